@@ -1,0 +1,96 @@
+/*
+ * console.cpp - the console primitives: the fatal error that ends the
+ * run, the counted error line, highlighted notes, the warnings of a
+ * line's flags, the progress counter and the summary box.
+ */
+#include <stdlib.h>
+
+#include "console/console.h"
+#include "settings/settings.h"
+
+const char *cur_file_name;
+u16 cur_line_no;
+hfile *msg_stream;
+u16 error_count;
+int emit_enabled = 1;
+
+static const char *const summary_faces[6] = {
+	"(^_^)\\", "(^_-;", "(~_~;", "(;_;)", "(>_<)", "(*_*)"
+};
+
+static const char *shown_name(void)
+{
+	return cur_file_name ? cur_file_name : "NULL";
+}
+
+/*
+ * Print the message on standard error, yellow reversed, and end the
+ * process with status 2; exit flushes and closes the open streams.
+ */
+void fatal_error(const char *text)
+{
+	hprintf(herr, "\033[33;7m%s(%u) : fatal error : %s\033[0m\n",
+	    shown_name(), cur_line_no, text);
+	hflush(herr);
+	exit(2);
+}
+
+/*
+ * The error line itself, coloured unless the messages go to standard
+ * output; counted for the article's summary.
+ */
+void report_always(const char *text)
+{
+	hfile *f = msg_stream ? msg_stream : herr;
+
+	if (!option_set.msg_to_stdout)
+		hputs("\033[36;7m", f);
+	hprintf(f, "%s(%u) : error : %s", shown_name(), cur_line_no, text);
+	if (!option_set.msg_to_stdout)
+		hputs("\033[0m", f);
+	hputc('\n', f);
+	error_count++;
+}
+
+/* A warning: printed and counted only while output is written. */
+void report_error(const char *text)
+{
+	if (!emit_enabled)
+		return;
+	report_always(text);
+}
+
+/* One highlighted piece of a note, always on standard error. */
+void print_note(const char *text)
+{
+	hprintf(herr, "\033[37;7m%s\033[0m", text);
+}
+
+/* One error line for each warning bit of a display line, in bit order. */
+void report_flags(u16 flags)
+{
+	for (int i = 0; i < 7; i++)
+		if ((flags & (1 << i)) && flag_texts[i])
+			report_error(flag_texts[i]);
+}
+
+/* The count of a counting pass, overwritten in place by the next one. */
+void show_progress(u16 count)
+{
+	hprintf(herr, "%5u\033[5D", count);
+}
+
+/* The box that closes each article. */
+void print_summary(u16 lines)
+{
+	char buf[1024];
+
+	snprintf(buf, sizeof buf,
+	    "----------------------------------\n"
+	    "  Total Lines    : Title + %u\n"
+	    "  Total Error(s) : %u\n"
+	    "  Status         : %s\n"
+	    "----------------------------------\n",
+	    lines, error_count, summary_faces[error_count < 5 ? error_count : 5]);
+	hputs(buf, herr);
+}

@@ -1,0 +1,83 @@
+/*
+ * console.h - messages, notes, the progress counter and the summary box,
+ * and the catalogue of every fatal and error text of the program.
+ */
+#ifndef CONSOLE_CONSOLE_H
+#define CONSOLE_CONSOLE_H
+
+#include "host/host.h"
+
+/* line_flags: warnings carried with each display line */
+enum {
+	LF_FORCED = 0x01,	/* broken by force */
+	LF_GAIJI = 0x04,
+	LF_CTRL = 0x08,
+	LF_MACHDEP = 0x10,
+	LF_BANG = 0x20,
+	LF_HARMFUL = 0x40
+};
+enum { IB_END = 2 };		/* ibgets: nothing more (never a flag) */
+
+extern const char *cur_file_name;	/* shown as "NULL" when none */
+extern u16 cur_line_no;
+extern hfile *msg_stream;		/* error lines and questions */
+extern u16 error_count;			/* error lines of this pass */
+extern int emit_enabled;		/* 0 during counting passes */
+
+[[noreturn]] void fatal_error(const char *text);
+void report_error(const char *text);
+void report_always(const char *text);	/* as report_error, even when silent */
+void print_note(const char *text);
+void report_flags(u16 flags);
+void show_progress(u16 count);
+void print_summary(u16 lines);		/* the box, with error_count */
+
+/* The message catalogue (Shift-JIS bytes). */
+extern const char M_NOMEM[];
+extern const char M_NOINPUT[];
+extern const char M_SIGOPEN[];
+extern const char M_DV2STAR[];
+extern const char M_INOPEN[];
+extern const char M_OUTERR[];
+extern const char M_CHARDEV[];
+extern const char M_BODYLIM[];		/* "%d" */
+extern const char M_SAMEFILE[];
+extern const char M_ABORT[];
+extern const char M_OUTOPEN[];
+extern const char M_SIGWIDE[];
+extern const char M_TITLEWIDE[];
+extern const char M_SIGPOS[];
+extern const char M_SIGEMPTY[];
+extern const char M_INEMPTY[];
+extern const char M_SIGLONG[];
+extern const char M_BADOPT[];
+extern const char M_BADNUM[];
+extern const char M_ENVERR[];
+extern const char M_RESOPEN[];
+extern const char M_NOEXE[];
+extern const char M_EMBEDFAIL[];
+extern const char M_COUNTFAIL[];
+extern const char M_DELFAIL[];
+extern const char M_READERR[];
+extern const char M_LONGLINE[];
+extern const char M_UNGETC[];
+extern const char M_UNGETC2[];
+extern const char M_INBUFOVF[];
+extern const char M_NOSLASH[];
+extern const char M_WAPVAN[];
+extern const char M_FILLSPACE[];
+extern const char M_WRITEERR[];
+extern const char M_MACROVF[];
+extern const char M_UNDEFMAC[];		/* "%c%c" */
+extern const char M_UNDEFENV[];		/* "%s" */
+extern const char M_UNSETTLED[];
+extern const char *const flag_texts[7];	/* by bit number of line_flags */
+
+/* Notes and questions */
+extern const char N_SIG1[], N_SIG2[];	/* around the signature file name */
+extern const char N_PROC1[], N_ARROW[], N_PROC2[];
+extern const char N_LOADED[], N_EMBEDDED[], N_COUNTERS[], N_DELETED[];
+extern const char N_PASS[];		/* " PASS %d " */
+extern const char Q_EXISTS[], Q_OVERWRITE[];
+
+#endif

@@ -1,0 +1,188 @@
+/*
+ * article.cpp - the run of one article: the date counters, the counting
+ * passes when macros are in use, the final pass that writes the output
+ * with its page breaks, and the summary.
+ */
+#include <stdio.h>
+
+#include "console/console.h"
+#include "driver/driver.h"
+#include "join/join.h"
+#include "macro/macro.h"
+#include "settings/settings.h"
+#include "text/text.h"
+
+in_mark article_start;
+u16 page_no, page_lines, total_lines, total_pages, lines_left;
+u16 page_fill, pass_lines;
+int cur_section = 99;
+
+static int counted;		/* this article had counting passes */
+
+void mark_input(hfile *f)
+{
+	article_start.pos = htell(f);
+	article_start.line_no = cur_line_no;
+}
+
+void rewind_input(hfile *f)
+{
+	hclearerr(f);
+	hseek(f, article_start.pos);
+	cur_line_no = article_start.line_no;
+}
+
+/* Date counters restart on a new day, month or year, then count this run. */
+static void count_run(void)
+{
+	htime t;
+
+	hnow(&t);
+	if (t.day != run_stamp.last_day)
+		run_stamp.day_count = 0;
+	if (t.month != run_stamp.last_month)
+		run_stamp.month_count = run_stamp.day_count = 0;
+	if (t.year != run_stamp.last_year)
+		run_stamp.year_count = run_stamp.month_count = run_stamp.day_count = 0;
+	if (pending_nd) {
+		run_stamp.day_count = (u16)(pending_nd - 2);
+		pending_nd = 0;
+	}
+	if (pending_nm) {
+		run_stamp.month_count = (u16)(pending_nm - 2);
+		pending_nm = 0;
+	}
+	if (pending_ny) {
+		run_stamp.year_count = (u16)(pending_ny - 2);
+		pending_ny = 0;
+	}
+	article_no++;
+	run_stamp.day_count++;
+	run_stamp.month_count++;
+	run_stamp.year_count++;
+	run_stamp.last_year = (u16)t.year;
+	run_stamp.last_month = (u8)t.month;
+	run_stamp.last_day = (u8)t.day;
+	run_stamp.last_wday = (u8)t.wday;
+	run_stamp.last_hour = (u8)t.hour;
+	run_stamp.last_minute = (u8)t.minute;
+	run_stamp.last_second = (u8)t.second;
+}
+
+/* The current article from article_start; 1 when it reported an error. */
+int run_article(void)
+{
+	char msg[128];
+
+	if (!hrereadable(in_stream))
+		fatal_error(M_CHARDEV);
+	if (hisdevice(out_stream)) {
+		hunbuffer(out_stream);
+		option_set.join_mode = 0;
+	}
+	count_run();
+	if (option_set.macro_scope) {
+		counted = 1;
+		settle_macros();
+	} else {
+		counted = 0;
+		page_lines = body_limit ? body_limit : 65535;
+	}
+	emit_enabled = 1;
+	u16 n = emit_article();
+	if (herror(out_stream))
+		fatal_error(M_OUTERR);
+	if (!option_set.split_mode && body_limit && n > body_limit) {
+		snprintf(msg, sizeof msg, M_BODYLIM, body_limit);
+		report_error(msg);
+	}
+	print_summary(n);
+	return error_count ? 1 : 0;
+}
+
+/* Body or signature lines from f until its end or a ".." line. */
+static void body_loop(hfile *f, char *buf)
+{
+	for (;;) {
+		u16 flags = (u16)ibgets(f, buf, 80);
+		if (flags & IB_END)
+			break;
+		flags |= check_line(buf);
+		put_line(buf, flags);
+		page_fill++;
+		pass_lines++;
+		page_check();
+	}
+}
+
+/* One pass over the article; the number of body lines it put. */
+u16 emit_article(void)
+{
+	char buf[LINESZ], marker[3] = "..";
+
+	held_count = 0;
+	error_count = 0;
+	rewind_input(in_stream);
+	ib_reset();
+	cur_section = 99;
+	if (option_set.file_kind)
+		skip_macro_header();
+	skip_blank_lines();
+	read_title();
+	emit_title();
+	pass_lines = 0;
+	page_fill = 0;
+	cur_section = 3;
+	body_loop(in_stream, buf);
+	if (sig_stream) {
+		const char *name = cur_file_name;
+		u16 line = cur_line_no;
+		u8 end = article_end;
+		cur_section = 1;
+		cur_file_name = option_set.signature_file;
+		cur_line_no = 1;
+		body_loop(sig_stream, buf);
+		cur_file_name = name;
+		cur_line_no = line;
+		article_end = end;
+	}
+	while (flush_joined() > 0)
+		;
+	if (option_set.end_marker && (!option_set.split_mode || page_lines))
+		put_line(marker, 0);
+	if (!emit_enabled)
+		show_progress(pass_lines);
+	return pass_lines;
+}
+
+/* After every body line: a full page is closed and the next one begun. */
+void page_check(void)
+{
+	char marker[3] = "..";
+
+	if (!emit_enabled && pass_lines % 8 == 0)
+		show_progress(pass_lines);
+	if (!option_set.split_mode || !body_limit || page_fill < body_limit)
+		return;
+	while (flush_joined() > 0)
+		;
+	if (option_set.end_marker)
+		put_line(marker, 0);
+	page_no++;
+	if (counted) {
+		lines_left -= body_limit;
+		page_lines = lines_left < body_limit ? lines_left : body_limit;
+	} else
+		page_lines = body_limit;
+	if (page_lines) {
+		if (emit_enabled) {
+			if (herror(out_stream) || (out_file && hclose(out_stream)))
+				fatal_error(M_OUTERR);
+			out_stream = open_output(out_path, out_drive, out_dir,
+			    out_name, out_ext, cur_node->name);
+		}
+		emit_title();
+	}
+	cur_section = 3;
+	page_fill = 0;
+}

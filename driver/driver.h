@@ -1,0 +1,70 @@
+/*
+ * driver.h - the driver: program entry and the file loop, the run of one
+ * article and its pages, output file naming and paths, and the title
+ * line with the signature.
+ */
+#ifndef DRIVER_DRIVER_H
+#define DRIVER_DRIVER_H
+
+#include "host/host.h"
+
+/* ---- entry and file loop (main.cpp) ---- */
+struct in_node {
+	char *name;		/* as found, without directory */
+	in_node *next;
+};
+
+extern const char *in_file, *out_file;
+extern char in_path[PATHSZ], out_path[PATHSZ];
+extern char in_drive[DRVSZ], in_dir[DIRSZ], in_name[NAMESZ], in_ext[EXTSZ];
+extern char out_drive[DRVSZ], out_dir[DIRSZ], out_name[NAMESZ], out_ext[EXTSZ];
+extern char exe_drive[DRVSZ], exe_dir[DIRSZ];
+extern in_node *input_list;
+extern in_node *cur_node;		/* the input file being processed */
+extern hfile *in_stream, *out_stream, *sig_stream;
+extern u16 page_offset;
+
+int moxel_main(int argc, char **argv);
+in_node *find_input_files(const char *pattern);
+void expand_out_dir(char *path);
+int starts_with_dotdot(hfile *f);
+int process_file(void);
+
+/* ---- article run and paging (article.cpp) ---- */
+struct in_mark {
+	long pos;
+	u16 line_no;
+};
+
+extern in_mark article_start;
+extern u16 page_no, page_lines, total_lines, total_pages, lines_left;
+extern u16 page_fill, pass_lines;
+extern int cur_section;		/* 99 header and title, 3 body, 1 signature */
+
+int run_article(void);
+u16 emit_article(void);
+void page_check(void);
+void mark_input(hfile *f);
+void rewind_input(hfile *f);
+
+/* ---- output files and paths (output.cpp) ---- */
+hfile *open_output(char *path, const char *drv, const char *dir,
+    const char *name, const char *ext, const char *in_name);
+void fill_wildcards(const char *src, char *tmpl);
+int file_exists(const char *path);
+int confirm_overwrite(void);
+int same_file(const char *a, const char *b);
+hfile *open_fallback(const char *name, const char *mode);
+void split_path(const char *path, char *drv, char *dir, char *name, char *ext);
+void merge_path(char *path, const char *drv, const char *dir,
+    const char *name, const char *ext);
+
+/* ---- title and signature (title.cpp) ---- */
+extern char title_line[1024], sig_title[1024];
+extern u16 title_line_no;
+
+void read_title(void);
+void emit_title(void);
+const char *copy_whole_chars(char *dst, const char *src, int n);
+
+#endif

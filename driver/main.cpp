@@ -1,0 +1,240 @@
+/*
+ * main.cpp - program entry: the settings gathered from their sources in
+ * rising priority, the one action of the run, and the loop over the
+ * input files.
+ */
+#include <stdlib.h>
+#include <string.h>
+
+#include "console/console.h"
+#include "driver/driver.h"
+#include "join/join.h"
+#include "settings/optarea.h"
+#include "settings/settings.h"
+#include "text/text.h"
+
+const char *in_file, *out_file;
+char in_path[PATHSZ], out_path[PATHSZ];
+char in_drive[DRVSZ], in_dir[DIRSZ], in_name[NAMESZ], in_ext[EXTSZ];
+char out_drive[DRVSZ], out_dir[DIRSZ], out_name[NAMESZ], out_ext[EXTSZ];
+char exe_drive[DRVSZ], exe_dir[DIRSZ];
+in_node *input_list;
+in_node *cur_node;
+hfile *in_stream, *out_stream, *sig_stream;
+u16 page_offset;
+
+/* The input list: every file (no directory) that in_file names. */
+in_node *find_input_files(const char *pattern)
+{
+	in_node *head = 0, **tail = &head;
+	hfind f;
+
+	if (hfind_first(pattern, HA_RDONLY | HA_HIDDEN | HA_SYSTEM | HA_ARCH, &f))
+		return 0;
+	do {
+		in_node *n = (in_node *)malloc(sizeof *n);
+		if (!n || !(n->name = strdup(f.name)))
+			fatal_error(M_NOMEM);
+		n->next = 0;
+		*tail = n;
+		tail = &n->next;
+	} while (!hfind_next(&f));
+	hfind_close(&f);
+	return head;
+}
+
+/* An out_file naming a directory gets "\*.*": each output is named after its input there. */
+void expand_out_dir(char *path)
+{
+	size_t n = strlen(path);
+	hfind f;
+	int dir = 0;
+
+	if (n && (path[n - 1] == '\\' || path[n - 1] == '/'))
+		dir = hisdir(path);
+	else if (!hfind_first(path, 0x37, &f)) {
+		dir = (f.attr & HA_DIR) != 0;
+		hfind_close(&f);
+	}
+	if (!dir)
+		return;
+	const char *add = n && (path[n - 1] == '\\' || path[n - 1] == '/') ? "*.*" : "\\*.*";
+	if (n + strlen(add) < PATHSZ)
+		strcat(path, add);
+}
+
+/*
+ * 1 when the input's first line is exactly "..", the mark of a file of
+ * several articles; either way article_start is set.
+ */
+int starts_with_dotdot(hfile *f)
+{
+	char buf[10];
+
+	hclearerr(f);
+	hseek(f, 0);
+	if (hgets(buf, sizeof buf, f) && !strcmp(buf, "..\n")) {
+		cur_line_no = 1;
+		mark_input(f);
+		return 1;
+	}
+	hclearerr(f);
+	hseek(f, 0);
+	article_start.pos = 0;
+	article_start.line_no = 0;
+	cur_line_no = 0;
+	return 0;
+}
+
+static hfile *next_output(void)
+{
+	return open_output(out_path, out_drive, out_dir, out_name, out_ext,
+	    cur_node->name);
+}
+
+/* One input file: one article, or every article of a ".." file. */
+int process_file(void)
+{
+	char marker[3] = "..";
+	int r = 0, c;
+
+	if (!starts_with_dotdot(in_stream)) {
+		r = run_article();
+		page_offset += page_no;
+		return r;
+	}
+	if (!option_set.split_mode) {
+		option_set.end_marker = 1;
+		int e = emit_enabled;
+		emit_enabled = 1;
+		put_line(marker, 0);
+		emit_enabled = e;
+	}
+	for (;;) {
+		r |= run_article();
+		mark_input(in_stream);
+		if (!article_end)
+			return r;
+		if ((c = hgetc(in_stream)) < 0)
+			return r;
+		hungetc(c, in_stream);
+		if (option_set.split_mode && out_file && hclose(out_stream))
+			fatal_error(M_OUTERR);
+		page_offset += page_no;
+		page_no = 1;
+		total_lines = 0;
+		if (option_set.split_mode)
+			out_stream = next_output();
+		page_fill = 0;
+	}
+}
+
+/* Every input file in turn, with the settings restored for each. */
+static int file_loop(void)
+{
+	int status = 0;
+
+	export_definitions();
+	if (!(input_list = find_input_files(in_file)))
+		fatal_error(M_NOINPUT);
+	out_path[0] = 0;
+	if (out_file) {
+		snprintf(out_path, sizeof out_path, "%s", out_file);
+		expand_out_dir(out_path);
+	}
+	split_path(in_file, in_drive, in_dir, in_name, in_ext);
+	split_path(out_path, out_drive, out_dir, out_name, out_ext);
+	page_offset = 0;
+	save_options();
+
+	for (cur_node = input_list; cur_node; cur_node = cur_node->next) {
+		restore_options();
+		pattern_options(cur_node->name);
+		if (option_set.signature_file[0]) {
+			print_note(N_SIG1);
+			print_note(option_set.signature_file);
+			print_note(N_SIG2);
+			if (!(sig_stream = open_fallback(option_set.signature_file, "r")))
+				fatal_error(M_SIGOPEN);
+		}
+		msg_stream = option_set.msg_to_stdout ? hout : herr;
+		if (option_set.split_mode == 2 && strchr(out_name, '*'))
+			fatal_error(M_DV2STAR);
+		merge_path(in_path, in_drive, in_dir, cur_node->name, "");
+		if (!(in_stream = hopen(in_path, "r")))
+			fatal_error(M_INOPEN);
+		/* a device or a pipe is refused before any output is opened */
+		if (!hrereadable(in_stream))
+			fatal_error(M_CHARDEV);
+		page_no = 1;
+		total_lines = 0;
+		out_stream = next_output();
+		cur_file_name = in_path;
+		status |= process_file();
+		hclose(in_stream);
+		in_stream = hin;
+		if (out_file) {
+			if (hclose(out_stream))
+				fatal_error(M_OUTERR);
+			out_stream = hout;
+		}
+		if (sig_stream) {
+			hclose(sig_stream);
+			sig_stream = 0;
+		}
+	}
+	if (option_set.embed_mode >= 2)
+		write_counters();
+	return status;
+}
+
+int moxel_main(int argc, char **argv)
+{
+	char name[NAMESZ], ext[EXTSZ];
+
+	in_stream = hin;
+	out_stream = hout;
+	msg_stream = herr;
+	find_own_exe(argv[0]);
+	split_path(own_exe_path, exe_drive, exe_dir, name, ext);
+	set_defaults();
+	load_embedded();
+	if (argc < 2)
+		help_level = 1;
+	parse_options(hgetenv("MOXEL"));
+	for (int i = 1; i < argc; i++) {
+		if (argv[i][0] == '@')
+			read_response_file(argv[i] + 1);
+		else if (!parse_options(argv[i])) {
+			if (!in_file)
+				in_file = argv[i];
+			else if (!out_file)
+				out_file = argv[i];
+		}
+		cur_file_name = in_file;
+	}
+
+	int acted = 0;
+	if (embed_request) {
+		if (option_set.embed_mode)
+			embed_settings();
+		else
+			delete_embedded();
+		acted = 1;
+	}
+	if (help_level) {
+		print_help(help_level);
+		acted = 1;
+	}
+	if (list_request) {
+		print_settings();
+		acted = 1;
+	}
+	if (acted)
+		return 0;
+	if (!in_file) {
+		print_help(1);
+		return 0;
+	}
+	return file_loop();
+}

@@ -1,0 +1,9 @@
+/*
+ * moxel.cpp - the program: everything else is in the library.
+ */
+#include "driver/driver.h"
+
+int main(int argc, char **argv)
+{
+	return moxel_main(argc, argv);
+}

@@ -1,0 +1,126 @@
+/*
+ * host.h - the platform layer: everything moxel asks of the operating
+ * system.  The rest of the program was written against MS-DOS services;
+ * this layer gives it those services on Linux and is the only place that
+ * knows which system it runs on.
+ */
+#ifndef HOST_HOST_H
+#define HOST_HOST_H
+
+#include <stddef.h>
+#include <stdio.h>
+#include <time.h>
+
+typedef unsigned char u8;
+typedef unsigned short u16;
+typedef unsigned long u32;
+
+/* Path buffers hold host paths; name and extension pieces stay 8.3. */
+enum {
+	PATHSZ = 4096,		/* whole path, terminator included */
+	DRVSZ = 3,		/* "A:" */
+	DIRSZ = 4096,		/* directory piece, with its last separator */
+	NAMESZ = 9,		/* base name, 8 bytes */
+	EXTSZ = 5		/* extension with its ".", 4 bytes */
+};
+
+/* ---------------------------------------------------------------------
+ * Streams.  A text stream drops CR bytes and ends at 0x1A when read, and
+ * turns every "\n" it writes into CR LF; a byte stream ("b" in the mode)
+ * passes bytes unchanged.  Positions are byte offsets into the file.
+ */
+struct hfile {
+	FILE *fp;
+	int text;		/* DOS text translation on */
+	int eof;		/* a 0x1A byte was met */
+	int own;		/* close fp on hclose */
+};
+
+extern hfile *hin, *hout, *herr;	/* standard input, output, error */
+
+hfile *hopen(const char *name, const char *mode);	/* "r" "w" "rb" "r+b" "wb" */
+hfile *hwrap(FILE *fp, int text);	/* a stream over an open FILE (tests) */
+int hclose(hfile *f);			/* 0, or -1 when a write failed */
+int hgetc(hfile *f);			/* -1 at the end */
+int hungetc(int c, hfile *f);
+char *hgets(char *buf, int n, hfile *f);	/* as fgets */
+int hputc(int c, hfile *f);
+int hputs(const char *s, hfile *f);
+int hprintf(hfile *f, const char *fmt, ...)
+	__attribute__((format(printf, 2, 3)));
+size_t hread(void *buf, size_t n, hfile *f);
+size_t hwrite(const void *buf, size_t n, hfile *f);
+int heof(hfile *f);
+int herror(hfile *f);
+void hclearerr(hfile *f);
+long htell(hfile *f);
+int hseek(hfile *f, long pos);		/* from the start; 0 or -1 */
+int hflush(hfile *f);
+void hunbuffer(hfile *f);
+int htruncate(hfile *f, long size);	/* 0 or -1 */
+int hisdevice(hfile *f);		/* a character device (tty, null) */
+int hrereadable(hfile *f);		/* can be read again from its start */
+
+/* ---------------------------------------------------------------------
+ * Names.  "\" and "/" separate, a drive "X:" is dropped, "CON" is the
+ * controlling terminal and "NUL" the null device, and a name that does
+ * not exist as written is looked up case-insensitively.  host_name
+ * writes the host path for a DOS-style name into out (PATHSZ bytes).
+ */
+void host_name(const char *name, char *out);
+
+/* Find first / next.  Attribute bits as DOS has them. */
+enum {
+	HA_RDONLY = 0x01, HA_HIDDEN = 0x02, HA_SYSTEM = 0x04,
+	HA_VOLUME = 0x08, HA_DIR = 0x10, HA_ARCH = 0x20
+};
+
+struct hfind {
+	char name[256];		/* the entry found, without directory */
+	int attr;		/* its attribute bits */
+	char dirname[PATHSZ];	/* internal: the host directory searched */
+	char **list;		/* internal: the matches, sorted */
+	int count, next;
+};
+
+int hfind_first(const char *pattern, int attr, hfind *f);	/* 0 found */
+int hfind_next(hfind *f);					/* 0 found */
+void hfind_close(hfind *f);
+
+int hsame_file(const char *a, const char *b);	/* 1 when one file */
+int hexists(const char *name);		/* a file (not a directory) is there */
+int hisdir(const char *name);
+
+/* ---------------------------------------------------------------------
+ * Date and time, and a file's modification time.
+ */
+struct htime {
+	int year, month, day, wday;	/* month 1..12, wday 0 = Sunday */
+	int hour, minute, second;
+};
+
+void hnow(htime *t);
+void hset_clock(const htime *t);	/* fixed clock for tests; 0 = real */
+
+struct hstamp {
+	struct timespec mtime;
+	unsigned mode;
+};
+int hget_stamp(const char *name, hstamp *s);	/* 0 or -1 */
+int hset_stamp(const char *name, const hstamp *s);
+
+/* ---------------------------------------------------------------------
+ * Environment.
+ */
+const char *hgetenv(const char *name);
+int hputenv(const char *def);		/* "NAME=VALUE"; 0 or -1 */
+
+/* ---------------------------------------------------------------------
+ * The running program's own executable and its replacement on disk.
+ */
+int hexe_path(char *out, int size);	/* 0 or -1 */
+
+/* The resident write guard does not exist here. */
+int hguard_call(int ax, int bx, int dx, int *rax, int *rcx);	/* carry */
+
+#endif

@@ -1,0 +1,25 @@
+/*
+ * join.h - the join queue: display lines held and written as padded
+ * physical lines, with each line's warnings printed as it is written.
+ */
+#ifndef JOIN_JOIN_H
+#define JOIN_JOIN_H
+
+#include "host/host.h"
+
+enum { HELDSZ = 83 };
+
+extern u8 held_count;
+extern char held_text[3][HELDSZ];
+extern u16 held_flags[3];
+extern u16 held_line_no[3];
+extern const char *held_file[3];
+
+void put_line(char *text, u16 flags);
+int flush_joined(void);
+int fill_space(int i, int next_first);
+int match_indent(char *text, int kind);
+void write_held(int i);
+void move_held(int to, int from);
+
+#endif

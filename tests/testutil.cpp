@@ -1,0 +1,98 @@
+/*
+ * testutil.cpp - temporary files and runs of the built program.
+ */
+#include "tests/testutil.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+std::string make_tmpdir(void)
+{
+	char tmpl[] = "/tmp/moxel-test-XXXXXX";
+	if (!mkdtemp(tmpl))
+		throw std::runtime_error("mkdtemp");
+	return tmpl;
+}
+
+void write_file(const std::string &path, const std::string &bytes)
+{
+	std::ofstream f(path, std::ios::binary);
+	f << bytes;
+}
+
+std::string read_file(const std::string &path)
+{
+	std::ifstream f(path, std::ios::binary);
+	std::stringstream s;
+	s << f.rdbuf();
+	return s.str();
+}
+
+std::string crlf(const std::string &lf)
+{
+	std::string r;
+	for (char c : lf) {
+		if (c == '\n')
+			r += '\r';
+		r += c;
+	}
+	return r;
+}
+
+static std::string drain(int fd)
+{
+	std::string s;
+	char buf[65536];
+	ssize_t n;
+	while ((n = read(fd, buf, sizeof buf)) > 0)
+		s.append(buf, (size_t)n);
+	return s;
+}
+
+run_result run_moxel(const std::vector<std::string> &args,
+    const std::string &dir, const std::vector<std::string> &env,
+    const std::string &in, const std::string &exe)
+{
+	std::string tmp = make_tmpdir();
+	std::string inf = tmp + "/in", outf = tmp + "/out", errf = tmp + "/err";
+	write_file(inf, in);
+	pid_t pid = fork();
+	if (pid == 0) {
+		if (!dir.empty() && chdir(dir.c_str()) != 0)
+			_exit(126);
+		int i = open(inf.c_str(), O_RDONLY), o = open(outf.c_str(),
+		    O_WRONLY | O_CREAT | O_TRUNC, 0644), e = open(errf.c_str(),
+		    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		dup2(i, 0);
+		dup2(o, 1);
+		dup2(e, 2);
+		unsetenv("MOXEL");
+		for (const auto &kv : env)
+			putenv(strdup(kv.c_str()));
+		std::vector<char *> av;
+		std::string prog = exe.empty() ? MOXEL_BIN : exe;
+		av.push_back((char *)prog.c_str());
+		for (const auto &a : args)
+			av.push_back((char *)a.c_str());
+		av.push_back(0);
+		execv(prog.c_str(), av.data());
+		_exit(127);
+	}
+	int st = 0;
+	waitpid(pid, &st, 0);
+	run_result r;
+	r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	r.out = read_file(outf);
+	r.err = read_file(errf);
+	std::string rm = "rm -rf " + tmp;
+	if (system(rm.c_str()) != 0) {
+	}
+	return r;
+}

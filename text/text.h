@@ -1,0 +1,61 @@
+/*
+ * text.h - input and normalisation: Shift-JIS character classes and the
+ * host width of a line, the input line buffer, the character
+ * conversions, the line checks and the macro-file headers.
+ */
+#ifndef TEXT_TEXT_H
+#define TEXT_TEXT_H
+
+#include "host/host.h"
+
+/* ---- character classes (sjis.cpp) ---- */
+enum { CL_KANA = 0x01, CL_KPUNCT = 0x02, CL_LEAD = 0x04, CL_TRAIL = 0x08 };
+
+extern const u8 sjis_class[256];
+
+static inline int is_lead(int c)
+{
+	return sjis_class[c & 0xff] & CL_LEAD;
+}
+
+u16 char_kind(int c);			/* 1 lead byte, 2 otherwise */
+u16 last_char_kind(const char *s);
+u16 disp_width(const char *s);
+int line_kind(const char *s);		/* 0 empty, 1 double, 2 single, 3 mixed */
+char *upcase_name(char *s);
+int nth_byte_class(const char *s, int n);
+
+/* ---- input line buffer (inbuf.cpp) ---- */
+enum { LINESZ = 1024 };
+
+extern char inbuf[LINESZ];
+extern int ib_cursor;			/* index of the next byte */
+extern u8 article_end;
+
+int ibgetc(hfile *f);
+void ibungetc(void);
+void ibungetc2(int c);
+void ib_reset(void);
+void ibpush(const char *text);
+int ibgets(hfile *f, char *buf, int n);
+
+/* ---- conversions (convert.cpp) ---- */
+void convert_codes(char *s);
+void expand_tabs(char *s);
+void trim_right(char *s);
+void spaces_to_wide(char *s);
+void wide_to_spaces(char *s);
+void lead_spaces_to_wide(char *s);
+
+/* ---- line checks (check.cpp) ---- */
+u16 check_line(char *s);
+u16 control_check(char *s);
+u16 harmful_check(char *s);
+u16 bang_check(char *s);
+
+/* ---- macro-file headers (header.cpp) ---- */
+void skip_macro_header(void);
+int is_header_line(const char *line);
+void skip_blank_lines(void);
+
+#endif
