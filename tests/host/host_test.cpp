@@ -1,0 +1,241 @@
+/*
+ * host_test.cpp - the platform layer against real files: DOS text
+ * streams, positions, names found without regard to case, CON and NUL,
+ * wildcard search, the same-file test, device and pipe tests, the
+ * environment and a file's time stamp.
+ */
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host/host.h"
+#include "tests/testutil.h"
+
+static std::string slurp(hfile *f)
+{
+	std::string s;
+	int c;
+	while ((c = hgetc(f)) >= 0)
+		s += (char)c;
+	return s;
+}
+
+TEST(host_stream, text_read_drops_cr_and_stops_at_1a)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/a.txt", "one\r\ntwo\r\n\x1a" "after\r\n");
+	hfile *f = hopen((d + "/a.txt").c_str(), "r");
+	ASSERT_TRUE(f);
+	EXPECT_EQ(slurp(f), "one\ntwo\n");
+	EXPECT_TRUE(heof(f));
+	hclose(f);
+
+	f = hopen((d + "/a.txt").c_str(), "rb");
+	ASSERT_TRUE(f);
+	EXPECT_EQ(slurp(f), "one\r\ntwo\r\n\x1a" "after\r\n");
+	hclose(f);
+}
+
+TEST(host_stream, text_write_makes_crlf)
+{
+	std::string d = make_tmpdir();
+	hfile *f = hopen((d + "/o.txt").c_str(), "w");
+	ASSERT_TRUE(f);
+	hputs("a\nb", f);
+	hputc('\n', f);
+	hprintf(f, "%d\n%s", 7, "x\n");
+	EXPECT_EQ(hclose(f), 0);
+	EXPECT_EQ(read_file(d + "/o.txt"), "a\r\nb\r\n7\r\nx\r\n");
+
+	f = hopen((d + "/b.bin").c_str(), "wb");
+	hputs("a\nb\n", f);
+	hclose(f);
+	EXPECT_EQ(read_file(d + "/b.bin"), "a\nb\n");
+}
+
+TEST(host_stream, positions_survive_cr_and_rewind_clears_the_end)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/a.txt", "l1\r\nl2\r\nl3\x1a");
+	hfile *f = hopen((d + "/a.txt").c_str(), "r");
+	char buf[16];
+	ASSERT_TRUE(hgets(buf, sizeof buf, f));
+	EXPECT_STREQ(buf, "l1\n");
+	long mark = htell(f);
+	EXPECT_STREQ(hgets(buf, sizeof buf, f), "l2\n");
+	EXPECT_STREQ(hgets(buf, sizeof buf, f), "l3");
+	EXPECT_EQ(hgets(buf, sizeof buf, f), nullptr);
+	EXPECT_TRUE(heof(f));
+	hclearerr(f);
+	ASSERT_EQ(hseek(f, mark), 0);
+	EXPECT_FALSE(heof(f));
+	EXPECT_STREQ(hgets(buf, sizeof buf, f), "l2\n");
+	hclose(f);
+}
+
+TEST(host_name, case_insensitive_fallback_separators_and_drive)
+{
+	std::string d = make_tmpdir();
+	mkdir((d + "/Sub").c_str(), 0755);
+	write_file(d + "/Sub/article.txt", "x\n");
+	char out[PATHSZ];
+	host_name((d + "\\SUB\\ARTICLE.TXT").c_str(), out);
+	EXPECT_EQ(std::string(out), d + "/Sub/article.txt");
+	host_name(("C:" + d + "/sub/Article.Txt").c_str(), out);
+	EXPECT_EQ(std::string(out), d + "/Sub/article.txt");
+	/* a name that exists nowhere keeps its spelling */
+	host_name((d + "/SUB/NEW.TXT").c_str(), out);
+	EXPECT_EQ(std::string(out), d + "/Sub/NEW.TXT");
+
+	hfile *f = hopen((d + "/SUB/ARTICLE.TXT").c_str(), "r");
+	ASSERT_TRUE(f);
+	hclose(f);
+}
+
+TEST(host_name, con_and_nul)
+{
+	char out[PATHSZ];
+	const struct {
+		const char *dos, *host;
+	} cases[] = {
+		{ "CON", "/dev/tty" }, { "con", "/dev/tty" },
+		{ "NUL", "/dev/null" }, { "C:\\DIR\\nul.txt", "/dev/null" },
+	};
+	for (const auto &c : cases) {
+		host_name(c.dos, out);
+		EXPECT_STREQ(out, c.host) << c.dos;
+	}
+	hfile *f = hopen("NUL", "w");
+	ASSERT_TRUE(f);
+	EXPECT_TRUE(hisdevice(f));
+	EXPECT_FALSE(hrereadable(f));
+	hclose(f);
+}
+
+static std::string found(const std::string &pat, int attr)
+{
+	hfind f;
+	std::string s;
+	if (hfind_first(pat.c_str(), attr, &f))
+		return "-";
+	do {
+		s += f.name;
+		s += (f.attr & HA_DIR) ? "/ " : " ";
+	} while (!hfind_next(&f));
+	hfind_close(&f);
+	return s;
+}
+
+TEST(host_find, wildcards_sorted_case_insensitive_and_masks)
+{
+	std::string d = make_tmpdir();
+	for (const char *n : { "b.txt", "A.TXT", "c.Txt", "d.doc", "noext" })
+		write_file(d + "/" + n, "x");
+	mkdir((d + "/dir.txt").c_str(), 0755);
+	const int files = HA_RDONLY | HA_HIDDEN | HA_SYSTEM | HA_ARCH;
+	const struct {
+		const char *pat;
+		int attr;
+		const char *want;
+	} cases[] = {
+		{ "/*.TXT", files, "A.TXT b.txt c.Txt " },
+		{ "/*.txt", files | HA_DIR, "A.TXT b.txt c.Txt dir.txt/ " },
+		{ "/?.*", files, "A.TXT b.txt c.Txt d.doc " },
+		{ "/*.*", files, "A.TXT b.txt c.Txt d.doc noext " },
+		{ "/*", files, "A.TXT b.txt c.Txt d.doc noext " },
+		{ "/NOEXT", files, "noext " },
+		{ "/DIR.TXT", files, "-" },
+		{ "/dir.txt", files | HA_DIR, "dir.txt/ " },
+		{ "/*.xyz", files, "-" },
+		{ "/missing", files, "-" },
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(found(d + c.pat, c.attr), c.want) << c.pat;
+}
+
+TEST(host_find, devices_and_fifos_are_found_by_name)
+{
+	std::string d = make_tmpdir();
+	mkfifo((d + "/pipe").c_str(), 0600);
+	const int files = HA_RDONLY | HA_HIDDEN | HA_SYSTEM | HA_ARCH;
+	EXPECT_EQ(found("/dev/null", files), "null ");
+	EXPECT_EQ(found(d + "/pipe", files), "pipe ");
+	EXPECT_EQ(found(d + "/*", files), "-");	/* not by wildcard */
+
+	/* opening a FIFO without a writer does not block, and it is no file */
+	hfile *f = hopen((d + "/pipe").c_str(), "r");
+	ASSERT_TRUE(f);
+	EXPECT_FALSE(hrereadable(f));
+	hclose(f);
+}
+
+TEST(host_file, same_file_under_other_names)
+{
+	std::string d = make_tmpdir();
+	mkdir((d + "/sub").c_str(), 0755);
+	write_file(d + "/sub/In.txt", "x");
+	std::string in = d + "/sub/In.txt";
+	ASSERT_EQ(symlink(in.c_str(), (d + "/link").c_str()), 0);
+	ASSERT_EQ(link(in.c_str(), (d + "/hard").c_str()), 0);
+	for (std::string other : { d + "/SUB/IN.TXT", d + "/sub/./in.txt",
+	    d + "/sub/../sub/In.txt", d + "/link", d + "/hard",
+	    "X:" + d + "\\sub\\In.txt" })
+		EXPECT_TRUE(hsame_file(in.c_str(), other.c_str())) << other;
+	write_file(d + "/sub/other.txt", "x");
+	EXPECT_FALSE(hsame_file(in.c_str(), (d + "/sub/other.txt").c_str()));
+	EXPECT_FALSE(hsame_file(in.c_str(), (d + "/sub/none.txt").c_str()));
+	EXPECT_TRUE(hsame_file((d + "/sub/none.txt").c_str(),
+	    (d + "/sub/./none.txt").c_str()));
+}
+
+TEST(host_file, pipes_are_not_rereadable)
+{
+	int p[2];
+	ASSERT_EQ(pipe(p), 0);
+	FILE *fp = fdopen(p[0], "r");
+	hfile *f = hwrap(fp, 1);
+	EXPECT_FALSE(hrereadable(f));
+	EXPECT_FALSE(hisdevice(f));
+	hclose(f);
+	fclose(fp);
+	close(p[1]);
+}
+
+TEST(host_misc, environment_stamp_clock_and_exe)
+{
+	EXPECT_EQ(hputenv("MOXEL_T1=a=b"), 0);
+	EXPECT_STREQ(hgetenv("MOXEL_T1"), "a=b");
+	EXPECT_EQ(hputenv("MOXEL_T1="), 0);
+	EXPECT_STREQ(hgetenv("MOXEL_T1"), "");
+	EXPECT_NE(hputenv("novalue"), 0);
+
+	std::string d = make_tmpdir();
+	write_file(d + "/f", "x");
+	hstamp s, t;
+	ASSERT_EQ(hget_stamp((d + "/f").c_str(), &s), 0);
+	s.mtime.tv_sec = 700000000;
+	s.mtime.tv_nsec = 0;
+	s.mode = 0640;
+	ASSERT_EQ(hset_stamp((d + "/F").c_str(), &s), 0);
+	ASSERT_EQ(hget_stamp((d + "/f").c_str(), &t), 0);
+	EXPECT_EQ(t.mtime.tv_sec, 700000000);
+	EXPECT_EQ(t.mode, 0640u);
+
+	htime fixed = { 1994, 3, 7, 1, 9, 5, 3 }, now;
+	hset_clock(&fixed);
+	hnow(&now);
+	EXPECT_EQ(now.year, 1994);
+	EXPECT_EQ(now.wday, 1);
+	EXPECT_EQ(now.second, 3);
+	hset_clock(nullptr);
+	hnow(&now);
+	EXPECT_GE(now.year, 2024);
+
+	char exe[PATHSZ];
+	ASSERT_EQ(hexe_path(exe, sizeof exe), 0);
+	EXPECT_EQ(exe[0], '/');
+}
