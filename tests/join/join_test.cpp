@@ -206,7 +206,7 @@ TEST_F(join, lines_short_in_bytes_are_split)
 	EXPECT_EQ(out(), mix + "\n" + B20 + "\n");
 }
 
-TEST_F(join, DISABLED_split_of_lines_of_different_first_kinds)
+TEST_F(join, split_of_lines_of_different_first_kinds)
 {
 	option_set.join_mode = 2;
 	std::string mix = rep("あa", 11);
@@ -241,16 +241,16 @@ TEST_F(join, split_of_three_one_by_one)
 	EXPECT_EQ(out(), mix + "\n" + mix + "\n" + B20 + "\n");
 }
 
-TEST_F(join, DISABLED_split_of_three_with_different_first_kinds)
+TEST_F(join, split_of_three_with_different_first_kinds)
 {
 	option_set.join_mode = 2;
-	std::string mix = rep("あa", 11);
+	std::string mix = rep("あa", 11), mix2 = "a" + rep("あ", 10);
 	put(mix);
-	put(rep("aあ", 11));
+	put(mix2);
 	put(B20);
 	EXPECT_EQ(flush_joined(), 1);
 	EXPECT_EQ(flush_joined(), 0);
-	EXPECT_EQ(out(), mix + "\n" + rep("aあ", 11) + "\n" + B20 + "\n");
+	EXPECT_EQ(out(), mix + "\n" + mix2 + "\n" + B20 + "\n");
 }
 
 /* A body line ".." is an ordinary line; only put_marker ends the text. */

@@ -251,7 +251,7 @@ TEST_F(bang, only_on_mixed_lines)
 	run_cases(check_line, cases, sizeof cases / sizeof cases[0]);
 }
 
-TEST_F(check, DISABLED_spaces_of_mixed_lines)
+TEST_F(check, spaces_of_mixed_lines)
 {
 	static const check_case cases[] = {
 		{ "漢字  abc", "漢字　abc", 0 },		/* pair after kanji */
