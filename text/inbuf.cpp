@@ -47,9 +47,9 @@ static int ib_refill(hfile *f)
 		article_end = 0;
 		return -1;
 	}
+	cur_line_no++;
 	if (n == LINESZ - 1 && inbuf[n - 1] != '\n')
 		fatal_error(M_LONGLINE);
-	cur_line_no++;
 
 	/* text up to a NUL byte; the rest of the line is dropped */
 	expand_tabs(inbuf);
