@@ -6,7 +6,6 @@
  */
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,9 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <set>
-
 #include "host/host.h"
+#include "tests/dirlist.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -98,17 +96,6 @@ long image_end_of(const std::string &bytes)
 	long r = himage_end(f);
 	hclose(f);
 	return r;
-}
-
-std::set<std::string> entries(const std::string &dir)
-{
-	std::set<std::string> s;
-	DIR *d = opendir(dir.c_str());
-	while (struct dirent *e = readdir(d))
-		if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
-			s.insert(e->d_name);
-	closedir(d);
-	return s;
 }
 
 struct stat stat_of(const std::string &p)

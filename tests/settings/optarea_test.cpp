@@ -8,18 +8,16 @@
  */
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <set>
-
 #include "console/console.h"
 #include "settings/optarea.h"
 #include "settings/settings.h"
+#include "tests/dirlist.h"
 #include "tests/testutil.h"
 
 /*
@@ -77,17 +75,6 @@ std::string image(void)
 	b[4] = 4;
 	b[5] = 0;
 	return b;
-}
-
-std::set<std::string> entries(const std::string &dir)
-{
-	std::set<std::string> s;
-	DIR *d = opendir(dir.c_str());
-	while (struct dirent *e = readdir(d))
-		if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
-			s.insert(e->d_name);
-	closedir(d);
-	return s;
 }
 
 void set_definitions(const std::vector<std::string> &defs)
