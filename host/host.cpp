@@ -138,6 +138,26 @@ void host_name(const char *name, char *out)
 	}
 }
 
+int hpath_arg(const char *text)
+{
+	char dir[PATHSZ];
+	struct stat st;
+
+	if (text[0] != '/')
+		return 0;
+	const char *b = strrchr(text, '/');
+	if (b == text + strspn(text, "/") - 1)
+		return 0;	/* one leading slash only: "/A", "/", "/." */
+	if (stat(text, &st) == 0)
+		return 1;
+	size_t n = (size_t)(b - text);
+	if (n == 0 || n >= sizeof dir)
+		return 0;
+	memcpy(dir, text, n);
+	dir[n] = 0;
+	return stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 /* =====================================================================
  * Streams
  */

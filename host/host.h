@@ -69,6 +69,14 @@ int hrereadable(hfile *f);		/* can be read again from its start */
  */
 void host_name(const char *name, char *out);
 
+/*
+ * Whether a text that begins with "/" is a host path rather than options:
+ * it has a directory part, and it names an existing entry or its
+ * directory part is an existing directory ("/dev/tty", "/tmp/out.txt",
+ * "/tmp/"; not "/A/T4", "/tmp" or "/").
+ */
+int hpath_arg(const char *text);
+
 /* Find first / next.  Attribute bits as DOS has them. */
 enum {
 	HA_RDONLY = 0x01, HA_HIDDEN = 0x02, HA_SYSTEM = 0x04,
