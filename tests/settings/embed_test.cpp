@@ -95,10 +95,14 @@ TEST_F(prog, stored_settings_are_where_the_next_runs_start)
 	EXPECT_EQ(r.err, note(N_LOADED) + note(N_EMBEDDED));
 	EXPECT_EQ(area(), stored);
 
-	r = run({ "ART.TXT", "OUT.TXT" });
+	/* the stored tab width is in force without an option */
+	write_file(dir + "/TAB.TXT", "Title\n\tbody\n");
+	r = run({ "TAB.TXT", "OUT.TXT" });
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err.substr(0, note(N_LOADED).size()), note(N_LOADED));
 	EXPECT_EQ(area(), stored) << "/W1 writes no counters back";
+	ASSERT_EQ(run_moxel({ "/T4", "TAB.TXT", "T4.TXT" }, dir).status, 0);
+	EXPECT_EQ(read_file(dir + "/OUT.TXT"), read_file(dir + "/T4.TXT"));
 
 	r = run({ "/W0" });
 	EXPECT_EQ(r.status, 0);
