@@ -18,7 +18,7 @@ char title_line[1024], sig_title[1024];
 u16 title_line_no;
 
 enum {
-	SHORTEST = 10,		/* bytes of title kept when it is cut */
+	SHORTEST = 10,		/* fewest bytes of title kept when it is cut */
 	APPEND_BLANKS = 5	/* fewer leading blanks: follow the title */
 };
 
@@ -28,6 +28,7 @@ struct in_state {
 	int cursor;
 };
 
+/* Host columns of a title: the host lists mail titles narrower. */
 static int title_width(void)
 {
 	return option_set.post_mode == 2 ? 40 : 60;
