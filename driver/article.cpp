@@ -155,9 +155,14 @@ u16 emit_article(void)
 	return pass_lines;
 }
 
-/* After every body line: a full page is closed and the next one begun. */
+/*
+ * After every body or signature line: a full page is closed and the next
+ * one begun.  The part being read (body or signature) goes on after the
+ * new page's title.
+ */
 void page_check(void)
 {
+	int section = cur_section;
 	if (!emit_enabled && pass_lines % 8 == 0)
 		show_progress(pass_lines);
 	if (!option_set.split_mode || !body_limit || page_fill < body_limit)
@@ -181,6 +186,6 @@ void page_check(void)
 		}
 		emit_title();
 	}
-	cur_section = 3;
+	cur_section = section;
 	page_fill = 0;
 }
