@@ -52,9 +52,11 @@ static inline std::string fatal_line(const std::string &name, int line,
 static const std::string q_exists = "出力ファイルが既に存在します．\r\n";
 static const std::string q_ask = "書き換えてもよろしいですか？[y/n] :";
 
+typedef std::map<std::string, std::string> files_map;
+
 /* Every file below dir by its relative path, with its bytes. */
 static inline void list_files(const std::string &dir, const std::string &rel,
-    std::map<std::string, std::string> &out)
+    files_map &out)
 {
 	DIR *d = opendir(dir.c_str());
 	if (!d)
@@ -75,9 +77,9 @@ static inline void list_files(const std::string &dir, const std::string &rel,
 	closedir(d);
 }
 
-static inline std::map<std::string, std::string> files_in(const std::string &dir)
+static inline files_map files_in(const std::string &dir)
 {
-	std::map<std::string, std::string> m;
+	files_map m;
 	list_files(dir, "", m);
 	return m;
 }

@@ -26,8 +26,6 @@
 #include "tests/driver/console_text.h"
 #include "tests/testutil.h"
 
-typedef std::map<std::string, std::string> files;
-
 /* =====================================================================
  * Paths
  */
@@ -193,7 +191,7 @@ TEST(naming, out_file_forms_and_split_styles)
 		const char *mode = strcmp(c.dv, "/DV0") ? "/B" : "/M";
 		run_result r = run_moxel({ mode, c.dv, "README.TXT", c.out }, d);
 
-		files want = { { "README.TXT", input } };
+		files_map want = { { "README.TXT", input } };
 		std::string err;
 		for (const auto &n : c.names)
 			err += announce("README.TXT", n);
@@ -229,7 +227,7 @@ TEST(naming, no_out_file_writes_to_standard_output)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "T\r\nb\r\n..\r\n");
 	EXPECT_EQ(r.err, announce("A.TXT") + summary(1));
-	EXPECT_EQ(files_in(d), (files{ { "A.TXT", "T\nb\n" },
+	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
 	    { "1", "a file named like the first page\n" } }));
 }
 
@@ -262,7 +260,7 @@ TEST(overwrite, o2_searches_a_free_page_number)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, announce("A.TXT", "OUT3") + announce("A.TXT", "OUT4") +
 	    summary(150) + announce("B.TXT", "OUT5") + summary(1));
-	EXPECT_EQ(files_in(d), (files{ { "A.TXT", input }, { "B.TXT", "T\nb\n" },
+	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", input }, { "B.TXT", "T\nb\n" },
 	    { "OUT1", "old 1\r\n" }, { "OUT2", "old 2\r\n" }, { "OUT3", page1 },
 	    { "OUT4", page2 }, { "OUT5", "T\r\nb\r\n..\r\n" } }));
 
@@ -291,7 +289,7 @@ TEST(overwrite, o0_without_a_terminal_refuses)
 	/* A is processed and reported, its output discarded; B goes on */
 	EXPECT_EQ(r.err, announce("A.TXT", "A.OUT") + q_exists + summary(1) +
 	    announce("B.TXT", "B.OUT") + summary(1));
-	EXPECT_EQ(files_in(d), (files{ { "A.TXT", "T\nb\n" },
+	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
 	    { "B.TXT", "T\nc\n" }, { "A.OUT", "keep\r\n" },
 	    { "B.OUT", "T\r\nc\r\n..\r\n" } }));
 
@@ -398,7 +396,7 @@ TEST(overwrite, o0_asks_on_the_terminal)
 	    announce("D.TXT", "D.OUT") + q_exists + q_ask + q_ask + q_ask +
 	    q_ask + summary(1) +
 	    announce("E.TXT", "E.OUT") + q_exists + q_ask + summary(1));
-	files want;
+	files_map want;
 	for (const char *n : names)
 		want[std::string(n) + ".TXT"] = std::string("T\n") + n + "\n";
 	want["A.OUT"] = "T\r\nA\r\n..\r\n";
@@ -473,7 +471,7 @@ TEST(same_file, input_under_every_other_name_is_refused)
 	run_result r = run_detached({ "/O1", "memo.txt", "MEMO.TXT" }, e);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(e + "/memo.txt"), text);
-	EXPECT_EQ(files_in(e), (files{ { "memo.txt", text } }));
+	EXPECT_EQ(files_in(e), (files_map{ { "memo.txt", text } }));
 }
 
 /* =====================================================================
@@ -481,7 +479,7 @@ TEST(same_file, input_under_every_other_name_is_refused)
  */
 
 /* A copy of the program in a directory of its own, with the files given. */
-static std::string program_dir(const files &beside)
+static std::string program_dir(const files_map &beside)
 {
 	std::string bin = make_tmpdir();
 	std::string cmd = std::string("cp ") + MOXEL_BIN + " " + bin + "/moxel";
