@@ -388,6 +388,8 @@ TEST(overwrite, o0_asks_on_the_terminal)
 	/* A: y; B: n; C: "yes"; D: Y after a blank and other answers; E: end */
 	tty_result r = run_on_pty({ "?.TXT", "*.OUT" }, d,
 	    "y\nn\nyes\n\nx\n" + std::string(300, 'q') + "y\nY\n\x04");
+	if (r.status == -1)
+		GTEST_SKIP() << "no pseudo-terminal here";
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err,
 	    announce("A.TXT", "A.OUT") + q_exists + q_ask + summary(1) +
@@ -414,6 +416,8 @@ TEST(overwrite, o0_terminal_ending_at_once)
 	write_file(d + "/A.TXT", "T\nb\n");
 	write_file(d + "/A.OUT", "old\r\n");
 	tty_result r = run_on_pty({ "/DV0", "A.TXT", "*.OUT" }, d, "\n\x04");
+	if (r.status == -1)
+		GTEST_SKIP() << "no pseudo-terminal here";
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, announce("A.TXT", "A.OUT") + q_exists + q_ask + q_ask +
 	    summary(1));

@@ -161,9 +161,18 @@ static std::vector<std::string> defs(void)
 	return v;
 }
 
+static void drop_defs(void)
+{
+	while (def_node *d = definitions) {
+		definitions = d->next;
+		free(d->text);
+		free(d);
+	}
+}
+
 TEST(definitions, replaced_in_place_appended_or_ignored)
 {
-	definitions = 0;
+	drop_defs();
 	for (const char *t : { "A=1", "B=2", "A=3", "a=4", "NONAME", "", "C=",
 	    "AB=5", "=X", "=Y", "B=x=y" })
 		define_var(t);
@@ -171,13 +180,13 @@ TEST(definitions, replaced_in_place_appended_or_ignored)
 	    "AB=5", "=Y" }));
 
 	/* from the parser: the rest of the text is the definition */
-	definitions = 0;
+	drop_defs();
 	set_defaults();
 	EXPECT_TRUE(parse_options("/D+NAME=a b /A"));
 	EXPECT_TRUE(parse_options("/dNAME2=1"));
 	EXPECT_TRUE(parse_options("/D+NAME=c"));
 	EXPECT_EQ(defs(), (std::vector<std::string>{ "NAME=c", "NAME2=1" }));
-	definitions = 0;
+	drop_defs();
 }
 
 /* =====================================================================
