@@ -127,8 +127,19 @@ int hputenv(const char *def);		/* "NAME=VALUE"; 0 or -1 */
  * The running program's own executable and its replacement on disk.
  */
 int hexe_path(char *out, int size);	/* 0 or -1 */
+long himage_end(hfile *f);		/* where the load image ends; -1 */
 
-/* The resident write guard does not exist here. */
+/*
+ * A running executable cannot be written in place: a new file beside it
+ * takes a copy of all its bytes, is changed, and is renamed over it with
+ * the old permission bits and modification time (commit), or removed
+ * (drop).  One replacement at a time.
+ */
+hfile *hreplace_open(const char *name, hstamp *old);	/* "r+b" at 0 */
+int hreplace_commit(hfile *f, const hstamp *old);	/* 0 or -1 */
+void hreplace_drop(hfile *f);
+
+/* The resident write guard does not exist here (tests may stand in one). */
 int hguard_call(int ax, int bx, int dx, int *rax, int *rcx);	/* carry */
 
 #endif
