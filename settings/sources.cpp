@@ -117,17 +117,22 @@ void export_definitions(void)
 
 /*
  * The options of every MOXELOd whose MOXELFd matches the input's name,
- * digits 0 to 9 in turn.  The name is upper-cased in place.
+ * digits 0 to 9 in turn.  The name is compared upper-cased; the input
+ * list keeps it as found, since on this system another case may name
+ * another file.
  */
 void pattern_options(char *name)
 {
 	char var[] = "MOXELF0";
+	char *up = strdup(name);
 
-	upcase_name(name);
+	if (!up)
+		fatal_error(M_NOMEM);
+	upcase_name(up);
 	for (int d = 0; d < 10; d++) {
 		var[5] = 'F';
 		var[6] = (char)('0' + d);
-		if (!pattern_list_match(name, var))
+		if (!pattern_list_match(up, var))
 			continue;
 		var[5] = 'O';
 		const char *opts = hgetenv(var);
@@ -140,6 +145,7 @@ void pattern_options(char *name)
 		parse_options(copy);
 		free(copy);
 	}
+	free(up);
 }
 
 /*

@@ -119,7 +119,7 @@ TEST(patterns, pattern_list_match_elements)
 	clear_pattern_vars();
 }
 
-/* Every matching digit applies, in order; the name is upper-cased in place. */
+/* Every matching digit applies, in order; the name is compared upper-cased. */
 TEST(patterns, pattern_options_digits_in_order)
 {
 	clear_pattern_vars();
@@ -134,14 +134,14 @@ TEST(patterns, pattern_options_digits_in_order)
 	setenv("MOXELO8", "/M", 1);	/* no pattern */
 	char name[] = "memo.txt";
 	pattern_options(name);
-	EXPECT_STREQ(name, "MEMO.TXT");
+	EXPECT_STREQ(name, "memo.txt");
 	EXPECT_EQ(option_set.tab_size, 2);
 	EXPECT_EQ(option_set.post_mode, 0);
 
 	set_defaults();
 	char doc[] = "Memo.Doc";
 	pattern_options(doc);
-	EXPECT_STREQ(doc, "MEMO.DOC");
+	EXPECT_STREQ(doc, "Memo.Doc");
 	EXPECT_EQ(option_set.tab_size, 6);
 	EXPECT_EQ(option_set.post_mode, 1);
 	EXPECT_EQ(body_limit, 100);
@@ -325,7 +325,7 @@ TEST(pattern_vars, options_for_one_file_only)
 	EXPECT_EQ(r.out, "T\r\n1\r\nT\r\nm\r\nT\r\nn\r\n..\r\nT\r\nz\r\n");
 	EXPECT_EQ(r.err, announce("ART1.DOC") + summary(1) +
 	    announce("MEMO.TXT") + summary(1) + announce("NOTE.DOC") +
-	    summary(1) + announce("ZZ.TXT") + summary(1));
+	    summary(1) + announce("zz.txt") + summary(1));
 
 	/* several digits: each that matches applies, the later one last */
 	r = run_moxel({ "*.*" }, d, { "MOXELF2=*.TXT", "MOXELO2=/AD0",
@@ -363,4 +363,18 @@ TEST(pattern_vars, definitions_reach_the_environment)
 	/* a variable that redefines itself: its old text was applied whole */
 	r = run_moxel({ "*.*" }, d, { "MOXELF0=*", "MOXELO0=/D+MOXELO0=/AD0" });
 	EXPECT_EQ(r.out, marked + bare);
+}
+
+/* Names that differ only in case are two files here: each is read once. */
+TEST(pattern_vars, input_names_keep_their_case)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/README.TXT", "T\nupper\n");
+	write_file(d + "/readme.txt", "T\nlower\n");
+	run_result r = run_moxel({ "*.txt" }, d, { "MOXELF0=readme.txt",
+	    "MOXELO0=/AD0" });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "T\r\nupper\r\nT\r\nlower\r\n");
+	EXPECT_EQ(r.err, announce("README.TXT") + summary(1) +
+	    announce("readme.txt") + summary(1));
 }
