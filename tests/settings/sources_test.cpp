@@ -258,8 +258,8 @@ TEST(response_file, options_and_names)
 	EXPECT_EQ(r.err, announce("ARTICLE.TXT", "OUT2.TXT") + summary(1));
 	EXPECT_EQ(read_file(d + "/OUT2.TXT"), marked);
 
-	/* trailing blanks and CR LF line ends are dropped */
-	write_file(d + "/C.RSP", "/AD0 \r\nARTICLE.TXT \t\r\n");
+	/* trailing blanks (full-width ones too) and CR LF line ends go */
+	write_file(d + "/C.RSP", "/AD0 \r\nARTICLE.TXT \t　\r\n");
 	r = run_moxel({ "@C.RSP" }, d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, bare);
