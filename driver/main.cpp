@@ -43,13 +43,19 @@ in_node *find_input_files(const char *pattern)
 	return head;
 }
 
-/* An out_file naming a directory gets "\*.*": each output is named after its input there. */
+/*
+ * An out_file naming a directory gets "\*.*": each output is named after
+ * its input there.  A name with wildcards is a template, whatever
+ * directory it may also match.
+ */
 void expand_out_dir(char *path)
 {
 	size_t n = strlen(path);
 	hfind f;
 	int dir = 0;
 
+	if (strpbrk(path, "*?"))
+		return;
 	if (n && (path[n - 1] == '\\' || path[n - 1] == '/'))
 		dir = hisdir(path);
 	else if (!hfind_first(path, 0x37, &f)) {

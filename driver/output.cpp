@@ -11,12 +11,8 @@
 #include "settings/settings.h"
 #include "text/text.h"
 
-/*
- * The input's base and extension as the wildcards see them.  They are
- * taken whole (host names may be longer than 8.3), so this bounds them;
- * a found name is far shorter.
- */
-enum { PARTSZ = 1024 };
+/* Room for the input's base and extension as the wildcards see them. */
+enum { PARTSZ = 16 };
 
 /* The working texts of open_output: a part, a template piece and a number. */
 enum { TMPLSZ = NAMESZ + PARTSZ + 8 };
@@ -229,15 +225,17 @@ int confirm_overwrite(void)
 }
 
 /*
- * The base (up to the first ".") and the extension (from there) of the
- * input's name, as the wildcards of the template see them.
+ * The base (up to the first ".", at most 8 bytes) and the extension (the
+ * next bytes from there, at most 4) of the input's name, as the
+ * wildcards of the template see them.
  */
 static void name_parts(const char *in, char *base, char *ext)
 {
 	size_t b = strcspn(in, ".");
 
-	copy_piece(base, in, b, PARTSZ - 1);
-	copy_piece(ext, in + b, strlen(in + b), PARTSZ - 1);
+	copy_piece(base, in, b, NAMESZ - 1);
+	b = strlen(base);
+	copy_piece(ext, in + b, strlen(in + b), EXTSZ - 1);
 }
 
 /*

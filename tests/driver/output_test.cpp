@@ -536,3 +536,18 @@ TEST(fallback, signature_and_response_file_beside_the_program)
 		    "レスポンスファイルをオープンできません.")) << rsp;
 	}
 }
+
+/* Long host names: the wildcards see 8 bytes of base and 4 of extension. */
+TEST(output_names, long_input_names_fill_eight_and_four_bytes)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/chapter_one.txt", "T\nb\n");
+	write_file(d + "/ab.text", "T\nb\n");
+	run_result r = run_moxel({ "/O1", "chapter_one.txt", "*.OUT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + "/chapter_.OUT"), "T\r\nb\r\n..\r\n");
+	r = run_moxel({ "/O1", "ab.text", "X*.*" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	/* the X stands over the a: template and name align byte by byte */
+	EXPECT_EQ(read_file(d + "/Xb.tex"), "T\r\nb\r\n..\r\n");
+}

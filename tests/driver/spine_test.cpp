@@ -209,3 +209,18 @@ TEST(spine, signature_lines_after_a_page_break_keep_their_macros)
 	EXPECT_EQ(r.out, "T  SIG\r\n" + want + "s1\r\ns1\r\n..\r\n"
 	    "T  SIG\r\ns2\r\ns2\r\n..\r\n");
 }
+
+/* A wildcard out_file is a template even where a directory matches it. */
+TEST(spine, wildcard_out_file_is_never_a_directory)
+{
+	std::string d = make_tmpdir();
+	mkdir((d + "/a.out").c_str(), 0755);
+	write_file(d + "/ART.TXT", "T\nb\n");
+	run_result r = run_moxel({ "ART.TXT", "*.OUT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + "/ART.OUT"), "T\r\nb\r\n..\r\n");
+	/* and a directory named as such takes the outputs */
+	r = run_moxel({ "ART.TXT", "a.out" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + "/a.out/ART.TXT"), "T\r\nb\r\n..\r\n");
+}
