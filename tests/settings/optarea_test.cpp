@@ -77,12 +77,17 @@ std::string image(void)
 	return b;
 }
 
+/* The definitions list as given; the old list is given back. */
 void set_definitions(const std::vector<std::string> &defs)
 {
+	while (def_node *d = definitions) {
+		definitions = d->next;
+		free(d->text);
+		free(d);
+	}
 	def_node **t = &definitions;
-	*t = 0;
 	for (auto &s : defs) {
-		def_node *n = new def_node;
+		def_node *n = (def_node *)malloc(sizeof *n);
 		n->text = strdup(s.c_str());
 		n->next = 0;
 		*t = n;
