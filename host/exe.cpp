@@ -241,9 +241,12 @@ static int new_beside(const char *path)
 		dir[b - path] = 0;
 	}
 	repl.tmp[0] = 0;
-	fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-	if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-		return fd;
+	/* the unnamed file gets its name through /proc when it is done */
+	if (access("/proc/self/fd", X_OK) == 0) {
+		fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+		if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+			return fd;
+	}
 	if (snprintf(repl.tmp, sizeof repl.tmp, "%s.XXXXXX", path) >= (int)sizeof repl.tmp) {
 		repl.tmp[0] = 0;
 		return -1;
