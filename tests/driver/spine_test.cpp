@@ -181,3 +181,15 @@ TEST(spine, no_input_name_prints_the_brief_help)
 	EXPECT_EQ(none.err.rfind("MOXEL Version 1.5 by KESTRA\r\n", 0), 0u);
 	EXPECT_EQ(none.out, "");
 }
+
+/* The date counters and the article number run on over the articles. */
+TEST(spine, counters_of_each_article_run)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/M.TXT", "..\nT1\n$nd$ $nm$ $ny$ $np$\n..\nT2\n"
+	    "$nd$ $nm$ $ny$ $np$\n");
+	run_result r = run_moxel({ "/RP3", "/ND5", "/NM0", "/NP0", "M.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	/* nothing stored: the year count starts from 0 like the others */
+	EXPECT_EQ(r.out, "..\r\nT1\r\n5 0 1 2\r\n..\r\nT2\r\n6 1 2 3\r\n..\r\n");
+}

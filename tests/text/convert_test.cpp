@@ -10,8 +10,10 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "settings/settings.h"
 #include "text/text.h"
+#include "tests/text/text_test.h"
 
 namespace {
 
@@ -255,9 +257,9 @@ TEST_F(convert, tab_expansion_past_the_line_buffer_is_fatal)
 {
 	option_set.tab_size = 8;
 	std::string in = std::string(1008, 'a') + "\t" + std::string(8, 'b');
-	EXPECT_EXIT(run_on(expand_tabs, in), testing::ExitedWithCode(2), "fatal error");
+	EXPECT_EXIT(run_on(expand_tabs, in), testing::ExitedWithCode(2), msg_re(M_LONGLINE));
 	option_set.tab_size = 255;
-	EXPECT_EXIT(run_on(expand_tabs, "\t\t\t\t\t\n"), testing::ExitedWithCode(2), "fatal error");
+	EXPECT_EXIT(run_on(expand_tabs, "\t\t\t\t\t\n"), testing::ExitedWithCode(2), msg_re(M_LONGLINE));
 }
 
 struct text_case {
