@@ -103,6 +103,7 @@ TEST_F(prog, stored_settings_are_where_the_next_runs_start)
 	EXPECT_EQ(area(), stored) << "/W1 writes no counters back";
 	ASSERT_EQ(run_moxel({ "/T4", "TAB.TXT", "T4.TXT" }, dir).status, 0);
 	EXPECT_EQ(read_file(dir + "/OUT.TXT"), read_file(dir + "/T4.TXT"));
+	EXPECT_EQ(read_file(dir + "/OUT.TXT"), "Title\r\n    body\r\n..\r\n");
 
 	r = run({ "/W0" });
 	EXPECT_EQ(r.status, 0);
@@ -120,23 +121,38 @@ TEST_F(prog, counters_carry_over_with_w2)
 	time_t now = time(0);
 	struct tm tm;
 	localtime_r(&now, &tm);
-	ASSERT_EQ(run({ "/W2" }).status, 0);
-	EXPECT_EQ(area(), marker + std::string(14, '\0') + opts({ { 16, 2 } }) + "\n");
-	for (int n = 1; n <= 2; n++) {
-		run_result r = run({ "ART.TXT", "OUT" + std::to_string(n) + ".TXT" });
-		EXPECT_EQ(r.status, 0);
-		std::string nc = note(N_COUNTERS);
-		ASSERT_GE(r.err.size(), nc.size());
-		EXPECT_EQ(r.err.substr(r.err.size() - nc.size()), nc);
-		std::string a = area();
-		ASSERT_EQ(a.size(), 179u);
-		EXPECT_EQ(a.substr(0, 18), marker);
-		EXPECT_EQ((unsigned char)a[18 + 3], tm.tm_mday);
-		EXPECT_EQ((unsigned char)a[18 + 4], tm.tm_mon + 1);
-		EXPECT_EQ((unsigned char)a[18 + 6] | (unsigned char)a[18 + 7] << 8, tm.tm_year + 1900);
-		/* day, month and year counters, each 16 bits */
-		EXPECT_EQ(a.substr(18 + 8, 6), std::string({ (char)n, 0, (char)n, 0, (char)n, 0 }));
-		EXPECT_EQ(a.substr(32), opts({ { 16, 2 } }) + "\n") << "only the first 32 bytes";
+	write_file(dir + "/ND.TXT", "Title\nrun $nd$\n");
+	for (int mode = 1; mode <= 2; mode++) {
+		std::string w = "/W" + std::to_string(mode);
+		ASSERT_EQ(run({ w }).status, 0);
+		std::string stored = marker + std::string(14, '\0') + opts({ { 16, mode } }) + "\n";
+		EXPECT_EQ(area(), stored);
+		for (int n = 1; n <= 2; n++) {
+			std::string out = "OUT" + std::to_string(mode) + std::to_string(n) + ".TXT";
+			run_result r = run({ "/RP3", "ND.TXT", out });
+			EXPECT_EQ(r.status, 0);
+			int nd = mode == 2 ? n : 1;
+			EXPECT_EQ(read_file(dir + "/" + out),
+			    "Title\r\nrun " + std::to_string(nd) + "\r\n..\r\n") << w << " run " << n;
+			std::string nc = note(N_COUNTERS);
+			ASSERT_GE(r.err.size(), nc.size());
+			EXPECT_EQ(r.err.substr(r.err.size() - nc.size()) == nc, mode == 2);
+			std::string a = area();
+			if (mode == 1) {
+				EXPECT_EQ(a, stored) << "/W1 keeps the stored counters";
+				continue;
+			}
+			ASSERT_EQ(a.size(), 179u);
+			EXPECT_EQ(a.substr(0, 18), marker);
+			EXPECT_EQ((unsigned char)a[18 + 3], tm.tm_mday);
+			EXPECT_EQ((unsigned char)a[18 + 4], tm.tm_mon + 1);
+			EXPECT_EQ((unsigned char)a[18 + 6] | (unsigned char)a[18 + 7] << 8,
+			    tm.tm_year + 1900);
+			/* day, month and year counters, each 16 bits */
+			EXPECT_EQ(a.substr(18 + 8, 6), std::string({ (char)n, 0, (char)n, 0, (char)n, 0 }));
+			EXPECT_EQ(a.substr(32), opts({ { 16, 2 } }) + "\n") << "only the first 32 bytes";
+		}
+		ASSERT_EQ(run({ "/W0" }).status, 0);
 	}
 }
 
