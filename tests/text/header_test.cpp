@@ -1,0 +1,331 @@
+/*
+ * header_test.cpp - macro-file headers and the empty lines before the
+ * title: which lines have the form of a WAPVAN header line, PC-AUTO and
+ * WAPVAN headers copied unchanged ahead of the article (joining off
+ * after a WAPVAN header unless switch 0x40 is set), the file read as
+ * text with one error when the header asked for is missing, counting
+ * passes that copy and report nothing, and empty lines copied and
+ * counted before the title.
+ */
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "driver/driver.h"
+#include "settings/settings.h"
+#include "text/text.h"
+#include "tests/testutil.h"
+
+TEST(is_header_line, forms)
+{
+	static const struct {
+		const char *line;
+		int want;
+	} cases[] = {
+		{ "AD\n", 1 },
+		{ "BC\n", 1 },
+		{ "CC\n", 1 },
+		{ "ADD\n", 0 },			/* judged as "AD" only */
+		{ "AD \n", 0 },
+		{ "AD", 0 },			/* no line end */
+		{ "F01234567890,\n", 1 },	/* run of 11 from the "0" */
+		{ "F012345678,\n", 1 },		/* run of 9 */
+		{ "F01234567,\n", 0 },		/* run of 8 */
+		{ "F0-12-34-5678,x\n", 1 },
+		{ "F012345678901234567,\n", 1 },	/* run of 18 */
+		{ "F0123456789012345678,\n", 0 },	/* run of 19 */
+		{ "F01234567890\n", 0 },	/* no comma */
+		{ "F0123456789 ,\n", 0 },
+		{ "ABCDEF text\n", 1 },
+		{ "ABCDE\n", 1 },
+		{ "AB12CD34\tx\n", 1 },		/* 8, then a tab */
+		{ "ABCD x\n", 0 },		/* 4 */
+		{ "ABCDEFGHI x\n", 0 },		/* 9 */
+		{ "ABCDEf x\n", 0 },		/* run ends at a small letter */
+		{ "ABCDEF,x\n", 0 },
+		{ "ABCDEF", 0 },
+		{ "F1234567 x\n", 1 },		/* not "F0": keyword form */
+		{ "\n", 0 },
+		{ "", 0 },
+		{ "\x82\xa0\x82\xa2\x82\xa4\n", 0 },
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(is_header_line(c.line), c.want) << c.line;
+}
+
+/* One input file scanned the way a pass begins, with its output and messages. */
+struct header_scan : testing::Test {
+	std::string dir;
+
+	void SetUp() override
+	{
+		dir = make_tmpdir();
+		set_defaults();
+		emit_enabled = 1;
+		error_count = 0;
+		cur_file_name = "IN.TXT";
+		msg_stream = hopen((dir + "/ERR").c_str(), "w");
+		out_stream = hopen((dir + "/OUT").c_str(), "w");
+	}
+
+	void TearDown() override
+	{
+		if (in_stream != hin)
+			hclose(in_stream);
+		hclose(out_stream);
+		hclose(msg_stream);
+		in_stream = hin;
+		out_stream = hout;
+		msg_stream = herr;
+		emit_enabled = 1;
+		set_defaults();
+	}
+
+	/* A fresh start for the next case of a test. */
+	void restart(void)
+	{
+		TearDown();
+		SetUp();
+	}
+
+	/* The input, opened at its start as the first article. */
+	void input(const std::string &bytes)
+	{
+		write_file(dir + "/IN.TXT", bytes);
+		in_stream = hopen((dir + "/IN.TXT").c_str(), "r");
+		ASSERT_TRUE(in_stream);
+		article_start.pos = 0;
+		article_start.line_no = 0;
+		rewind_input(in_stream);
+		ib_reset();
+	}
+
+	/* Header and blank lines as a pass takes them. */
+	void scan(int kind)
+	{
+		option_set.file_kind = (u8)kind;
+		if (kind)
+			skip_macro_header();
+		skip_blank_lines();
+	}
+
+	/* What is left of the input from where the scan stopped. */
+	std::string rest(void)
+	{
+		std::string s;
+		int c;
+		while ((c = hgetc(in_stream)) >= 0)
+			s += (char)c;
+		return s;
+	}
+
+	std::string output(void)
+	{
+		hflush(out_stream);
+		return read_file(dir + "/OUT");
+	}
+
+	std::string errors(void)
+	{
+		hflush(msg_stream);
+		return read_file(dir + "/ERR");
+	}
+};
+
+static std::string error_line(const char *file, int line, const char *msg)
+{
+	return "\033[36;7m" + std::string(file) + "(" + std::to_string(line) +
+	    ") : error : " + msg + "\033[0m\r\n";
+}
+
+TEST_F(header_scan, pcauto_header_copied_up_to_slashes)
+{
+	input("#1\r\nline 2\r\n\r\n  four\r\n//\r\nTitle\r\nbody\r\n");
+	scan(1);
+	EXPECT_EQ(output(), "#1\r\nline 2\r\n\r\n  four\r\n//\r\n");
+	EXPECT_EQ(cur_line_no, 5);
+	EXPECT_EQ(rest(), "Title\nbody\n");
+	EXPECT_EQ(inbuf[0], 0);
+	EXPECT_EQ(errors(), "");
+	EXPECT_EQ(option_set.join_mode, 1);
+}
+
+TEST_F(header_scan, pcauto_without_slashes_reads_the_file_as_text)
+{
+	static const char *const inputs[] = {
+		"Title\nbody\n",
+		"H1\n//  \nTitle\n",	/* trailing blanks: not the end */
+		"H1\n //\nTitle\n",
+		"H1\n///\nTitle\n",
+		"H1\n//",		/* no line end */
+	};
+	for (const char *in : inputs) {
+		SCOPED_TRACE(in);
+		restart();
+		input(in);
+		scan(1);
+		EXPECT_EQ(output(), "");
+		EXPECT_EQ(rest(), in);
+		EXPECT_EQ(cur_line_no, 0);
+		EXPECT_EQ(error_count, 1);
+		EXPECT_EQ(errors(), error_line("IN.TXT", 0, M_NOSLASH));
+	}
+}
+
+TEST_F(header_scan, title_line_number_after_a_header)
+{
+	input("a\nb\nc\nd\n//\nThe title\nbody\n");
+	scan(1);
+	read_title();
+	EXPECT_STREQ(title_line, "The title");
+	EXPECT_EQ(title_line_no, 6);
+}
+
+TEST_F(header_scan, wapvan_header_copied_and_joining_off)
+{
+	input("AD\nF01234567890,\nABCDEF more text\n\nTitle\n");
+	scan(2);
+	EXPECT_EQ(output(), "AD\r\nF01234567890,\r\nABCDEF more text\r\n\r\n");
+	EXPECT_EQ(cur_line_no, 4);
+	EXPECT_EQ(rest(), "Title\n");
+	EXPECT_EQ(option_set.join_mode, 0);
+	EXPECT_EQ(errors(), "");
+}
+
+TEST_F(header_scan, wapvan_join_switch_keeps_joining)
+{
+	input("AD\n\nTitle\n");
+	option_set.sw_bits = SW_WAPJOIN;
+	option_set.join_mode = 2;
+	scan(2);
+	EXPECT_EQ(output(), "AD\r\n\r\n");
+	EXPECT_EQ(option_set.join_mode, 2);
+}
+
+TEST_F(header_scan, wapvan_near_misses_read_as_text)
+{
+	static const char *const inputs[] = {
+		"ADD\n\nTitle\n",
+		"AD\nF01234567,\n\nTitle\n",
+		"AD\nF01234567890,\n",	/* no empty line before the end */
+		"Title\nbody\n",
+	};
+	for (const char *in : inputs) {
+		SCOPED_TRACE(in);
+		restart();
+		input(in);
+		scan(2);
+		EXPECT_EQ(output(), "");
+		EXPECT_EQ(rest(), in);
+		EXPECT_EQ(option_set.join_mode, 1);
+		EXPECT_EQ(errors(), error_line("IN.TXT", 0, M_WAPVAN));
+	}
+}
+
+TEST_F(header_scan, first_empty_line_is_a_wapvan_header)
+{
+	for (int kind : { 2, 3 }) {
+		SCOPED_TRACE(kind);
+		restart();
+		input("\n\nTitle\n");
+		scan(kind);
+		/* the header is the first empty line, the second is a blank line */
+		EXPECT_EQ(output(), "\r\n\r\n");
+		EXPECT_EQ(cur_line_no, 2);
+		EXPECT_EQ(rest(), "Title\n");
+		EXPECT_EQ(option_set.join_mode, 0);
+		EXPECT_EQ(errors(), "");
+	}
+}
+
+TEST_F(header_scan, detection_prefers_pcauto_and_is_silent)
+{
+	/* both forms: the PC-AUTO header runs to the "//" */
+	input("AD\n\n//\nTitle\n");
+	scan(3);
+	EXPECT_EQ(output(), "AD\r\n\r\n//\r\n");
+	EXPECT_EQ(option_set.join_mode, 1);
+	EXPECT_EQ(rest(), "Title\n");
+
+	restart();
+	input("Title\nbody\n");
+	scan(3);
+	EXPECT_EQ(output(), "");
+	EXPECT_EQ(rest(), "Title\nbody\n");
+	EXPECT_EQ(error_count, 0);
+	EXPECT_EQ(errors(), "");
+}
+
+TEST_F(header_scan, counting_pass_copies_and_reports_nothing)
+{
+	input("a\n//\nTitle\n");
+	emit_enabled = 0;
+	scan(1);
+	EXPECT_EQ(output(), "");
+	EXPECT_EQ(cur_line_no, 0);
+	EXPECT_EQ(rest(), "Title\n");
+
+	restart();
+	input("Title\n");
+	emit_enabled = 0;
+	scan(1);
+	EXPECT_EQ(rest(), "Title\n");
+	EXPECT_EQ(error_count, 0);
+	EXPECT_EQ(errors(), "");
+
+	restart();
+	input("AD\n\nTitle\n");
+	emit_enabled = 0;
+	scan(2);
+	EXPECT_EQ(option_set.join_mode, 0);
+	EXPECT_EQ(rest(), "Title\n");
+}
+
+TEST_F(header_scan, header_of_a_later_article)
+{
+	/* the second article of a ".." file starts after line 3 */
+	input("..\nfirst\n..\nHDR\n//\nTitle\n");
+	for (int i = 0; i < 3; i++)
+		ASSERT_TRUE(hgets(inbuf, LINESZ, in_stream));
+	cur_line_no = 3;
+	mark_input(in_stream);
+	rewind_input(in_stream);
+	scan(1);
+	EXPECT_EQ(output(), "HDR\r\n//\r\n");
+	EXPECT_EQ(cur_line_no, 5);
+	EXPECT_EQ(rest(), "Title\n");
+}
+
+TEST_F(header_scan, long_header_line_counts_in_pieces)
+{
+	std::string big(1500, 'x');
+	input(big + "\n//\nTitle\n");
+	scan(1);
+	EXPECT_EQ(output(), big + "\r\n//\r\n");
+	EXPECT_EQ(cur_line_no, 3);
+	EXPECT_EQ(rest(), "Title\n");
+}
+
+TEST_F(header_scan, empty_lines_before_the_title)
+{
+	input("\r\n\n\r\n  Title\n\nbody\n");
+	scan(0);
+	EXPECT_EQ(output(), "\r\n\r\n\r\n");
+	EXPECT_EQ(cur_line_no, 3);
+	EXPECT_EQ(rest(), "  Title\n\nbody\n");
+
+	restart();
+	input("\n\n");
+	scan(0);
+	EXPECT_EQ(output(), "\r\n\r\n");
+	EXPECT_EQ(cur_line_no, 2);
+
+	restart();
+	input("\n\n\x1a\n\nafter");
+	emit_enabled = 0;
+	scan(0);
+	EXPECT_EQ(output(), "");
+	EXPECT_EQ(cur_line_no, 2);
+	EXPECT_EQ(rest(), "");
+}
