@@ -138,6 +138,26 @@ void host_name(const char *name, char *out)
 	}
 }
 
+int hpath_arg(const char *text)
+{
+	char dir[PATHSZ];
+	struct stat st;
+
+	if (text[0] != '/')
+		return 0;
+	const char *b = strrchr(text, '/');
+	if (b == text + strspn(text, "/") - 1)
+		return 0;	/* one leading slash only: "/A", "/", "/." */
+	if (stat(text, &st) == 0)
+		return 1;
+	size_t n = (size_t)(b - text);
+	if (n == 0 || n >= sizeof dir)
+		return 0;
+	memcpy(dir, text, n);
+	dir[n] = 0;
+	return stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 /* =====================================================================
  * Streams
  */
@@ -238,7 +258,7 @@ int hgetc(hfile *f)
 	if (f->eof)
 		return -1;
 	for (;;) {
-		c = getc(fp);
+		c = getc_unlocked(fp);
 		if (c == EOF)
 			return -1;
 		if (!f->text)
@@ -653,7 +673,7 @@ int hisdir(const char *name)
 }
 
 /* =====================================================================
- * Time, environment, own executable, guard
+ * Time and environment
  */
 
 static int clock_fixed;
@@ -728,24 +748,4 @@ int hputenv(const char *def)
 	if (!name[0])
 		return -1;
 	return setenv(name, eq + 1, 1) == 0 ? 0 : -1;
-}
-
-int hexe_path(char *out, int size)
-{
-	ssize_t n = readlink("/proc/self/exe", out, (size_t)size - 1);
-
-	if (n <= 0 || n >= size - 1)
-		return -1;
-	out[n] = 0;
-	return 0;
-}
-
-/* No resident guard on this system: every call comes back with carry set. */
-int hguard_call(int ax, int bx, int dx, int *rax, int *rcx)
-{
-	if (rax)
-		*rax = 1;
-	if (rcx)
-		*rcx = 0;
-	return 1;
 }

@@ -69,6 +69,14 @@ int hrereadable(hfile *f);		/* can be read again from its start */
  */
 void host_name(const char *name, char *out);
 
+/*
+ * Whether a text that begins with "/" is a host path rather than options:
+ * it has a directory part, and it names an existing entry or its
+ * directory part is an existing directory ("/dev/tty", "/tmp/out.txt",
+ * "/tmp/"; not "/A/T4", "/tmp" or "/").
+ */
+int hpath_arg(const char *text);
+
 /* Find first / next.  Attribute bits as DOS has them. */
 enum {
 	HA_RDONLY = 0x01, HA_HIDDEN = 0x02, HA_SYSTEM = 0x04,
@@ -119,8 +127,19 @@ int hputenv(const char *def);		/* "NAME=VALUE"; 0 or -1 */
  * The running program's own executable and its replacement on disk.
  */
 int hexe_path(char *out, int size);	/* 0 or -1 */
+long himage_end(hfile *f);		/* where the load image ends; -1 */
 
-/* The resident write guard does not exist here. */
+/*
+ * A running executable cannot be written in place: a new file beside it
+ * takes a copy of all its bytes, is changed, and is renamed over it with
+ * the old permission bits and modification time (commit), or removed
+ * (drop).  One replacement at a time.
+ */
+hfile *hreplace_open(const char *name, hstamp *old);	/* "r+b" at 0 */
+int hreplace_commit(hfile *f, const hstamp *old);	/* 0 or -1 */
+void hreplace_drop(hfile *f);
+
+/* The resident write guard does not exist here (tests may stand in one). */
 int hguard_call(int ax, int bx, int dx, int *rax, int *rcx);	/* carry */
 
 #endif

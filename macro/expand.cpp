@@ -1,8 +1,561 @@
 /*
- * expand.cpp - stand-in macro expansion.  Replaced by the real one.
+ * expand.cpp - macros written between dollar signs: their syntax, the
+ * table of names with their values and default formats, and the
+ * expansion of a line in place.  A user's format reaches the formatter
+ * only after it has been checked to take exactly the one value the
+ * macro has; every write is bounded by the end of the line buffer.
  */
-#include "macro/macro.h"
+#include <stdio.h>
+#include <string.h>
 
-void expand_macros(char *line) {}
-int macro_length(const char *text) { return 0; }
-int is_ish_line(const char *line) { return 0; }
+#include "console/console.h"
+#include "driver/driver.h"
+#include "macro/macro.h"
+#include "settings/settings.h"
+#include "text/text.h"
+
+/* =====================================================================
+ * Name tables
+ */
+
+/* Japanese weekday names, Sunday first */
+static const char *const jp_wday[7] = {
+	"日", "月", "火", "水", "木", "金", "土"
+};
+
+/* English weekday names, short and long */
+static const char *const en_wday[7] = {
+	"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"
+};
+static const char *const en_wday_long[7] = {
+	"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
+	"Saturday"
+};
+
+/* English month names, short and long, January first */
+static const char *const en_month[12] = {
+	"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+	"Jul", "Aug", "Sep", "Oct", "Nov", "Dec"
+};
+static const char *const en_month_long[12] = {
+	"January", "February", "March", "April", "May", "June",
+	"July", "August", "September", "October", "November", "December"
+};
+
+/* Morning and afternoon marks, indexed by hour >= 12 */
+static const char *const jp_ampm[2] = { "午前", "午後" };
+static const char *const en_ampm[2] = { "a", "p" };
+static const char *const en_ampm_up[2] = { "A", "P" };
+
+/*
+ * Entry i of a name table of n entries, or an empty text when the
+ * stored date holds a value outside it.
+ */
+static const char *name_at(const char *const *table, int n, int i)
+{
+	return i >= 0 && i < n ? table[i] : "";
+}
+
+/* =====================================================================
+ * Bounded output.  The cursor runs over a buffer whose text must end
+ * before end; *end is kept for the terminating NUL.
+ */
+
+/* Account for n bytes written at the cursor; a line that would not fit is fatal. */
+static void advance(char **cur, char *end, long n)
+{
+	if (n < 0 || n > end - *cur)
+		fatal_error(M_MACROVF);
+	*cur += n;
+}
+
+/* Write n bytes of text at the cursor. */
+static void put_bytes(char **cur, char *end, const char *text, size_t n)
+{
+	if ((long)n > end - *cur)
+		fatal_error(M_MACROVF);
+	memcpy(*cur, text, n);
+	*cur += n;
+}
+
+static void put_text(char **cur, char *end, const char *text)
+{
+	put_bytes(cur, end, text, strlen(text));
+}
+
+/* =====================================================================
+ * Formats.  A format is applied only when it holds exactly one
+ * conversion of the value's type: for a number one of "diuoxXc", for a
+ * text "s", with flags, a decimal width and a decimal precision; "%%"
+ * stands for a percent sign.  Anything else is written as literal text.
+ */
+
+enum { T_NUM, T_TEXT };
+
+/*
+ * Widths and precisions are held at this ceiling: any width or number
+ * precision of 1024 or more overflows the line buffer either way, and
+ * no text a macro gives (a path of PATHSZ bytes at most) is this long.
+ */
+enum { FMT_CEIL = 9999 };
+
+struct conv_spec {
+	char flags[6];		/* each of "-+ #0" at most once */
+	int width, prec;	/* -1 when not given */
+	char conv;
+};
+
+/*
+ * Parse the conversion after a "%" at p into s; the byte after it, or
+ * 0 when the conversion is none this program accepts.
+ */
+static const char *parse_conv(const char *p, conv_spec *s)
+{
+	int nf = 0;
+
+	s->width = s->prec = -1;
+	for (; *p && strchr("-+ #0", *p); p++)
+		if (!memchr(s->flags, *p, nf))
+			s->flags[nf++] = *p;
+	s->flags[nf] = 0;
+	if (*p >= '0' && *p <= '9')
+		for (s->width = 0; *p >= '0' && *p <= '9'; p++)
+			if ((s->width = s->width * 10 + (*p - '0')) > FMT_CEIL)
+				s->width = FMT_CEIL;
+	if (*p == '.')
+		for (s->prec = 0, p++; *p >= '0' && *p <= '9'; p++)
+			if ((s->prec = s->prec * 10 + (*p - '0')) > FMT_CEIL)
+				s->prec = FMT_CEIL;
+	if (!*p || !strchr("diuoxXcs", *p))
+		return 0;
+	s->conv = *p;
+	return p + 1;
+}
+
+/* 1 when fmt holds exactly one conversion, and one of type type. */
+static int format_fits(const char *fmt, int type)
+{
+	conv_spec s;
+	int n = 0;
+
+	for (const char *p = fmt; *p; ) {
+		if (*p++ != '%')
+			continue;
+		if (*p == '%') {
+			p++;
+			continue;
+		}
+		if (!(p = parse_conv(p, &s)) || (s.conv == 's') != (type == T_TEXT))
+			return 0;
+		n++;
+	}
+	return n == 1;
+}
+
+/*
+ * Write the one conversion s of num or text at the cursor.  The spec is
+ * made anew from the parsed pieces, leaving out the combinations whose
+ * meaning C does not define ("#" but for o, x and X; "0" on a text or
+ * a character; a precision on a character).
+ */
+static void put_conv(char **cur, char *end, const conv_spec *s, u16 num,
+    const char *text)
+{
+	char spec[32], *q = spec;
+	long n;
+
+	*q++ = '%';
+	for (const char *f = s->flags; *f; f++) {
+		if (*f == '#' && !strchr("oxX", s->conv))
+			continue;
+		if (*f == '0' && strchr("cs", s->conv))
+			continue;
+		*q++ = *f;
+	}
+	if (s->width >= 0)
+		q += snprintf(q, 8, "%d", s->width);
+	if (s->prec >= 0 && s->conv != 'c')
+		q += snprintf(q, 8, ".%d", s->prec);
+	*q++ = s->conv;
+	*q = 0;
+	size_t room = (size_t)(end - *cur) + 1;
+	switch (s->conv) {
+	case 'd':
+	case 'i':
+		n = snprintf(*cur, room, spec, (int)(short)num);
+		break;
+	case 'c':
+		n = snprintf(*cur, room, spec, (int)(u8)num);
+		break;
+	case 's':
+		n = snprintf(*cur, room, spec, text);
+		break;
+	default:
+		n = snprintf(*cur, room, spec, (unsigned)num);
+		break;
+	}
+	advance(cur, end, n);
+}
+
+/*
+ * Write the value (num or text, after type) formatted with fmt, or fmt
+ * as it stands when it does not fit the value.
+ */
+static void put_value(char **cur, char *end, const char *fmt, int type,
+    u16 num, const char *text)
+{
+	conv_spec s;
+
+	if (!format_fits(fmt, type)) {
+		put_text(cur, end, fmt);
+		return;
+	}
+	for (const char *p = fmt; *p; ) {
+		if (*p != '%') {
+			put_bytes(cur, end, p++, 1);
+			continue;
+		}
+		if (p[1] == '%') {
+			put_bytes(cur, end, p, 1);
+			p += 2;
+			continue;
+		}
+		p = parse_conv(p + 1, &s);
+		put_conv(cur, end, &s, num, text);
+	}
+}
+
+/* =====================================================================
+ * The macro table
+ */
+
+enum { K_NUM, K_TEXT, K_DATE, K_TIME, K_ENV };
+
+struct macro_val {
+	int kind;
+	const char *fmt;	/* default format */
+	u16 num;
+	const char *text;
+};
+
+/* The parts of a path as split_path cuts it: drive, name.ext, base, ext. */
+struct path_parts {
+	char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
+	char file[NAMESZ + EXTSZ];
+};
+
+static path_parts path_buf;
+
+/* Split path into path_buf and give the part that letter names. */
+static const char *path_part(const char *path, int letter)
+{
+	split_path(path, path_buf.drv, path_buf.dir, path_buf.name, path_buf.ext);
+	strcpy(path_buf.file, path_buf.name);
+	strcat(path_buf.file, path_buf.ext);
+	switch (letter) {
+	case 'd':
+		return path_buf.drv;
+	case 'f':
+		return path_buf.file;
+	case 'b':
+		return path_buf.name;
+	case 'e':
+		return path_buf.ext;
+	}
+	return path;
+}
+
+#define MC(a, b) ((a) << 8 | (b))
+
+static void num_val(macro_val *v, const char *fmt, unsigned num)
+{
+	v->kind = K_NUM;
+	v->fmt = fmt;
+	v->num = (u16)num;
+}
+
+static void text_val(macro_val *v, const char *text)
+{
+	v->kind = K_TEXT;
+	v->fmt = "%s";
+	v->text = text;
+}
+
+/*
+ * The value of the macro called name (one or two letters) into v;
+ * 0 when no macro has that name.
+ */
+static int macro_value(const char *name, macro_val *v)
+{
+	const stamp_rec *r = &run_stamp;
+	int pm = r->last_hour >= 12;
+
+	switch (MC((u8)name[0], (u8)name[1])) {
+	case MC('d', 0):
+		v->kind = K_DATE;
+		break;
+	case MC('t', 0):
+		v->kind = K_TIME;
+		break;
+	case MC('d', 'y'):
+		num_val(v, "%02u", r->last_year % 100);
+		break;
+	case MC('d', 'Y'):
+		num_val(v, "%u", r->last_year - 1988u);
+		break;
+	case MC('d', 'm'):
+		num_val(v, "%u", r->last_month);
+		break;
+	case MC('d', 'd'):
+		num_val(v, "%u", r->last_day);
+		break;
+	case MC('d', 'w'):
+		text_val(v, name_at(jp_wday, 7, r->last_wday));
+		break;
+	case MC('t', 'h'):
+		num_val(v, "%u", r->last_hour);
+		break;
+	case MC('t', 'H'):
+		num_val(v, "%u", r->last_hour % 12);
+		break;
+	case MC('t', 'm'):
+		num_val(v, "%02u", r->last_minute);
+		break;
+	case MC('t', 's'):
+		num_val(v, "%02u", r->last_second);
+		break;
+	case MC('t', 'z'):
+		text_val(v, jp_ampm[pm]);
+		break;
+	case MC('e', 'z'):
+		text_val(v, en_ampm[pm]);
+		break;
+	case MC('e', 'Z'):
+		text_val(v, en_ampm_up[pm]);
+		break;
+	case MC('e', 'w'):
+		text_val(v, name_at(en_wday, 7, r->last_wday));
+		break;
+	case MC('e', 'W'):
+		text_val(v, name_at(en_wday_long, 7, r->last_wday));
+		break;
+	case MC('e', 'm'):
+		text_val(v, name_at(en_month, 12, r->last_month - 1));
+		break;
+	case MC('e', 'M'):
+		text_val(v, name_at(en_month_long, 12, r->last_month - 1));
+		break;
+	case MC('n', 'p'):
+		num_val(v, "%u", article_no);
+		break;
+	case MC('n', 'd'):
+		num_val(v, "%u", r->day_count);
+		break;
+	case MC('n', 'm'):
+		num_val(v, "%u", r->month_count);
+		break;
+	case MC('n', 'y'):
+		num_val(v, "%u", r->year_count);
+		break;
+	case MC('p', 0):
+		num_val(v, "%u", page_no);
+		break;
+	case MC('l', 0):
+		num_val(v, "%u", page_lines);
+		break;
+	case MC('t', 'l'):
+		num_val(v, "%u", total_lines);
+		break;
+	case MC('t', 'p'):
+		num_val(v, "%u", total_pages);
+		break;
+	case MC('i', 'p'):
+	case MC('i', 'd'):
+	case MC('i', 'f'):
+	case MC('i', 'b'):
+	case MC('i', 'e'):
+		text_val(v, path_part(in_path, name[1]));
+		break;
+	case MC('o', 'p'):
+	case MC('o', 'd'):
+	case MC('o', 'f'):
+	case MC('o', 'b'):
+	case MC('o', 'e'):
+		text_val(v, path_part(out_path, name[1]));
+		break;
+	case MC('e', 'v'):
+		v->kind = K_ENV;
+		break;
+	default:
+		return 0;
+	}
+	return 1;
+}
+
+/* =====================================================================
+ * Syntax and expansion
+ */
+
+static int is_letter(int c)
+{
+	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+/*
+ * The length of the well-formed macro at the "$" of text, both dollar
+ * signs included, or 0 when none starts there.
+ */
+int macro_length(const char *text)
+{
+	const char *p = text + 1;
+	int depth = 1;
+
+	if (*p == '$')
+		return 2;
+	if (!is_letter((u8)*p))
+		return 0;
+	p++;
+	if (is_letter((u8)*p))
+		p++;
+	if (*p == '$')
+		return (int)(p - text) + 1;
+	if (*p != '(')
+		return 0;
+	for (p++; *p && depth; p++)
+		if (*p == '(')
+			depth++;
+		else if (*p == ')')
+			depth--;
+	if (depth || *p != '$')
+		return 0;
+	return (int)(p - text) + 1;
+}
+
+/*
+ * 1 when the line has the shape of a line of encoded data: it does not
+ * open with a lead byte, is 78 or 79 bytes long without its newline,
+ * and holds no blank, tab or full-width space.
+ */
+int is_ish_line(const char *line)
+{
+	size_t n = strlen(line);
+
+	if (is_lead((u8)line[0]))
+		return 0;
+	if (n && line[n - 1] == '\n')
+		n--;
+	if (n != 78 && n != 79)
+		return 0;
+	for (const char *p = line; *p; p++)
+		if (*p == ' ' || *p == '\t' || ((u8)p[0] == 0x81 && p[1] == 0x40))
+			return 0;
+	return 1;
+}
+
+/* The fatal message for an undefined macro, with its one or two letters. */
+[[noreturn]] static void undefined_macro(const char *name)
+{
+	char msg[128];
+	const char *at = strstr(M_UNDEFMAC, "%c%c");
+	size_t head = at ? (size_t)(at - M_UNDEFMAC) : strlen(M_UNDEFMAC);
+
+	snprintf(msg, sizeof msg, "%.*s%s%s", (int)head, M_UNDEFMAC, name,
+	    at ? at + 4 : "");
+	fatal_error(msg);
+}
+
+/*
+ * $ev$: the argument, its macros expanded, names a variable of the
+ * environment whose value is written as it stands.
+ */
+static void put_env(char **cur, char *end, char *arg, int has_arg)
+{
+	char msg[LINESZ + 128];
+
+	if (!has_arg)
+		return;
+	expand_macros(arg);
+	const char *val = arg[0] ? hgetenv(arg) : 0;
+	if (val) {
+		put_text(cur, end, val);
+		return;
+	}
+	if (option_set.sw_bits & SW_ENVWARN) {
+		snprintf(msg, sizeof msg, M_UNDEFENV, arg);
+		report_error(msg);
+	}
+}
+
+/*
+ * Write the value of the macro of len bytes at text at the cursor and
+ * move the cursor past it; the text must end before end.
+ */
+void expand_one(char **cur, char *end, const char *text, int len)
+{
+	char name[3] = { 0, 0, 0 }, arg[LINESZ];
+	const stamp_rec *r = &run_stamp;
+	macro_val v = {};
+	int nl = 1, has_arg = 0;
+
+	if (len == 2) {
+		put_bytes(cur, end, "$", 1);
+		return;
+	}
+	name[0] = text[1];
+	if (is_letter((u8)text[2]))
+		name[nl++] = text[2];
+	arg[0] = 0;
+	if (text[1 + nl] == '(') {
+		int n = len - nl - 4;	/* "$", name, "(" ... ")$" */
+		if (n >= LINESZ)
+			n = LINESZ - 1;
+		memcpy(arg, text + nl + 2, (size_t)n);
+		arg[n] = 0;
+		has_arg = 1;
+	}
+	if (!macro_value(name, &v))
+		undefined_macro(name);
+	switch (v.kind) {
+	case K_DATE:
+		advance(cur, end, snprintf(*cur, (size_t)(end - *cur) + 1,
+		    "%u-%02u-%02u (%s)", r->last_year, r->last_month, r->last_day,
+		    name_at(jp_wday, 7, r->last_wday)));
+		break;
+	case K_TIME:
+		advance(cur, end, snprintf(*cur, (size_t)(end - *cur) + 1,
+		    "%u:%02u:%02u", r->last_hour, r->last_minute, r->last_second));
+		break;
+	case K_ENV:
+		put_env(cur, end, arg, has_arg);
+		break;
+	default:
+		put_value(cur, end, has_arg ? arg : v.fmt,
+		    v.kind == K_TEXT ? T_TEXT : T_NUM, v.num, v.text);
+		break;
+	}
+}
+
+/*
+ * Replace every macro of the line, held in a buffer of LINESZ bytes, by
+ * its value.  Body lines shaped like encoded data are left alone.
+ */
+void expand_macros(char *line)
+{
+	char copy[LINESZ];
+	char *cur = line, *end = line + LINESZ - 1;
+	size_t n = strnlen(line, LINESZ - 1);
+
+	if (cur_section == 3 && is_ish_line(line))
+		return;
+	memcpy(copy, line, n);
+	copy[n] = 0;
+	for (const char *p = copy; *p; ) {
+		int len = *p == '$' ? macro_length(p) : 0;
+		if (len) {
+			expand_one(&cur, end, p, len);
+			p += len;
+		} else
+			put_bytes(&cur, end, p++, 1);
+	}
+	*cur = 0;
+}

@@ -9,6 +9,8 @@
 
 void expand_macros(char *line);		/* in a 1024-byte buffer */
 int macro_length(const char *text);
+/* the macro of len bytes at text, written at *cur; output stays before end */
+void expand_one(char **cur, char *end, const char *text, int len);
 int is_ish_line(const char *line);
 void settle_macros(void);
 

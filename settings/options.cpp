@@ -54,7 +54,10 @@ static int second(const char **p, int l)
 	return 1;
 }
 
-/* /S with a value: the file name up to a blank, a control byte or "/". */
+/*
+ * /S with a value: the file name up to a blank, a control byte or "/".
+ * The whole field is cleared first, so that no old bytes are stored.
+ */
 static void sig_name(const char **p)
 {
 	const char *s = *p;
@@ -64,8 +67,8 @@ static void sig_name(const char **p)
 		n++;
 	if (n >= sizeof option_set.signature_file)
 		fatal_error(M_SIGLONG);
+	memset(option_set.signature_file, 0, sizeof option_set.signature_file);
 	memcpy(option_set.signature_file, s, n);
-	option_set.signature_file[n] = 0;
 	*p = s + n;
 }
 
@@ -82,7 +85,8 @@ static void join_count(u16 n)
 
 /*
  * Apply every option of the text.  Returns 0, changing nothing, when the
- * text is no option argument (an absent text included).
+ * text is no option argument (an absent text included); a text that
+ * names a host path from the root is a file name, not options.
  */
 int parse_options(const char *text)
 {
@@ -94,6 +98,8 @@ int parse_options(const char *text)
 		p++;
 	if (*p != '-' && *p != '/')
 		return 0;
+	if (hpath_arg(p))
+		return 0;	/* an absolute host path such as /dev/tty */
 	p++;
 	while (*p) {
 		int c = up((u8)*p++);
@@ -190,7 +196,8 @@ int parse_options(const char *text)
 			if (second(&p, 'W'))
 				option_set.sw_bits = ranged(parse_number(&p), 255);
 			else if (v == 0)
-				option_set.signature_file[0] = 0;
+				memset(option_set.signature_file, 0,
+				    sizeof option_set.signature_file);
 			else
 				sig_name(&p);
 			break;

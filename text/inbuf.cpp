@@ -1,41 +1,94 @@
 /*
- * inbuf.cpp - stand-in line reader: lines cut at n bytes.  Replaced by
- * the real input line buffer.
+ * inbuf.cpp - the input line buffer.  Every byte of an article's title,
+ * body and signature comes through inbuf: a refill reads one physical
+ * line and normalises it, and ibgets cuts the buffer into display lines
+ * of at most a given number of host columns.
  */
 #include <string.h>
 
 #include "console/console.h"
+#include "driver/driver.h"
+#include "macro/macro.h"
+#include "settings/settings.h"
 #include "text/text.h"
 
 char inbuf[LINESZ];
 int ib_cursor;
 u8 article_end;
 
-void ib_reset(void)
+/*
+ * Read the next physical line of f into inbuf and normalise it.  0 when
+ * the buffer holds a line, -1 when the article's input has ended (the
+ * stream's end, or a ".." line).  Read errors and overlong lines are
+ * fatal.
+ */
+static int ib_refill(hfile *f)
 {
-	ib_cursor = 0;
+	int c, n = 0;
+	size_t len;
+
+	if (herror(f))
+		fatal_error(M_READERR);
+	if (heof(f)) {
+		article_end = 0;
+		return -1;
+	}
 	inbuf[0] = 0;
+	while (n < LINESZ - 1 && (c = hgetc(f)) >= 0) {
+		inbuf[n++] = (char)c;
+		if (c == '\n')
+			break;
+	}
+	inbuf[n] = 0;
+	if (herror(f))
+		fatal_error(M_READERR);
+	if (!n) {
+		ib_reset();
+		article_end = 0;
+		return -1;
+	}
+	cur_line_no++;
+	if (n == LINESZ - 1 && inbuf[n - 1] != '\n')
+		fatal_error(M_LONGLINE);
+
+	/* text up to a NUL byte; the rest of the line is dropped */
+	expand_tabs(inbuf);
+	trim_right(inbuf);
+	len = strlen(inbuf);
+	if (len >= LINESZ - 1)
+		fatal_error(M_LONGLINE);	/* no room left for the newline */
+	inbuf[len++] = '\n';
+	inbuf[len] = 0;
+	convert_codes(inbuf);
+	len = strlen(inbuf);
+	if (len <= 81) {
+		wide_to_spaces(inbuf);
+		lead_spaces_to_wide(inbuf);
+	}
+	if (!strcmp(inbuf, "..\n")) {
+		ib_reset();
+		article_end = 1;
+		return -1;
+	}
+	if (option_set.macro_scope && option_set.macro_scope >= (unsigned)cur_section)
+		expand_macros(inbuf);
+	ib_cursor = 0;
+	return 0;
 }
 
+/*
+ * The next byte of the article's input as 0-255, refilling the buffer
+ * when it is empty; -1 at the end of the article's input.
+ */
 int ibgetc(hfile *f)
 {
-	if (!inbuf[ib_cursor]) {
-		if (heof(f) || herror(f) || !hgets(inbuf, LINESZ, f)) {
-			ib_reset();
-			article_end = 0;
+	while (!inbuf[ib_cursor])
+		if (ib_refill(f) < 0)
 			return -1;
-		}
-		cur_line_no++;
-		ib_cursor = 0;
-		if (!strcmp(inbuf, "..\n")) {
-			ib_reset();
-			article_end = 1;
-			return -1;
-		}
-	}
 	return (u8)inbuf[ib_cursor++];
 }
 
+/* Give back the byte last returned by ibgetc. */
 void ibungetc(void)
 {
 	if (ib_cursor <= 0)
@@ -43,6 +96,10 @@ void ibungetc(void)
 	ib_cursor--;
 }
 
+/*
+ * Put c in front of the unread input, over the byte consumed last;
+ * several calls push several bytes, the last pushed read first.
+ */
 void ibungetc2(int c)
 {
 	if (ib_cursor <= 0)
@@ -50,30 +107,51 @@ void ibungetc2(int c)
 	inbuf[--ib_cursor] = (char)c;
 }
 
+/* Empty the buffer; the next ibgetc reads a new line. */
+void ib_reset(void)
+{
+	ib_cursor = 0;
+	inbuf[0] = 0;
+}
+
+/*
+ * Put text and a newline in front of the unread rest of the buffer, its
+ * spaces normalised as a refill does.  Fatal when they do not fit.
+ */
 void ibpush(const char *text)
 {
 	char rest[LINESZ];
+	size_t tl = strlen(text), rl = strlen(inbuf + ib_cursor);
 
-	if (!*text)
+	if (!tl)
 		return;
-	strcpy(rest, inbuf + ib_cursor);
-	if (strlen(text) + 1 + strlen(rest) >= LINESZ)
+	if (tl + 1 + rl >= LINESZ)
 		fatal_error(M_INBUFOVF);
-	strcpy(inbuf, text);
-	strcat(inbuf, "\n");
-	strcat(inbuf, rest);
+	memcpy(rest, inbuf + ib_cursor, rl + 1);
+	memcpy(inbuf, text, tl + 1);
+	wide_to_spaces(inbuf);
+	lead_spaces_to_wide(inbuf);
+	inbuf[tl] = '\n';
+	memcpy(inbuf + tl + 1, rest, rl + 1);
 	ib_cursor = 0;
 }
 
+/*
+ * Read one display line of at most n host columns into buf (n bytes and
+ * the terminator), without its newline.  0 the line ended at its
+ * newline, 1 it was broken because the next character did not fit
+ * (that character stays unread), IB_END the input had ended.
+ */
 int ibgets(hfile *f, char *buf, int n)
 {
-	int c, i = 0;
+	enum { START, SINGLE, IN_DOUBLE, AFTER_DOUBLE } st = START;
+	int rem = n, i = 0, c;
 
 	buf[0] = 0;
-	if ((c = ibgetc(f)) < 0)
+	if (ibgetc(f) < 0)
 		return IB_END;
 	ibungetc();
-	while (i < n) {
+	while (rem > 0) {
 		if ((c = ibgetc(f)) < 0) {
 			buf[i] = 0;
 			return IB_END;
@@ -82,12 +160,56 @@ int ibgets(hfile *f, char *buf, int n)
 			buf[i] = 0;
 			return 0;
 		}
+		switch (st) {
+		case START:
+			if (is_lead(c)) {
+				st = IN_DOUBLE;
+				if (rem < 2)
+					rem = 0;
+			} else
+				st = SINGLE;
+			break;
+		case SINGLE:
+			if (is_lead(c)) {
+				rem -= 2;
+				st = IN_DOUBLE;
+				if (rem < 2)
+					rem = 0;
+			}
+			break;
+		case IN_DOUBLE:
+			st = AFTER_DOUBLE;
+			break;
+		case AFTER_DOUBLE:
+			if (is_lead(c)) {
+				st = IN_DOUBLE;
+				if (rem <= 1)
+					rem = 0;
+			} else {
+				rem -= 2;
+				st = SINGLE;
+				if (rem <= 0)
+					st = IN_DOUBLE;
+			}
+			break;
+		}
+		if (rem <= 0)
+			break;
 		buf[i++] = (char)c;
+		rem--;
 	}
 	buf[i] = 0;
-	if ((c = ibgetc(f)) == '\n')
-		return 0;
-	if (c >= 0)
+	switch (st) {
+	case IN_DOUBLE:
 		ibungetc();
-	return 1;
+		return 1;
+	case SINGLE:
+	case AFTER_DOUBLE:
+		if ((c = ibgetc(f)) == '\n' || c < 0)
+			return 0;
+		ibungetc();
+		return 1;
+	default:
+		return 0;
+	}
 }

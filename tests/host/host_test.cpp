@@ -239,3 +239,18 @@ TEST(host_misc, environment_stamp_clock_and_exe)
 	ASSERT_EQ(hexe_path(exe, sizeof exe), 0);
 	EXPECT_EQ(exe[0], '/');
 }
+
+TEST(host_name, absolute_paths_are_told_from_options)
+{
+	std::string d = make_tmpdir();
+	const struct {
+		std::string text;
+		int path;
+	} cases[] = {
+		{ "/dev/null", 1 }, { "/dev/no-such-file", 1 }, { d + "/new.txt", 1 },
+		{ "/tmp/", 1 }, { "/tmp", 0 }, { "/.", 0 }, { "/A/T4", 0 }, { "/W1", 0 }, { "/", 0 }, { "//", 0 },
+		{ "/S+SIG.TXT", 0 }, { "-dev/null", 0 }, { "rel/x", 0 },
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(hpath_arg(c.text.c_str()), c.path) << c.text;
+}

@@ -1,0 +1,384 @@
+/*
+ * exe.cpp - the running program's own executable on Linux: where its
+ * path is, where its load image ends (ELF, or an MZ file as DOS loads
+ * it), and its replacement by a new file written beside it and renamed
+ * over it, since a running executable cannot be written in place.
+ */
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/host.h"
+
+/* The host's own record of the running program. */
+int hexe_path(char *out, int size)
+{
+	ssize_t n = readlink("/proc/self/exe", out, (size_t)size - 1);
+
+	if (n <= 0 || n >= size - 1)
+		return -1;
+	out[n] = 0;
+	return 0;
+}
+
+/* No resident guard on this system: every call comes back with carry set. */
+__attribute__((weak)) int hguard_call(int ax, int bx, int dx, int *rax, int *rcx)
+{
+	if (rax)
+		*rax = 1;
+	if (rcx)
+		*rcx = 0;
+	return 1;
+}
+
+/* =====================================================================
+ * End of the load image
+ */
+
+typedef unsigned long long u64;
+
+static int elf_big;		/* the ELF file is big-endian */
+
+/* An unsigned field of n bytes (2, 4 or 8) in the file's byte order. */
+static u64 field(const u8 *p, int n)
+{
+	u64 v = 0;
+
+	for (int i = 0; i < n; i++)
+		v |= (u64)p[elf_big ? n - 1 - i : i] << (8 * i);
+	return v;
+}
+
+/* n bytes at pos of f; 0 when all arrived. */
+static int read_at(hfile *f, u64 pos, void *buf, size_t n)
+{
+	if (pos > (u64)LONG_MAX || hseek(f, (long)pos))
+		return -1;
+	return hread(buf, n, f) == n ? 0 : -1;
+}
+
+/*
+ * Stretch end over the piece [off, off + n * size) of a file of fsize
+ * bytes; -1 when the piece does not lie inside the file.
+ */
+static int cover(u64 off, u64 n, u64 size, u64 fsize, u64 *end)
+{
+	if (off > fsize || (size && n > (fsize - off) / size))
+		return -1;
+	if (off + n * size > *end)
+		*end = off + n * size;
+	return 0;
+}
+
+/*
+ * Where an ELF file's contents end: the furthest end of its header,
+ * program header table, segments, section contents and section header
+ * table.  -1 when a table or piece lies outside the file.
+ */
+static long elf_end(hfile *f, const u8 *id, u64 fsize)
+{
+	u8 eh[64], ent[64];
+	int wide = id[4] == 2;		/* ELFCLASS64 */
+
+	if ((id[4] != 1 && !wide) || (id[5] != 1 && id[5] != 2))
+		return -1;
+	elf_big = id[5] == 2;
+	if (read_at(f, 0, eh, wide ? 64 : 52))
+		return -1;
+	/* offsets of the header fields for ELF32 and ELF64 */
+	u64 phoff = wide ? field(eh + 32, 8) : field(eh + 28, 4);
+	u64 shoff = wide ? field(eh + 40, 8) : field(eh + 32, 4);
+	const u8 *h = eh + (wide ? 52 : 40);
+	u64 ehsize = field(h, 2), phsz = field(h + 2, 2), phnum = field(h + 4, 2);
+	u64 shsz = field(h + 6, 2), shnum = field(h + 8, 2);
+	u64 phneed = wide ? 56 : 32, shneed = wide ? 64 : 40;
+	u64 end = ehsize;
+
+	if (shoff) {
+		if (shsz < shneed || read_at(f, shoff, ent, shneed))
+			return -1;
+		/* extended numbering: the counts live in section 0 */
+		if (shnum == 0)
+			shnum = wide ? field(ent + 32, 8) : field(ent + 20, 4);
+		if (phnum == 0xffff)
+			phnum = field(ent + (wide ? 44 : 28), 4);
+		if (cover(shoff, shnum, shsz, fsize, &end))
+			return -1;
+	} else
+		shnum = 0;
+	if (phnum) {
+		if (phsz < phneed || cover(phoff, phnum, phsz, fsize, &end))
+			return -1;
+	}
+	for (u64 i = 0; i < phnum; i++) {
+		if (read_at(f, phoff + i * phsz, ent, phneed))
+			return -1;
+		if (field(ent, 4) == 0)		/* PT_NULL: an unused entry */
+			continue;
+		u64 off = wide ? field(ent + 8, 8) : field(ent + 4, 4);
+		u64 sz = wide ? field(ent + 32, 8) : field(ent + 16, 4);
+		if (cover(off, sz, 1, fsize, &end))
+			return -1;
+	}
+	for (u64 i = 0; i < shnum; i++) {
+		if (read_at(f, shoff + i * shsz, ent, shneed))
+			return -1;
+		u64 type = field(ent + 4, 4);
+		if (type == 0 || type == 8)	/* SHT_NULL, SHT_NOBITS: nothing in the file */
+			continue;
+		u64 off = wide ? field(ent + 24, 8) : field(ent + 16, 4);
+		u64 sz = wide ? field(ent + 32, 8) : field(ent + 20, 4);
+		if (cover(off, sz, 1, fsize, &end))
+			return -1;
+	}
+	return end <= fsize ? (long)end : -1;
+}
+
+/*
+ * Where the load image of the executable open in f ends: for an MZ file
+ * from the page count (offset 4) and the bytes of its last page (offset
+ * 2), for an ELF file from its tables.  -1 when the header is short or
+ * unknown, or the image would end inside the MZ header or beyond the
+ * file's end.  The stream's position is left anywhere.
+ */
+long himage_end(hfile *f)
+{
+	u8 head[16];
+	struct stat st;
+
+	if (fstat(fileno(f->fp), &st) != 0 || !S_ISREG(st.st_mode))
+		return -1;
+	if (read_at(f, 0, head, sizeof head))
+		return -1;
+	if (!memcmp(head, "\x7f" "ELF", 4))
+		return elf_end(f, head, (u64)st.st_size);
+	if (memcmp(head, "MZ", 2) && memcmp(head, "ZM", 2))
+		return -1;
+	u32 pages = head[4] | head[5] << 8, last = head[2] | head[3] << 8;
+	u32 end = last ? (pages - 1) * 512 + last : pages * 512;
+	end &= 0xffffffffUL;		/* the sum is formed in 32 bits */
+	if (end < sizeof head || end > (u64)st.st_size)
+		return -1;
+	return (long)end;
+}
+
+/* =====================================================================
+ * Replacement beside the old file
+ */
+
+/* The one replacement under way. */
+static struct {
+	hfile *f;		/* the stream on the new file */
+	char path[PATHSZ];	/* the host path of the file replaced */
+	char tmp[PATHSZ];	/* the new file's name, once it has one */
+	uid_t uid;		/* the old file's owner */
+	gid_t gid;
+} repl;
+
+/* Whether the user may change the file: its owner write bit, then the system's word. */
+static int may_write(const char *path, const struct stat *st)
+{
+	if (!(st->st_mode & S_IWUSR))
+		return 0;
+	return access(path, W_OK) == 0 || errno == ETXTBSY;
+}
+
+/* n bytes to fd, however the system splits them. */
+static int write_all(int fd, const char *p, size_t n)
+{
+	while (n) {
+		ssize_t k = write(fd, p, n);
+		if (k < 0 && errno == EINTR)
+			continue;
+		if (k <= 0)
+			return -1;
+		p += k;
+		n -= (size_t)k;
+	}
+	return 0;
+}
+
+/* The whole of one file into another, from their current positions. */
+static int copy_all(int from, int to)
+{
+	char buf[65536];
+	ssize_t n;
+
+	for (;;) {
+		n = read(from, buf, sizeof buf);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0)
+			return -1;
+		if (n == 0)
+			return 0;
+		if (write_all(to, buf, (size_t)n))
+			return -1;
+	}
+}
+
+/*
+ * A new file in the directory of path, without a name where the system
+ * allows it (nothing is left behind when the program is killed), else
+ * under a fresh name beside it kept in repl.tmp.
+ */
+static int new_beside(const char *path)
+{
+	char dir[PATHSZ];
+	const char *b = strrchr(path, '/');
+	int fd;
+
+	if (!b)
+		strcpy(dir, ".");
+	else if (b == path)
+		strcpy(dir, "/");
+	else {
+		memcpy(dir, path, (size_t)(b - path));
+		dir[b - path] = 0;
+	}
+	repl.tmp[0] = 0;
+	fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+	if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+		return fd;
+	if (snprintf(repl.tmp, sizeof repl.tmp, "%s.XXXXXX", path) >= (int)sizeof repl.tmp) {
+		repl.tmp[0] = 0;
+		return -1;
+	}
+	fd = mkostemp(repl.tmp, O_CLOEXEC);
+	if (fd < 0)
+		repl.tmp[0] = 0;
+	return fd;
+}
+
+/* A name for the unnamed new file, beside the old one. */
+static int name_new(int fd)
+{
+	char proc[64];
+
+	snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+	for (int i = 0; i < 100; i++) {
+		if (snprintf(repl.tmp, sizeof repl.tmp, "%s.%ld.%d", repl.path,
+		    (long)getpid(), i) >= (int)sizeof repl.tmp)
+			break;
+		if (!linkat(AT_FDCWD, proc, AT_FDCWD, repl.tmp, AT_SYMLINK_FOLLOW))
+			return 0;
+		if (errno != EEXIST)
+			break;
+	}
+	repl.tmp[0] = 0;
+	return -1;
+}
+
+/*
+ * Begin the replacement of name: a new file beside it holding a copy of
+ * all its bytes, open for reading and writing without translation.  The
+ * old file's permission bits and modification time are written to old.
+ * Nothing when the old file is not a regular file the user may change,
+ * or the copy fails.
+ */
+hfile *hreplace_open(const char *name, hstamp *old)
+{
+	struct stat st;
+	int from, to;
+
+	if (repl.f)
+		return 0;
+	host_name(name, repl.path);
+	if ((from = open(repl.path, O_RDONLY | O_CLOEXEC)) < 0)
+		return 0;
+	if (fstat(from, &st) != 0 || !S_ISREG(st.st_mode) ||
+	    !may_write(repl.path, &st) || (to = new_beside(repl.path)) < 0) {
+		close(from);
+		return 0;
+	}
+	old->mtime = st.st_mtim;
+	old->mode = st.st_mode & 07777;
+	repl.uid = st.st_uid;
+	repl.gid = st.st_gid;
+	int r = copy_all(from, to);
+	close(from);
+	FILE *fp = r ? 0 : fdopen(to, "w+b");
+	hfile *f = fp ? (hfile *)calloc(1, sizeof *f) : 0;
+	if (!f) {
+		if (fp)
+			fclose(fp);
+		else
+			close(to);
+		if (repl.tmp[0])
+			unlink(repl.tmp);
+		return 0;
+	}
+	f->fp = fp;
+	f->own = 1;
+	repl.f = f;
+	rewind(fp);
+	return f;
+}
+
+/* Close the new file and forget it; its name, if it has one, goes too. */
+void hreplace_drop(hfile *f)
+{
+	if (!f || f != repl.f)
+		return;
+	hclose(f);
+	if (repl.tmp[0])
+		unlink(repl.tmp);
+	repl.f = 0;
+}
+
+/* Make a rename in the directory of path lasting; failures change nothing. */
+static void sync_dir(char *path)
+{
+	char *b = strrchr(path, '/');
+
+	if (!b)
+		return;
+	*b = 0;
+	int d = open(b == path ? "/" : path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	*b = '/';
+	if (d >= 0) {
+		fsync(d);
+		close(d);
+	}
+}
+
+/*
+ * Finish the replacement: the new file is written out and synced, given
+ * the old owner (where allowed), permission bits and modification time
+ * and renamed over the old one.  On any failure it is removed and the
+ * old file stays as it was.  0 or -1.
+ */
+int hreplace_commit(hfile *f, const hstamp *old)
+{
+	struct timespec ts[2];
+
+	if (!f || f != repl.f)
+		return -1;
+	int fd = fileno(f->fp);
+	ts[0].tv_sec = 0;
+	ts[0].tv_nsec = UTIME_OMIT;
+	ts[1] = old->mtime;
+	if (fflush(f->fp) != 0 || ferror(f->fp)) {
+		hreplace_drop(f);
+		return -1;
+	}
+	if (fchown(fd, repl.uid, repl.gid) != 0) {
+		/* not allowed: the new file stays the user's */
+	}
+	if (fchmod(fd, old->mode) != 0 || futimens(fd, ts) != 0 ||
+	    fsync(fd) != 0 || (!repl.tmp[0] && name_new(fd))) {
+		hreplace_drop(f);
+		return -1;
+	}
+	repl.f = 0;
+	if (hclose(f) != 0 || rename(repl.tmp, repl.path) != 0) {
+		unlink(repl.tmp);
+		return -1;
+	}
+	sync_dir(repl.path);
+	return 0;
+}

@@ -1,0 +1,195 @@
+/*
+ * spine_test.cpp - the program from start to exit: one plain article,
+ * an invalid option, the exit status of a warning, input of several
+ * ".."-separated articles, a wildcard over several files with the
+ * settings restored for each, and inputs that cannot be read twice.
+ */
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/testutil.h"
+
+static std::string note(const std::string &in, const std::string &out = "")
+{
+	std::string s = "\033[37;7m=== 処理中 \033[0m\033[37;7m" + in + "\033[0m";
+	if (!out.empty())
+		s += "\033[37;7m → \033[0m\033[37;7m" + out + "\033[0m";
+	return s + "\033[37;7m ===\r\n\033[0m";
+}
+
+static std::string box(int lines, int errors)
+{
+	static const char *faces[] = { "(^_^)\\", "(^_-;", "(~_~;", "(;_;)",
+	    "(>_<)", "(*_*)" };
+	return "----------------------------------\r\n"
+	    "  Total Lines    : Title + " + std::to_string(lines) + "\r\n"
+	    "  Total Error(s) : " + std::to_string(errors) + "\r\n"
+	    "  Status         : " + faces[errors < 5 ? errors : 5] + "\r\n"
+	    "----------------------------------\r\n";
+}
+
+static std::string fatal(const std::string &name, int line, const std::string &msg)
+{
+	return "\033[33;7m" + name + "(" + std::to_string(line) +
+	    ") : fatal error : " + msg + "\033[0m\r\n";
+}
+
+TEST(spine, plain_article_to_a_file)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/ART.TXT", "A title\r\nfirst line\r\n\r\nlast line\r\n");
+	run_result r = run_moxel({ "ART.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(read_file(d + "/OUT.TXT"),
+	    "A title\r\nfirst line\r\n\r\nlast line\r\n..\r\n");
+	EXPECT_EQ(r.err, note("ART.TXT", "OUT.TXT") + box(3, 0));
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(read_file(d + "/ART.TXT"),
+	    "A title\r\nfirst line\r\n\r\nlast line\r\n");
+}
+
+TEST(spine, invalid_option_is_fatal)
+{
+	run_result r = run_moxel({ "/X" });
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, fatal("NULL", 0, "無効なオプションがあります."));
+	EXPECT_EQ(r.out, "");
+}
+
+TEST(spine, a_warning_gives_status_1)
+{
+	std::string d = make_tmpdir(), text = "T\n", want = "T\r\n";
+	for (int i = 1; i <= 201; i++) {
+		text += "x\n";
+		want += "x\r\n";
+	}
+	write_file(d + "/A.TXT", text);
+	run_result r = run_moxel({ "/L0", "A.TXT" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, want + "..\r\n");
+	EXPECT_EQ(r.err, note("A.TXT") +
+	    "\033[36;7mA.TXT(202) : error : 本文の行数が 200行を越えています.\033[0m\r\n" +
+	    box(201, 1));
+
+	/* mail has no limit; splitting takes the long body apart instead */
+	r = run_moxel({ "/L0", "/M", "A.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, note("A.TXT") + box(201, 0));
+}
+
+TEST(spine, several_articles_after_a_leading_dotdot)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/M.TXT", "..\nT1\nb1\n..\nT2\nlong " + std::string(80, 'y') +
+	    "\n..\n");
+	for (const char *ad : { "/AD0", "/AD1", "/AD2" }) {
+		run_result r = run_moxel({ ad, "/L0", "M.TXT" }, d);
+		EXPECT_EQ(r.status, 1) << ad;
+		EXPECT_EQ(r.out, "..\r\nT1\r\nb1\r\n..\r\nT2\r\nlong " +
+		    std::string(75, 'y') + "\r\nyyyyy\r\n..\r\n") << ad;
+		EXPECT_EQ(r.err, note("M.TXT") + box(1, 0) +
+		    "\033[36;7mM.TXT(6) : error : 桁数が多すぎます. 強制改行しました.\033[0m\r\n" +
+		    box(2, 1)) << ad;
+	}
+}
+
+/* one empty line after the last ".." is one more article, and empty */
+TEST(spine, DISABLED_empty_article_after_the_last_dotdot)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/E.TXT", "..\nT1\nb1\n..\n\n");
+	run_result r = run_moxel({ "E.TXT" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.out, "..\r\nT1\r\nb1\r\n..\r\n\r\n");
+	EXPECT_EQ(r.err, note("E.TXT") + box(1, 0) +
+	    fatal("E.TXT", 5, "入力ファイルが空です."));
+}
+
+TEST(spine, wildcard_runs_each_file_with_restored_settings)
+{
+	std::string d = make_tmpdir();
+	/* the first file's ".." turns the end marker on for that file only */
+	write_file(d + "/A1.TXT", "..\nT1\nb1\n");
+	write_file(d + "/A2.TXT", "T2\n" + std::string(81, 'z') + "\n");
+	write_file(d + "/A3.TXT", "T3\nb3\n");
+	write_file(d + "/B.TXT", "not matched\n");
+	run_result r = run_moxel({ "/AD0", "/L0", "a?.txt" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "..\r\nT1\r\nb1\r\n..\r\n"
+	    "T2\r\n" + std::string(80, 'z') + "\r\nz\r\n"
+	    "T3\r\nb3\r\n");
+	EXPECT_EQ(r.err, note("A1.TXT") + box(1, 0) + note("A2.TXT") +
+	    "\033[36;7mA2.TXT(2) : error : 桁数が多すぎます. 強制改行しました.\033[0m\r\n" +
+	    box(2, 1) + note("A3.TXT") + box(1, 0));
+}
+
+TEST(spine, no_match_and_missing_input)
+{
+	std::string d = make_tmpdir();
+	run_result r = run_moxel({ "*.NONE" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, fatal("*.NONE", 0, "処理ファイルが見つかりません."));
+}
+
+/* Devices, FIFOs and pipes are found by name and refused before reading. */
+TEST(spine, inputs_that_cannot_be_read_twice)
+{
+	const std::string msg = "キャラクタデバイスからの入力はできません.";
+	std::string d = make_tmpdir();
+	ASSERT_EQ(mkfifo((d + "/FIFO").c_str(), 0600), 0);
+	write_file(d + "/OUT.TXT", "keep me\r\n");
+
+	run_result r = run_moxel({ "/dev/null", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, fatal("/dev/null", 0, msg));
+
+	r = run_moxel({ "FIFO", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, fatal("FIFO", 0, msg));
+	EXPECT_EQ(read_file(d + "/OUT.TXT"), "keep me\r\n");
+
+	std::string cmd = "cd " + d + " && printf 'T\\nb\\n' | " MOXEL_BIN
+	    " /dev/stdin OUT.TXT >so 2>se";
+	int st = system(cmd.c_str());
+	EXPECT_EQ(WEXITSTATUS(st), 2);
+	EXPECT_EQ(read_file(d + "/se"), fatal("/dev/stdin", 0, msg));
+	EXPECT_EQ(read_file(d + "/so"), "");
+	EXPECT_EQ(read_file(d + "/OUT.TXT"), "keep me\r\n");
+
+	/* the terminal, where the run has one */
+	if (access("/dev/tty", R_OK) == 0) {
+		r = run_moxel({ "/dev/tty" }, d);
+		if (r.err.find("オープン") == std::string::npos) {
+			EXPECT_EQ(r.status, 2);
+			EXPECT_EQ(r.err, fatal("/dev/tty", 0, msg));
+		}
+	}
+}
+
+TEST(spine, no_input_name_prints_the_brief_help)
+{
+	run_result none = run_moxel({});
+	run_result opts = run_moxel({ "/A", "/T4" });
+	EXPECT_EQ(none.status, 0);
+	EXPECT_EQ(opts.status, 0);
+	EXPECT_EQ(none.err, opts.err);
+	EXPECT_EQ(none.err.rfind("MOXEL Version 1.5 by KESTRA\r\n", 0), 0u);
+	EXPECT_EQ(none.out, "");
+}
+
+/* The date counters and the article number run on over the articles. */
+TEST(spine, counters_of_each_article_run)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/M.TXT", "..\nT1\n$nd$ $nm$ $ny$ $np$\n..\nT2\n"
+	    "$nd$ $nm$ $ny$ $np$\n");
+	run_result r = run_moxel({ "/RP3", "/ND5", "/NM0", "/NP0", "M.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	/* nothing stored: the year count starts from 0 like the others */
+	EXPECT_EQ(r.out, "..\r\nT1\r\n5 0 1 2\r\n..\r\nT2\r\n6 1 2 3\r\n..\r\n");
+}

@@ -1,0 +1,233 @@
+/*
+ * embed_test.cpp - the option area through runs of the built program, on
+ * copies of it: /W1 stores the settings that the next runs start from,
+ * /W0 removes them, /W2 carries the date counters from run to run; the
+ * program's mode and modification time survive every write, a program
+ * that may not be written is refused and left as it was, and a program
+ * killed while it writes is always left either old or new, and runnable.
+ */
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+
+#include "console/console.h"
+#include "tests/dirlist.h"
+#include "tests/testutil.h"
+
+namespace {
+
+const std::string marker = "MOXEL-OPTION-AREA\n";
+
+std::string note(const char *text)
+{
+	return crlf(std::string("\033[37;7m") + text + "\033[0m");
+}
+
+std::string fatal(const std::string &where, const char *text)
+{
+	return crlf("\033[33;7m" + where + " : fatal error : " + text + "\033[0m\n");
+}
+
+/* The option_set image of the defaults, with some bytes changed. */
+std::string opts(std::initializer_list<std::pair<int, int>> changes = {})
+{
+	std::string b = std::string("\x08\x00\x01\x03\x0f\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00", 18) +
+	    std::string(128, '\0');
+	for (auto &c : changes)
+		b[c.first] = (char)c.second;
+	return b;
+}
+
+/* A copy of the built program in a directory of its own, mode 0751, dated 2001. */
+struct prog : testing::Test {
+	std::string dir, exe, orig;
+
+	void SetUp() override
+	{
+		dir = make_tmpdir();
+		exe = dir + "/moxel";
+		orig = read_file(MOXEL_BIN);
+		write_file(exe, orig);
+		chmod(exe.c_str(), 0751);
+		struct timespec ts[2] = { { 981173106, 0 }, { 981173106, 246813579 } };
+		utimensat(AT_FDCWD, exe.c_str(), ts, 0);
+		write_file(dir + "/ART.TXT", "Title\nbody\n");
+	}
+	run_result run(const std::vector<std::string> &args)
+	{
+		return run_moxel(args, dir, {}, "", exe);
+	}
+	/* the bytes behind the program's image, with its mode and time checked */
+	std::string area(void)
+	{
+		struct stat st;
+		EXPECT_EQ(stat(exe.c_str(), &st), 0);
+		EXPECT_EQ(st.st_mode & 07777, 0751u);
+		EXPECT_EQ(st.st_mtim.tv_sec, 981173106);
+		EXPECT_EQ(st.st_mtim.tv_nsec, 246813579);
+		std::string b = read_file(exe);
+		EXPECT_EQ(b.substr(0, orig.size()), orig);
+		return b.size() < orig.size() ? "" : b.substr(orig.size());
+	}
+};
+
+} // namespace
+
+TEST_F(prog, stored_settings_are_where_the_next_runs_start)
+{
+	run_result r = run({ "/W1", "/T4" });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, note(N_EMBEDDED));
+	EXPECT_EQ(r.out, "");
+	std::string stored = marker + std::string(14, '\0') + opts({ { 0, 4 }, { 16, 1 } }) + "\n";
+	EXPECT_EQ(area(), stored);
+
+	/* a later /W1 alone keeps the tab width that was loaded */
+	r = run({ "/W1" });
+	EXPECT_EQ(r.err, note(N_LOADED) + note(N_EMBEDDED));
+	EXPECT_EQ(area(), stored);
+
+	/* the stored tab width is in force without an option */
+	write_file(dir + "/TAB.TXT", "Title\n\tbody\n");
+	r = run({ "TAB.TXT", "OUT.TXT" });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err.substr(0, note(N_LOADED).size()), note(N_LOADED));
+	EXPECT_EQ(area(), stored) << "/W1 writes no counters back";
+	ASSERT_EQ(run_moxel({ "/T4", "TAB.TXT", "T4.TXT" }, dir).status, 0);
+	EXPECT_EQ(read_file(dir + "/OUT.TXT"), read_file(dir + "/T4.TXT"));
+
+	r = run({ "/W0" });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, note(N_LOADED) + note(N_DELETED));
+	EXPECT_EQ(area(), "");
+	EXPECT_EQ(read_file(exe), orig);
+	r = run({ "/W0" });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, note(N_DELETED)) << "no area: nothing loaded, deleted all the same";
+	EXPECT_EQ(read_file(exe), orig);
+}
+
+TEST_F(prog, counters_carry_over_with_w2)
+{
+	time_t now = time(0);
+	struct tm tm;
+	localtime_r(&now, &tm);
+	ASSERT_EQ(run({ "/W2" }).status, 0);
+	EXPECT_EQ(area(), marker + std::string(14, '\0') + opts({ { 16, 2 } }) + "\n");
+	for (int n = 1; n <= 2; n++) {
+		run_result r = run({ "ART.TXT", "OUT" + std::to_string(n) + ".TXT" });
+		EXPECT_EQ(r.status, 0);
+		std::string nc = note(N_COUNTERS);
+		ASSERT_GE(r.err.size(), nc.size());
+		EXPECT_EQ(r.err.substr(r.err.size() - nc.size()), nc);
+		std::string a = area();
+		ASSERT_EQ(a.size(), 179u);
+		EXPECT_EQ(a.substr(0, 18), marker);
+		EXPECT_EQ((unsigned char)a[18 + 3], tm.tm_mday);
+		EXPECT_EQ((unsigned char)a[18 + 4], tm.tm_mon + 1);
+		EXPECT_EQ((unsigned char)a[18 + 6] | (unsigned char)a[18 + 7] << 8, tm.tm_year + 1900);
+		/* day, month and year counters, each 16 bits */
+		EXPECT_EQ(a.substr(18 + 8, 6), std::string({ (char)n, 0, (char)n, 0, (char)n, 0 }));
+		EXPECT_EQ(a.substr(32), opts({ { 16, 2 } }) + "\n") << "only the first 32 bytes";
+	}
+}
+
+TEST_F(prog, a_program_that_may_not_be_written_is_refused)
+{
+	ASSERT_EQ(run({ "/W2" }).status, 0);
+	std::string before = read_file(exe);
+	chmod(exe.c_str(), 0551);
+	struct {
+		std::vector<std::string> args;
+		std::string where;
+		const char *msg;
+	} cases[] = {
+		{ { "/W1", "/T4" }, "NULL(0)", M_EMBEDFAIL },
+		{ { "/W0" }, "NULL(0)", M_DELFAIL },
+	};
+	for (auto &c : cases) {
+		run_result r = run(c.args);
+		EXPECT_EQ(r.status, 2);
+		EXPECT_EQ(r.err, note(N_LOADED) + fatal(c.where, c.msg));
+		EXPECT_EQ(read_file(exe), before);
+	}
+	run_result r = run({ "ART.TXT", "OUT.TXT" });
+	EXPECT_EQ(r.status, 2);
+	std::string tailmsg = std::string(" : fatal error : ") + M_COUNTFAIL + "\033[0m\r\n";
+	ASSERT_GE(r.err.size(), tailmsg.size());
+	EXPECT_EQ(r.err.substr(r.err.size() - tailmsg.size()), tailmsg);
+	EXPECT_EQ(read_file(exe), before);
+	EXPECT_EQ(entries(dir), (std::set<std::string>{ "moxel", "ART.TXT", "OUT.TXT" }));
+}
+
+TEST_F(prog, killed_while_writing_leaves_old_or_new)
+{
+	const std::string with_area = orig + marker + std::string(14, '\0') +
+	    opts({ { 0, 4 }, { 16, 1 } }) + "\n";
+	int devnull = open("/dev/null", O_RDWR);
+	ASSERT_GE(devnull, 0);
+
+	/* start one write of the area: /W1 /T4 on the bare program, /W0 on the other */
+	auto start = [&](bool bare) {
+		pid_t pid = fork();
+		if (pid == 0) {
+			dup2(devnull, 0);
+			dup2(devnull, 1);
+			dup2(devnull, 2);
+			if (bare)
+				execl(exe.c_str(), exe.c_str(), "/W1", "/T4", (char *)0);
+			else
+				execl(exe.c_str(), exe.c_str(), "/W0", (char *)0);
+			_exit(127);
+		}
+		return pid;
+	};
+
+	/* how long one write takes when it is left alone */
+	auto t0 = std::chrono::steady_clock::now();
+	for (int i = 0; i < 4; i++) {
+		int st;
+		waitpid(start(i % 2 == 0), &st, 0);
+		ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+	}
+	ASSERT_EQ(read_file(exe), orig);
+	long span = (long)std::chrono::duration_cast<std::chrono::microseconds>(
+	    std::chrono::steady_clock::now() - t0).count() / 4;
+
+	std::mt19937 rnd(20240607);
+	std::uniform_int_distribution<long> delay(0, span + span / 2);
+	bool bare = true;
+	int finished = 0, cut = 0;
+	for (int i = 0; i < 80; i++) {
+		pid_t pid = start(bare);
+		usleep((useconds_t)delay(rnd));
+		kill(pid, SIGKILL);
+		int st;
+		waitpid(pid, &st, 0);
+		(WIFSIGNALED(st) ? cut : finished)++;
+		std::string now = read_file(exe);
+		ASSERT_TRUE(now == orig || now == with_area) << "after kill " << i << ": " << now.size()
+		    << " bytes";
+		bare = now == orig;
+		struct stat sb;
+		ASSERT_EQ(stat(exe.c_str(), &sb), 0);
+		EXPECT_EQ(sb.st_mode & 07777, 0751u);
+		for (auto &e : entries(dir))
+			EXPECT_TRUE(e == "moxel" || e == "ART.TXT" || e.rfind("moxel.", 0) == 0) << e;
+		if (i % 8 == 7) {
+			run_result r = run({ "/W1", "/T4" });
+			ASSERT_EQ(r.status, 0) << "still runnable after kill " << i;
+			bare = false;
+		}
+	}
+	close(devnull);
+	EXPECT_GT(cut, 0) << "no write was cut short (" << finished << " finished)";
+}

@@ -1,0 +1,175 @@
+/*
+ * sjis_test.cpp - the Shift-JIS byte classes and the routines built on
+ * them: the class of every byte value, the kind of a byte, of the last
+ * character and of a line, the host width with its change costs,
+ * upper-casing of names and the class of the n-th byte.
+ */
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "text/text.h"
+
+namespace {
+
+struct class_range {
+	int lo, hi;
+	u8 bits;
+};
+
+TEST(sjis, class_of_every_byte)
+{
+	static const class_range ranges[] = {
+		{ 0x00, 0x3F, 0 },
+		{ 0x40, 0x7E, CL_TRAIL },
+		{ 0x7F, 0x7F, 0 },
+		{ 0x80, 0x80, CL_TRAIL },
+		{ 0x81, 0x9F, CL_LEAD | CL_TRAIL },
+		{ 0xA0, 0xA0, CL_TRAIL },
+		{ 0xA1, 0xA5, CL_KPUNCT | CL_TRAIL },
+		{ 0xA6, 0xDF, CL_KANA | CL_TRAIL },
+		{ 0xE0, 0xFC, CL_LEAD | CL_TRAIL },
+		{ 0xFD, 0xFF, 0 },
+	};
+	int next = 0;
+	for (const class_range &r : ranges) {
+		ASSERT_EQ(r.lo, next);
+		for (int c = r.lo; c <= r.hi; c++)
+			EXPECT_EQ(sjis_class[c], r.bits) << std::hex << c;
+		next = r.hi + 1;
+	}
+	EXPECT_EQ(next, 256);
+}
+
+TEST(sjis, kind_of_a_byte)
+{
+	static const struct {
+		int c;
+		u16 kind;
+	} cases[] = {
+		{ 0x81, 1 }, { 0x9F, 1 }, { 0xE0, 1 }, { 0xFC, 1 }, { (char)0x88, 1 },
+		{ 0x00, 2 }, { 'a', 2 }, { 0x80, 2 }, { 0xA0, 2 }, { 0xB1, 2 },
+		{ 0xDF, 2 }, { 0xFD, 2 }, { 0xFF, 2 },
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(char_kind(c.c), c.kind) << std::hex << c.c;
+}
+
+struct text_case {
+	std::string s;
+	int want;
+};
+
+TEST(sjis, kind_of_the_last_character)
+{
+	static const text_case cases[] = {
+		{ "", 2 }, { "a", 2 }, { "漢", 1 }, { "a漢", 1 }, { "漢a", 2 },
+		{ "\x81\x40", 1 }, { "a\x82", 1 }, { "漢\x82", 1 },
+		/* 0x82 takes the "a" as its second byte */
+		{ "\x82" "a", 1 },
+		{ "\x80", 2 }, { "\xa0", 2 }, { "\xfd", 2 }, { "漢\xb1", 2 },
+	};
+	for (const text_case &c : cases)
+		EXPECT_EQ(last_char_kind(c.s.c_str()), c.want) << testing::PrintToString(c.s);
+}
+
+TEST(sjis, host_width)
+{
+	static const text_case cases[] = {
+		{ "", 0 }, { "a", 1 }, { "abc", 3 }, { "漢字", 4 },
+		{ "a漢", 5 }, { "漢a", 5 }, { "a漢a", 8 }, { "漢a漢", 9 },
+		{ "漢 a", 6 }, { "\x81\x40\x81\x40", 4 }, { " \x81\x40", 5 },
+		/* a lone lead byte at the end */
+		{ "\x82", 1 }, { "a\x82", 4 }, { "漢\x82", 3 },
+		/* single-byte characters: kana and the bytes without the lead bit */
+		{ "\xb1\xb2\xb3", 3 }, { "\x80\xa0\xfd\xfe\xff", 5 }, { "a\xb1" "b", 3 },
+		/* the second byte of a character, whatever its value */
+		{ "\x81\x0a" "a", 5 },
+	};
+	for (const text_case &c : cases)
+		EXPECT_EQ(disp_width(c.s.c_str()), c.want) << testing::PrintToString(c.s);
+
+	std::string k40, a79(79, 'a');
+	for (int i = 0; i < 40; i++)
+		k40 += "漢";
+	EXPECT_EQ(disp_width(k40.c_str()), 80);
+	EXPECT_EQ(disp_width((a79 + "漢").c_str()), 83);
+	EXPECT_EQ(disp_width((std::string(76, 'a') + "漢").c_str()), 80);
+	EXPECT_EQ(disp_width((k40.substr(0, 76) + "ab").c_str()), 80);
+	std::string big(1023, 'x');
+	EXPECT_EQ(disp_width(big.c_str()), 1023);
+}
+
+TEST(sjis, kind_of_a_line)
+{
+	static const text_case cases[] = {
+		{ "", 0 },
+		{ "\x81\x40", 1 }, { "漢字", 1 }, { "漢\x82", 1 },
+		{ "abc", 2 }, { " ", 2 }, { "a\x82", 2 }, { "\x82", 2 },
+		{ "\x80\xa0\xfd", 2 }, { "\xb1\xb2", 2 },
+		{ " \x81\x40", 3 }, { "abc\x81\x40" "def", 3 }, { "漢a", 3 }, { "a漢", 3 },
+		{ "漢\xb1", 3 },
+	};
+	for (const text_case &c : cases)
+		EXPECT_EQ(line_kind(c.s.c_str()), c.want) << testing::PrintToString(c.s);
+}
+
+TEST(sjis, upper_case_names)
+{
+	static const struct {
+		std::string in, out;
+	} cases[] = {
+		{ "", "" },
+		{ "abcxyz.txt", "ABCXYZ.TXT" },
+		{ "@[`{", "@[`{" },
+		/* full-width ａ and ｚ, and the codes around them */
+		{ "\x82\x81\x82\x9a", "\x82\x60\x82\x79" },
+		{ "\x82\x80\x82\x9b\x82\x60", "\x82\x80\x82\x9b\x82\x60" },
+		{ "aｂ.txt", "AＢ.TXT" },
+		/* kana, kanji and another row's 0x81 second byte unchanged */
+		{ "\xb1\xb2z", "\xb1\xb2Z" },
+		{ "漢字a", "漢字A" },
+		{ "\x83\x81", "\x83\x81" },
+		/* a second byte "a" is not a letter */
+		{ "\x8a" "ab", "\x8a" "aB" },
+		/* a lone lead byte ends the walk */
+		{ "a\x82", "A\x82" },
+	};
+	for (const auto &c : cases) {
+		char buf[64];
+		strcpy(buf, c.in.c_str());
+		EXPECT_EQ(upcase_name(buf), buf);
+		EXPECT_EQ(std::string(buf), c.out) << testing::PrintToString(c.in);
+	}
+}
+
+TEST(sjis, class_of_the_nth_byte)
+{
+	static const struct {
+		std::string s;
+		int n, want;
+	} cases[] = {
+		/* 0x5C as second byte is no path separator */
+		{ "\x95\x5c", 0, 1 }, { "\x95\x5c", 1, 2 },
+		{ "a\\", 0, 0 }, { "a\\", 1, 0 },
+		{ "\x95\x5c\\", 2, 0 },
+		/* at or past the end, and before the start */
+		{ "a\\", 2, -1 }, { "a\\", 5, -1 }, { "a", -1, -1 }, { "", 0, -1 },
+		{ "\x81", 1, -1 },
+		/* bytes that cannot follow a lead byte, and the byte after them */
+		{ "\x81\x0a", 1, -1 }, { "\x81\x3f", 1, -1 }, { "\x81\x7f", 1, -1 },
+		{ "\x81\xfd", 1, -1 }, { "\x81\x0a" "b", 2, 0 }, { "\x81\x0a\x81", 2, 1 },
+		/* the ends of the trail range */
+		{ "\x81\x40", 1, 2 }, { "\x81\x7e", 1, 2 }, { "\x81\x80", 1, 2 }, { "\x81\xfc", 1, 2 },
+		/* a lead byte as second byte, then a fresh lead byte */
+		{ "\x81\x81\x81\x40", 1, 2 }, { "\x81\x81\x81\x40", 2, 1 }, { "\x81\x81\x81\x40", 3, 2 },
+		{ "\xb1\x5c", 1, 0 },
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(nth_byte_class(c.s.c_str(), c.n), c.want)
+		    << testing::PrintToString(c.s) << " n " << c.n;
+}
+
+} // namespace
