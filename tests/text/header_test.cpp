@@ -329,3 +329,96 @@ TEST_F(header_scan, empty_lines_before_the_title)
 	EXPECT_EQ(cur_line_no, 2);
 	EXPECT_EQ(rest(), "");
 }
+
+/* ---------------------------------------------------------------------
+ * Through the program: headers and empty lines ahead of the article.
+ */
+
+/* How often the text occurs in s. */
+static int occurrences(const std::string &s, const std::string &text)
+{
+	int n = 0;
+	for (size_t at = s.find(text); at != std::string::npos;
+	    at = s.find(text, at + 1))
+		n++;
+	return n;
+}
+
+static const char forced_msg[] = "桁数が多すぎます. 強制改行しました.";
+
+/* a body line of 100 columns, broken at 80 with a warning when not joined */
+static const std::string wide = std::string(80, 'w') + std::string(20, 'v');
+static const std::string wide_out = std::string(80, 'w') + "\n" +
+    std::string(20, 'v') + "\n";
+
+TEST(header_run, pcauto_header_before_the_title)
+{
+	std::string d = make_tmpdir();
+	std::string head = "#PC-AUTO\n  send \"x\"\n\nwait 5\n//\n";
+	write_file(d + "/ART.TXT", crlf(head + "Title\nbody\n"));
+	run_result r = run_moxel({ "/N1", "ART.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + "/OUT.TXT"), crlf(head + "Title\nbody\n..\n"));
+	EXPECT_EQ(occurrences(r.err, " : error : "), 0);
+}
+
+TEST(header_run, header_lines_count_in_later_messages)
+{
+	static const struct {
+		const char *kind;
+		std::string head;
+		int line;		/* of the wide body line */
+	} cases[] = {
+		{ "/N1", "1\n2\n3\n4\n//\n", 7 },
+		{ "/N2", "AD\nF01234567890,\nABCDEF 1 2 3\n\n", 6 },
+		{ "/N3", "\n", 3 },
+		{ "/N0", "\n\n\n", 5 },	/* empty lines before the title */
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.kind);
+		std::string d = make_tmpdir();
+		write_file(d + "/ART.TXT", c.head + "Title\n" + wide + "\n");
+		run_result r = run_moxel({ c.kind, "/L0", "ART.TXT", "OUT.TXT" }, d);
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(read_file(d + "/OUT.TXT"),
+		    crlf(c.head + "Title\n" + wide_out + "..\n"));
+		EXPECT_EQ(occurrences(r.err, error_line("ART.TXT", c.line, forced_msg)),
+		    1) << r.err;
+		EXPECT_EQ(occurrences(r.err, " : error : "), 1);
+	}
+}
+
+TEST(header_run, missing_header_reported_once)
+{
+	static const struct {
+		const char *kind;
+		std::string text;
+		const char *msg;
+	} cases[] = {
+		{ "/N1", "Title\n//  \nbody $p$\n", M_NOSLASH },
+		{ "/N2", "ADD\n\nTitle\nbody $p$\n", M_WAPVAN },
+		{ "/N2", "AD\nF01234567,\n\nTitle\nbody $p$\n", M_WAPVAN },
+		{ "/N3", "Title\n//  \nbody $p$\n", 0 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		std::string d = make_tmpdir();
+		write_file(d + "/ART.TXT", c.text);
+		/* with macros on, counting passes come before the output pass */
+		run_result r = run_moxel({ c.kind, "/RP3", "ART.TXT", "OUT.TXT" }, d);
+		std::string want = c.text;
+		want = want.replace(want.find("$p$"), 3, "1");
+		if (want.find("//  ") != std::string::npos)
+			want.replace(want.find("//  "), 4, "//");
+		EXPECT_EQ(read_file(d + "/OUT.TXT"), crlf(want + "..\n"));
+		if (!c.msg) {
+			EXPECT_EQ(r.status, 0);
+			EXPECT_EQ(occurrences(r.err, " : error : "), 0) << r.err;
+			continue;
+		}
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(occurrences(r.err, error_line("ART.TXT", 0, c.msg)), 1)
+		    << r.err;
+		EXPECT_EQ(occurrences(r.err, " : error : "), 1);
+	}
+}
