@@ -220,11 +220,11 @@ TEST(settings_listing, counter_block_with_w2)
 static std::string listing_here(void)
 {
 	std::string d = make_tmpdir();
-	hfile *keep = hout;
-	hout = hopen((d + "/LIST").c_str(), "w");
+	hfile *keep = hout, *f = hopen((d + "/LIST").c_str(), "w");
+	hout = f;
 	print_settings();
-	hclose(hout);
 	hout = keep;
+	hclose(f);
 	return read_file(d + "/LIST");
 }
 
