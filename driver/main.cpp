@@ -95,7 +95,6 @@ static hfile *next_output(void)
 /* One input file: one article, or every article of a ".." file. */
 int process_file(void)
 {
-	char marker[3] = "..";
 	int r = 0, c;
 
 	if (!starts_with_dotdot(in_stream)) {
@@ -107,7 +106,7 @@ int process_file(void)
 		option_set.end_marker = 1;
 		int e = emit_enabled;
 		emit_enabled = 1;
-		put_line(marker, 0);
+		put_marker();
 		emit_enabled = e;
 	}
 	for (;;) {
