@@ -163,6 +163,8 @@ TEST(settings_listing, defaults_and_options)
 		{ { "/DV2" }, "/DV\tしない", "/DV\tＰＣ－ＡＵＴＯ形式で分割", nosig },
 		{ { "/AD2" }, "/AD\tする", "/AD\tする(改行はしない)", nosig },
 		{ { "/O2" }, "/O\tする", "/O\tしない(自動検索)", nosig },
+		{ { "/D+A=1", "/D+B=x /y", "/D+A=2", "/D+a=3" }, "", "",
+		    nosig + "\t\t/D+\tA=2\n\t\t/D+\tB=x /y\n\t\t/D+\ta=3\n" },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));

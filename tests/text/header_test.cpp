@@ -422,3 +422,80 @@ TEST(header_run, missing_header_reported_once)
 		EXPECT_EQ(occurrences(r.err, " : error : "), 1);
 	}
 }
+static const char title_msg[] = "タイトルの桁数が多すぎます. 強制改行しました.";
+
+/* 65 columns: five too many for an article title */
+static const std::string long_title(65, 'T');
+
+TEST(header_run, title_messages_count_the_lines_before_it)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/ART.TXT", "1\n2\n3\n4\n//\n" + long_title + "\nbody\n");
+	run_result r = run_moxel({ "/N1", "ART.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(occurrences(r.err, error_line("ART.TXT", 6, title_msg)), 1)
+	    << r.err;
+	EXPECT_EQ(occurrences(r.err, " : error : "), 1);
+}
+
+/* two short ASCII lines: joined into one physical line unless joining is off */
+static const std::string line_a(20, 'a'), line_b(20, 'b');
+static const std::string joined = line_a + std::string(60, ' ') + line_b + "\n";
+static const std::string apart = line_a + "\n" + line_b + "\n";
+
+TEST(header_run, wapvan_header_turns_joining_off_for_its_file)
+{
+	std::string d = make_tmpdir();
+	std::string head = "AD\nF01234567890,\nABCDEF 1 2 3\n\n";
+	write_file(d + "/A.TXT", head + "Title\n" + apart);
+	write_file(d + "/B.TXT", "Title\n" + apart);
+	write_file(d + "/C.TXT", "ADD\n\nTitle\n" + apart);
+
+	run_result r = run_moxel({ "/N2", "A.TXT", "A.OUT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + "/A.OUT"), crlf(head + "Title\n" + apart + "..\n"));
+
+	r = run_moxel({ "/N2", "/SW64", "A.TXT", "A.SW" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + "/A.SW"), crlf(head + "Title\n" + joined + "..\n"));
+
+	/* on again for the next file of the same run */
+	r = run_moxel({ "/N3", "/O1", "?.TXT", "*.OUT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + "/A.OUT"), crlf(head + "Title\n" + apart + "..\n"));
+	EXPECT_EQ(read_file(d + "/B.OUT"), crlf("Title\n" + joined + "..\n"));
+	/* "ADD" is no header line: the file is text, its empty line a body line */
+	EXPECT_EQ(read_file(d + "/C.OUT"), crlf("ADD\n\nTitle\n" + joined + "..\n"));
+	EXPECT_EQ(occurrences(r.err, " : error : "), 0);
+
+	r = run_moxel({ "/N2", "C.TXT", "C.N2" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(occurrences(r.err, error_line("C.TXT", 0, M_WAPVAN)), 1)
+	    << r.err;
+}
+
+TEST(header_run, empty_first_line_is_a_wapvan_header)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/ART.TXT", "\nTitle\n" + apart);
+	for (const char *kind : { "/N2", "/N3" }) {
+		run_result r = run_moxel({ kind, "/O1", "ART.TXT", "OUT.TXT" }, d);
+		EXPECT_EQ(r.status, 0) << kind << r.err;
+		EXPECT_EQ(read_file(d + "/OUT.TXT"), crlf("\nTitle\n" + apart + "..\n"))
+		    << kind;
+	}
+	run_result r = run_moxel({ "/N0", "/O1", "ART.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(read_file(d + "/OUT.TXT"), crlf("\nTitle\n" + joined + "..\n"));
+}
+
+TEST(header_run, three_empty_lines_before_the_title)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/ART.TXT", "\r\n\r\n\r\n" + long_title + "\r\nbody\r\n");
+	run_result r = run_moxel({ "ART.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(read_file(d + "/OUT.TXT"),
+	    crlf("\n\n\n" + long_title.substr(0, 60) + "\nTTTTT\nbody\n..\n"));
+	EXPECT_EQ(occurrences(r.err, error_line("ART.TXT", 4, title_msg)), 1)
+	    << r.err;
+}
