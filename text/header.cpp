@@ -14,11 +14,13 @@
 /* bits of file_kind */
 enum { FK_PCAUTO = 0x01, FK_WAPVAN = 0x02 };
 
+/* ASCII 0..9 */
 static int is_digit(int c)
 {
 	return c >= '0' && c <= '9';
 }
 
+/* ASCII A..Z */
 static int is_upper(int c)
 {
 	return c >= 'A' && c <= 'Z';
