@@ -12,32 +12,8 @@
 
 #include <string>
 
+#include "tests/driver/console_text.h"
 #include "tests/testutil.h"
-
-static std::string note(const std::string &in, const std::string &out = "")
-{
-	std::string s = "\033[37;7m=== 処理中 \033[0m\033[37;7m" + in + "\033[0m";
-	if (!out.empty())
-		s += "\033[37;7m → \033[0m\033[37;7m" + out + "\033[0m";
-	return s + "\033[37;7m ===\r\n\033[0m";
-}
-
-static std::string box(int lines, int errors)
-{
-	static const char *faces[] = { "(^_^)\\", "(^_-;", "(~_~;", "(;_;)",
-	    "(>_<)", "(*_*)" };
-	return "----------------------------------\r\n"
-	    "  Total Lines    : Title + " + std::to_string(lines) + "\r\n"
-	    "  Total Error(s) : " + std::to_string(errors) + "\r\n"
-	    "  Status         : " + faces[errors < 5 ? errors : 5] + "\r\n"
-	    "----------------------------------\r\n";
-}
-
-static std::string fatal(const std::string &name, int line, const std::string &msg)
-{
-	return "\033[33;7m" + name + "(" + std::to_string(line) +
-	    ") : fatal error : " + msg + "\033[0m\r\n";
-}
 
 TEST(spine, plain_article_to_a_file)
 {
@@ -47,7 +23,7 @@ TEST(spine, plain_article_to_a_file)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(read_file(d + "/OUT.TXT"),
 	    "A title\r\nfirst line\r\n\r\nlast line\r\n..\r\n");
-	EXPECT_EQ(r.err, note("ART.TXT", "OUT.TXT") + box(3, 0));
+	EXPECT_EQ(r.err, announce("ART.TXT", "OUT.TXT") + summary(3, 0));
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(read_file(d + "/ART.TXT"),
 	    "A title\r\nfirst line\r\n\r\nlast line\r\n");
@@ -57,7 +33,7 @@ TEST(spine, invalid_option_is_fatal)
 {
 	run_result r = run_moxel({ "/X" });
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.err, fatal("NULL", 0, "無効なオプションがあります."));
+	EXPECT_EQ(r.err, fatal_line("NULL", 0, "無効なオプションがあります."));
 	EXPECT_EQ(r.out, "");
 }
 
@@ -72,14 +48,14 @@ TEST(spine, a_warning_gives_status_1)
 	run_result r = run_moxel({ "/L0", "A.TXT" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, want + "..\r\n");
-	EXPECT_EQ(r.err, note("A.TXT") +
+	EXPECT_EQ(r.err, announce("A.TXT") +
 	    "\033[36;7mA.TXT(202) : error : 本文の行数が 200行を越えています.\033[0m\r\n" +
-	    box(201, 1));
+	    summary(201, 1));
 
 	/* mail has no limit; splitting takes the long body apart instead */
 	r = run_moxel({ "/L0", "/M", "A.TXT" }, d);
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.err, note("A.TXT") + box(201, 0));
+	EXPECT_EQ(r.err, announce("A.TXT") + summary(201, 0));
 }
 
 TEST(spine, several_articles_after_a_leading_dotdot)
@@ -92,9 +68,9 @@ TEST(spine, several_articles_after_a_leading_dotdot)
 		EXPECT_EQ(r.status, 1) << ad;
 		EXPECT_EQ(r.out, "..\r\nT1\r\nb1\r\n..\r\nT2\r\nlong " +
 		    std::string(75, 'y') + "\r\nyyyyy\r\n..\r\n") << ad;
-		EXPECT_EQ(r.err, note("M.TXT") + box(1, 0) +
+		EXPECT_EQ(r.err, announce("M.TXT") + summary(1, 0) +
 		    "\033[36;7mM.TXT(6) : error : 桁数が多すぎます. 強制改行しました.\033[0m\r\n" +
-		    box(2, 1)) << ad;
+		    summary(2, 1)) << ad;
 	}
 }
 
@@ -106,8 +82,8 @@ TEST(spine, empty_article_after_the_last_dotdot)
 	run_result r = run_moxel({ "E.TXT" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.out, "..\r\nT1\r\nb1\r\n..\r\n\r\n");
-	EXPECT_EQ(r.err, note("E.TXT") + box(1, 0) +
-	    fatal("E.TXT", 5, "入力ファイルが空です."));
+	EXPECT_EQ(r.err, announce("E.TXT") + summary(1, 0) +
+	    fatal_line("E.TXT", 5, "入力ファイルが空です."));
 }
 
 TEST(spine, wildcard_runs_each_file_with_restored_settings)
@@ -123,9 +99,9 @@ TEST(spine, wildcard_runs_each_file_with_restored_settings)
 	EXPECT_EQ(r.out, "..\r\nT1\r\nb1\r\n..\r\n"
 	    "T2\r\n" + std::string(80, 'z') + "\r\nz\r\n"
 	    "T3\r\nb3\r\n");
-	EXPECT_EQ(r.err, note("A1.TXT") + box(1, 0) + note("A2.TXT") +
+	EXPECT_EQ(r.err, announce("A1.TXT") + summary(1, 0) + announce("A2.TXT") +
 	    "\033[36;7mA2.TXT(2) : error : 桁数が多すぎます. 強制改行しました.\033[0m\r\n" +
-	    box(2, 1) + note("A3.TXT") + box(1, 0));
+	    summary(2, 1) + announce("A3.TXT") + summary(1, 0));
 }
 
 TEST(spine, no_match_and_missing_input)
@@ -133,7 +109,7 @@ TEST(spine, no_match_and_missing_input)
 	std::string d = make_tmpdir();
 	run_result r = run_moxel({ "*.NONE" }, d);
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.err, fatal("*.NONE", 0, "処理ファイルが見つかりません."));
+	EXPECT_EQ(r.err, fatal_line("*.NONE", 0, "処理ファイルが見つかりません."));
 }
 
 /* Devices, FIFOs and pipes are found by name and refused before reading. */
@@ -146,18 +122,18 @@ TEST(spine, inputs_that_cannot_be_read_twice)
 
 	run_result r = run_moxel({ "/dev/null", "OUT.TXT" }, d);
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.err, fatal("/dev/null", 0, msg));
+	EXPECT_EQ(r.err, fatal_line("/dev/null", 0, msg));
 
 	r = run_moxel({ "FIFO", "OUT.TXT" }, d);
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.err, fatal("FIFO", 0, msg));
+	EXPECT_EQ(r.err, fatal_line("FIFO", 0, msg));
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "keep me\r\n");
 
 	std::string cmd = "cd " + d + " && printf 'T\\nb\\n' | " MOXEL_BIN
 	    " /dev/stdin OUT.TXT >so 2>se";
 	int st = system(cmd.c_str());
 	EXPECT_EQ(WEXITSTATUS(st), 2);
-	EXPECT_EQ(read_file(d + "/se"), fatal("/dev/stdin", 0, msg));
+	EXPECT_EQ(read_file(d + "/se"), fatal_line("/dev/stdin", 0, msg));
 	EXPECT_EQ(read_file(d + "/so"), "");
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "keep me\r\n");
 
@@ -166,7 +142,7 @@ TEST(spine, inputs_that_cannot_be_read_twice)
 		r = run_moxel({ "/dev/tty" }, d);
 		if (r.err.find("オープン") == std::string::npos) {
 			EXPECT_EQ(r.status, 2);
-			EXPECT_EQ(r.err, fatal("/dev/tty", 0, msg));
+			EXPECT_EQ(r.err, fatal_line("/dev/tty", 0, msg));
 		}
 	}
 }
