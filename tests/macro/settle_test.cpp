@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -48,6 +49,11 @@ static std::string repeat(const std::string &s, int n)
 	for (int i = 0; i < n; i++)
 		r += s;
 	return r;
+}
+
+static bool file_exists_in(const std::string &dir, const std::string &name)
+{
+	return access((dir + "/" + name).c_str(), F_OK) == 0;
 }
 
 static std::string numbered(int n)
@@ -132,4 +138,28 @@ TEST(settle, five_passes_then_the_message)
 	EXPECT_NE(r.err.find("  Total Lines    : Title + 2002\r\n"
 	    "  Total Error(s) : 1302\r\n"), std::string::npos);
 	EXPECT_EQ(r.status, 1);
+}
+
+/*
+ * 450 body lines split at 200: the counting passes give $tl$ 450 and
+ * $tp$ 3, each page file starts with the title expanded for that page
+ * and ends with "..", and the body sees the page it is written on.
+ */
+TEST(settle, DISABLED_split_article_of_450_lines)
+{
+	std::string d = make_tmpdir();
+	std::string body = "first $p$ $l$\n" + numbered(450).substr(7);
+	body = body.substr(0, body.rfind("line 450")) + "last $p$ $l$ $tl$ $tp$\n";
+	write_file(d + "/A.TXT", "P$p$/$tp$ $tl$ $l$ $of$\n" + body);
+	run_result r = run_moxel({ "/RP3", "/L0", "/DV1", "A.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(pass_part(r.err), passes({ 450, 450 }));
+	std::string lines = "first 1 200\n" + numbered(449).substr(7);
+	std::string p1 = lines.substr(0, lines.find("line 201\n"));
+	std::string p2 = lines.substr(p1.size(), lines.find("line 401\n") - p1.size());
+	std::string p3 = lines.substr(p1.size() + p2.size()) + "last 3 50 450 3\n";
+	EXPECT_EQ(read_file(d + "/OUT1"), crlf("P1/3 450 200 OUT1\n" + p1 + "..\n"));
+	EXPECT_EQ(read_file(d + "/OUT2"), crlf("P2/3 450 200 OUT2\n" + p2 + "..\n"));
+	EXPECT_EQ(read_file(d + "/OUT3"), crlf("P3/3 450 50 OUT3\n" + p3 + "..\n"));
+	EXPECT_FALSE(file_exists_in(d, "OUT4"));
 }
