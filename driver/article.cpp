@@ -118,7 +118,7 @@ static void body_loop(hfile *f, char *buf)
 /* One pass over the article; the number of body lines it put. */
 u16 emit_article(void)
 {
-	char buf[LINESZ], marker[3] = "..";
+	char buf[LINESZ];
 
 	held_count = 0;
 	error_count = 0;
@@ -149,17 +149,20 @@ u16 emit_article(void)
 	while (flush_joined() > 0)
 		;
 	if (option_set.end_marker && (!option_set.split_mode || page_lines))
-		put_line(marker, 0);
+		put_marker();
 	if (!emit_enabled)
 		show_progress(pass_lines);
 	return pass_lines;
 }
 
-/* After every body line: a full page is closed and the next one begun. */
+/*
+ * After every body or signature line: a full page is closed and the next
+ * one begun.  The part being read (body or signature) goes on after the
+ * new page's title.
+ */
 void page_check(void)
 {
-	char marker[3] = "..";
-
+	int section = cur_section;
 	if (!emit_enabled && pass_lines % 8 == 0)
 		show_progress(pass_lines);
 	if (!option_set.split_mode || !body_limit || page_fill < body_limit)
@@ -167,7 +170,7 @@ void page_check(void)
 	while (flush_joined() > 0)
 		;
 	if (option_set.end_marker)
-		put_line(marker, 0);
+		put_marker();
 	page_no++;
 	if (counted) {
 		lines_left -= body_limit;
@@ -183,6 +186,6 @@ void page_check(void)
 		}
 		emit_title();
 	}
-	cur_section = 3;
+	cur_section = section;
 	page_fill = 0;
 }

@@ -43,13 +43,19 @@ in_node *find_input_files(const char *pattern)
 	return head;
 }
 
-/* An out_file naming a directory gets "\*.*": each output is named after its input there. */
+/*
+ * An out_file naming a directory gets "\*.*": each output is named after
+ * its input there.  A name with wildcards is a template, whatever
+ * directory it may also match.
+ */
 void expand_out_dir(char *path)
 {
 	size_t n = strlen(path);
 	hfind f;
 	int dir = 0;
 
+	if (strpbrk(path, "*?"))
+		return;
 	if (n && (path[n - 1] == '\\' || path[n - 1] == '/'))
 		dir = hisdir(path);
 	else if (!hfind_first(path, 0x37, &f)) {
@@ -95,7 +101,6 @@ static hfile *next_output(void)
 /* One input file: one article, or every article of a ".." file. */
 int process_file(void)
 {
-	char marker[3] = "..";
 	int r = 0, c;
 
 	if (!starts_with_dotdot(in_stream)) {
@@ -107,7 +112,7 @@ int process_file(void)
 		option_set.end_marker = 1;
 		int e = emit_enabled;
 		emit_enabled = 1;
-		put_line(marker, 0);
+		put_marker();
 		emit_enabled = e;
 	}
 	for (;;) {

@@ -1,76 +1,274 @@
 /*
- * output.cpp - stand-in output naming: the output opened as given.
- * Replaced by the real naming, splitting and overwrite policy.
+ * output.cpp - output files: the name of each output composed from the
+ * out_file template, the input's name and the page number, the overwrite
+ * policy, and the path operations of the driver (splitting a path into
+ * its pieces, joining pieces, opening a file beside the program).
  */
 #include <string.h>
 
 #include "console/console.h"
 #include "driver/driver.h"
 #include "settings/settings.h"
+#include "text/text.h"
 
-static void copyn(char *dst, const char *src, size_t n, size_t size)
+/* Room for the input's base and extension as the wildcards see them. */
+enum { PARTSZ = 16 };
+
+/* The working texts of open_output: a part, a template piece and a number. */
+enum { TMPLSZ = NAMESZ + PARTSZ + 8 };
+
+/* =====================================================================
+ * Paths
+ */
+
+/*
+ * Copy at most max bytes of src (n of them available) into dst, never
+ * ending on the first byte of a double-byte character.
+ */
+static void copy_piece(char *dst, const char *src, size_t n, size_t max)
 {
-	if (n >= size)
-		n = size - 1;
-	memcpy(dst, src, n);
-	dst[n] = 0;
+	size_t i = 0, m = n < max ? n : max;
+
+	while (i < m) {
+		size_t w = is_lead((u8)src[i]) && i + 1 < n ? 2 : 1;
+		if (i + w > m)
+			break;
+		i += w;
+	}
+	memcpy(dst, src, i);
+	dst[i] = 0;
 }
 
+/*
+ * Split a path into drive, directory (with its last separator), name and
+ * extension (with its ".").  A "\" or "/" that is the second byte of a
+ * double-byte character does not separate; long pieces are cut.
+ */
 void split_path(const char *path, char *drv, char *dir, char *name, char *ext)
 {
-	const char *p = path, *sep = 0, *dot = 0;
+	const char *p = path;
+	size_t len, i, sep = 0, dot;
+	int cls = 0, seen = 0;
 
 	while (*p == ' ')
 		p++;
+	len = strnlen(p, PATHSZ - 1);
 	drv[0] = 0;
-	if (p[0] && p[1] == ':') {
-		copyn(drv, p, 2, DRVSZ);
+	if (len >= 2 && p[1] == ':') {
+		copy_piece(drv, p, 2, DRVSZ - 1);
 		p += 2;
+		len -= 2;
 	}
-	for (const char *q = p; *q; q++)
-		if (*q == '\\' || *q == '/')
-			sep = q;
-	const char *rest = sep ? sep + 1 : p;
-	copyn(dir, p, rest - p, DIRSZ);
-	for (const char *q = rest; *q; q++)
-		if (*q == '.')
-			dot = q;
-	if (!dot)
-		dot = rest + strlen(rest);
-	copyn(name, rest, dot - rest, NAMESZ);
-	copyn(ext, dot, strlen(dot), EXTSZ);
+	/* the last single-byte separator: the byte classes walked once */
+	for (i = 0; i < len; i++) {
+		u8 c = (u8)p[i];
+		if (cls == 1)
+			cls = (sjis_class[c] & CL_TRAIL) ? 2 : -1;
+		else
+			cls = is_lead(c) ? 1 : 0;
+		if (cls != 2 && (c == '\\' || c == '/')) {
+			sep = i + 1;
+			seen = 1;
+		}
+	}
+	const char *rest = p + (seen ? sep : 0);
+	size_t rn = len - (size_t)(rest - p);
+	if ((rn == 1 && rest[0] == '.') || (rn == 2 && rest[0] == '.' &&
+	    rest[1] == '.')) {
+		copy_piece(dir, p, len, DIRSZ - 1);
+		name[0] = ext[0] = 0;
+		return;
+	}
+	copy_piece(dir, p, (size_t)(rest - p), DIRSZ - 1);
+	for (dot = rn; dot > 0 && rest[dot - 1] != '.'; dot--)
+		;
+	dot = dot ? dot - 1 : rn;
+	copy_piece(name, rest, dot, NAMESZ - 1);
+	copy_piece(ext, rest + dot, rn - dot, EXTSZ - 1);
 }
 
+/* Append src to the path of n bytes, as much as the path buffer takes. */
+static size_t put_piece(char *path, size_t n, const char *src)
+{
+	size_t k = strlen(src);
+
+	if (k > PATHSZ - 1 - n)
+		k = PATHSZ - 1 - n;
+	memcpy(path + n, src, k);
+	path[n + k] = 0;
+	return n + k;
+}
+
+/*
+ * Join drive, directory, name and extension into a path of PATHSZ bytes.
+ * The directory gets a "\" unless it ends in one (a single-byte one) or
+ * in "/"; no "." is put between name and extension.
+ */
 void merge_path(char *path, const char *drv, const char *dir,
     const char *name, const char *ext)
 {
+	size_t n = 0, k = strlen(dir);
+
 	path[0] = 0;
 	if (*drv) {
 		path[0] = drv[0];
 		path[1] = ':';
 		path[2] = 0;
+		n = 2;
 	}
-	strcat(path, dir);
-	size_t n = strlen(dir);
-	if (n && dir[n - 1] != '\\' && dir[n - 1] != '/')
-		strcat(path, "\\");
-	strcat(path, name);
-	strcat(path, ext);
+	if (k) {
+		n = put_piece(path, n, dir);
+		if (dir[k - 1] != '/' && (dir[k - 1] != '\\' ||
+		    nth_byte_class(dir, (int)k - 1) == 2))
+			n = put_piece(path, n, "\\");
+	}
+	n = put_piece(path, n, name);
+	put_piece(path, n, ext);
 }
 
-void fill_wildcards(const char *src, char *tmpl) {}
-int file_exists(const char *path) { return hexists(path); }
-int confirm_overwrite(void) { return 1; }
-int same_file(const char *a, const char *b) { return hsame_file(a, b); }
-
+/*
+ * Open a file; failing that, a name without drive and directory is
+ * looked for in the program's own directory.  The stream, or none.
+ */
 hfile *open_fallback(const char *name, const char *mode)
 {
-	return hopen(name, mode);
+	char drv[DRVSZ], dir[DIRSZ], base[NAMESZ], ext[EXTSZ], path[PATHSZ];
+	hfile *f = hopen(name, mode);
+
+	if (f)
+		return f;
+	split_path(name, drv, dir, base, ext);
+	if (drv[0] || dir[0])
+		return 0;	/* a path of its own is not looked up elsewhere */
+	while (*name == ' ')
+		name++;
+	merge_path(path, exe_drive, exe_dir, name, "");
+	return hopen(path, mode);
 }
 
+/* =====================================================================
+ * Output names
+ */
+
+/*
+ * Fill the template from the source, byte against byte: "?" takes the
+ * source's byte there (the end of the source ends the template), "*"
+ * takes the rest of the source.  The template must hold both.
+ */
+void fill_wildcards(const char *src, char *tmpl)
+{
+	const char *s = src;
+
+	for (char *t = tmpl; *t; t++) {
+		if (*t == '*') {
+			strcpy(t, s);
+			return;
+		}
+		if (*t == '?')
+			*t = *s;
+		if (*s)
+			s++;
+		if (!*t)
+			return;
+	}
+}
+
+/* A file (no directory, no volume label) of that name is there. */
+int file_exists(const char *path)
+{
+	return hexists(path);
+}
+
+/* Whether two paths name one file, under whatever form of its name. */
+int same_file(const char *a, const char *b)
+{
+	return hsame_file(a, b);
+}
+
+/*
+ * May an existing output be overwritten?  Under /O0 the console is
+ * asked until an answer begins with y or n; no console, or its end,
+ * means no.
+ */
+int confirm_overwrite(void)
+{
+	char buf[128];
+	int yes = 0;
+
+	if (option_set.overwrite)
+		return 1;
+	hputs(Q_EXISTS, msg_stream);
+	hflush(msg_stream);
+	hfile *con = hopen("CON", "r");
+	if (!con)
+		return 0;
+	for (;;) {
+		hputs(Q_OVERWRITE, msg_stream);
+		hflush(msg_stream);
+		if (!hgets(buf, sizeof buf, con))
+			break;
+		/* a longer answer is one answer: the rest of its line goes */
+		if (!strchr(buf, '\n')) {
+			int c;
+			while ((c = hgetc(con)) >= 0 && c != '\n')
+				;
+		}
+		if (buf[0] == 'y' || buf[0] == 'Y') {
+			yes = 1;
+			break;
+		}
+		if (buf[0] == 'n' || buf[0] == 'N')
+			break;
+	}
+	hclose(con);
+	return yes;
+}
+
+/*
+ * The base (up to the first ".", at most 8 bytes) and the extension (the
+ * next bytes from there, at most 4) of the input's name, as the
+ * wildcards of the template see them.
+ */
+static void name_parts(const char *in, char *base, char *ext)
+{
+	size_t b = strcspn(in, ".");
+
+	copy_piece(base, in, b, NAMESZ - 1);
+	b = strlen(base);
+	copy_piece(ext, in + b, strlen(in + b), EXTSZ - 1);
+}
+
+/*
+ * Compose the current output's name into path from the template pieces,
+ * the input's name and the page number, announce it, and open it: the
+ * new stream, the null device when an existing output may not be
+ * overwritten, or out_stream as it is without an out_file.
+ */
 hfile *open_output(char *path, const char *drv, const char *dir,
     const char *name, const char *ext, const char *in_name)
 {
+	char base[PARTSZ], in_ext[PARTSZ], nt[TMPLSZ], et[TMPLSZ];
+	u8 split = option_set.split_mode;
+	u16 tries = 0;
+
+	name_parts(in_name, base, in_ext);
+	for (;;) {
+		snprintf(nt, sizeof nt, "%s", name);
+		snprintf(et, sizeof et, "%s", ext);
+		fill_wildcards(base, nt);
+		fill_wildcards(in_ext, et);
+		u16 num = (u16)(page_no + page_offset);
+		if (split == 2)
+			snprintf(nt + strlen(nt), sizeof nt - strlen(nt), "%u", num);
+		else if (split == 1)
+			snprintf(et, sizeof et, "%u", num);
+		merge_path(path, drv, dir, nt, et);
+		/* the free-name search: step over page files already there */
+		if (!split || option_set.overwrite != 2 || !out_file ||
+		    !file_exists(path) || ++tries == 0)
+			break;
+		page_offset++;
+	}
 	print_note(N_PROC1);
 	print_note(in_path);
 	if (out_file) {
@@ -80,7 +278,15 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	print_note(N_PROC2);
 	if (!out_file)
 		return out_stream;
-	hfile *f = hopen(path, "w");
+	if (same_file(in_path, path))
+		fatal_error(M_SAMEFILE);
+	hfile *f;
+	if (file_exists(path) && !confirm_overwrite()) {
+		if (split)
+			fatal_error(M_ABORT);
+		f = hopen("NUL", "w");
+	} else
+		f = hopen(path, "w");
 	if (!f)
 		fatal_error(M_OUTOPEN);
 	return f;

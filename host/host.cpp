@@ -258,7 +258,7 @@ int hgetc(hfile *f)
 	if (f->eof)
 		return -1;
 	for (;;) {
-		c = getc(fp);
+		c = getc_unlocked(fp);
 		if (c == EOF)
 			return -1;
 		if (!f->text)

@@ -1,6 +1,9 @@
 /*
- * join.cpp - stand-in joiner: every line written as it comes.  Replaced
- * by the real join queue.
+ * join.cpp - the join queue.  Up to three display lines are held and
+ * written as one physical line, every held line but the last padded to
+ * the 80-column boundary, so that each still starts a new row on an
+ * 80-column terminal; each line's warnings are printed as it is written,
+ * under the file name and line number it came from.
  */
 #include <string.h>
 
@@ -8,6 +11,7 @@
 #include "driver/driver.h"
 #include "join/join.h"
 #include "settings/settings.h"
+#include "text/text.h"
 
 u8 held_count;
 char held_text[3][HELDSZ];
@@ -15,23 +19,267 @@ u16 held_flags[3];
 u16 held_line_no[3];
 const char *held_file[3];
 
-void put_line(char *text, u16 flags)
+enum { ROW = 80 };		/* host columns of one terminal row */
+
+/* ---------------------------------------------------------------------
+ * Held lines
+ */
+
+/*
+ * Print the warnings of held line i under its own file and line, then
+ * write its text to out_stream without a newline.
+ */
+void write_held(int i)
 {
-	if (!emit_enabled)
-		return;
-	if (!strcmp(text, "..")) {
-		hputs("..", out_stream);
-		if (option_set.end_marker == 1)
-			hputc('\n', out_stream);
-		return;
+	if (held_flags[i]) {
+		const char *name = cur_file_name;
+		u16 line = cur_line_no;
+
+		cur_file_name = held_file[i];
+		cur_line_no = held_line_no[i];
+		report_flags(held_flags[i]);
+		cur_file_name = name;
+		cur_line_no = line;
 	}
-	report_flags(flags);
-	hputs(text, out_stream);
+	hputs(held_text[i], out_stream);
+}
+
+/* Copy held line from (text, flags, line and file) to position to. */
+void move_held(int to, int from)
+{
+	memmove(held_text[to], held_text[from], HELDSZ);
+	held_flags[to] = held_flags[from];
+	held_line_no[to] = held_line_no[from];
+	held_file[to] = held_file[from];
+}
+
+/* Trim the fill off held line i, write it and end the physical line. */
+static void write_alone(int i)
+{
+	trim_right(held_text[i]);
+	write_held(i);
 	hputc('\n', out_stream);
 }
 
-int flush_joined(void) { held_count = 0; return 0; }
-int fill_space(int i, int next_first) { return 0; }
-int match_indent(char *text, int kind) { return 0; }
-void write_held(int i) {}
-void move_held(int to, int from) {}
+/* ---------------------------------------------------------------------
+ * Padding
+ */
+
+/*
+ * Pad held line i in place up to the 80-column boundary, with blanks or
+ * full-width spaces of the physical line's kind; next is the first byte
+ * of the line that will follow it.  0 when the fill cannot be made.
+ */
+int fill_space(int i, int next_first)
+{
+	char *t = held_text[i];
+	int n = ROW - disp_width(t);
+	int f = char_kind(t[0]);
+	int e = last_char_kind(t);
+	size_t len;
+
+	if (n < 0)
+		fatal_error(M_FILLSPACE);
+	if (!(option_set.sw_bits & SW_JOINKIND)) {
+		int g = char_kind(held_text[0][0]);
+		if (g != f)
+			n -= 2;
+		f = g;
+		if (n < 0)
+			return 0;
+	}
+	len = strlen(t);
+	if (f == 2) {
+		if (e == 1) {
+			if (n < 3)
+				return 0;
+			n -= 2;
+		}
+		memset(t + len, ' ', n);
+		t[len + n] = 0;
+		return 1;
+	}
+	if (n & 1) {
+		if (e == 1)
+			n -= 2;
+		if (n < 3)
+			return 0;
+		t[len++] = ' ';
+		t[len] = 0;
+		n--;
+		e = 2;
+	}
+	if (e == 2) {
+		if (n < 2 || (!is_lead(next_first) && n == 2)) {
+			trim_right(t);
+			return 0;
+		}
+		n -= 2;
+	}
+	for (int k = 0; k < n / 2; k++) {
+		t[len++] = (char)0x81;
+		t[len++] = 0x40;
+	}
+	t[len] = 0;
+	return 1;
+}
+
+/*
+ * Make the indentation of a new line the kind of the held line before
+ * it: a leading full-width space becomes two blanks (kind 2) or two
+ * leading blanks one full-width space (kind 1).  1 when it was rewritten.
+ */
+int match_indent(char *text, int kind)
+{
+	if (kind == 2 && (u8)text[0] == 0x81 && text[1] == 0x40) {
+		if (is_lead(text[2]) && disp_width(text) > ROW - 2)
+			return 0;
+		text[0] = text[1] = ' ';
+		return 1;
+	}
+	if (kind == 1 && text[0] == ' ' && text[1] == ' ') {
+		if (!is_lead(text[2]) && disp_width(text) > ROW - 2)
+			return 0;
+		text[0] = (char)0x81;
+		text[1] = 0x40;
+		return 1;
+	}
+	return 0;
+}
+
+/* ---------------------------------------------------------------------
+ * Queue
+ */
+
+/*
+ * Whether text may follow the last held line on its physical line under
+ * the joining mode; may rewrite text's indentation (risky joining).
+ */
+static int may_join(char *text)
+{
+	int a = line_kind(text);
+	const char *p;
+
+	if (!a || !held_count)
+		return 0;
+	p = held_text[held_count - 1];
+	if (strlen(p) < option_set.join_min)
+		return 0;
+	switch (option_set.join_mode) {
+	case 1: {
+		int k = line_kind(p);
+		return (k == 1 || k == 2) && k == a;
+	}
+	case 2:
+		if (!(option_set.sw_bits & SW_JOINKIND))
+			return 1;
+		if (char_kind(text[0]) == char_kind(p[0]))
+			return 1;
+		return match_indent(text, char_kind(p[0]));
+	default:
+		return 0;
+	}
+}
+
+/* Held lines 0 and 1, the fill of 1 trimmed off, exceed one row in bytes. */
+static int pair_too_long(void)
+{
+	char t[HELDSZ];
+
+	strcpy(t, held_text[1]);
+	trim_right(t);
+	return strlen(t) + strlen(held_text[0]) > ROW;
+}
+
+/*
+ * Write the held lines as one physical line, or only the first of them
+ * when the line would be too short in bytes for its rows (lines rich in
+ * kind changes).  Returns the number of lines still held.
+ */
+int flush_joined(void)
+{
+	int sum = 0;
+
+	if (!emit_enabled || !held_count)
+		return 0;
+	for (int i = 0; i < held_count; i++)
+		sum += (int)strlen(held_text[i]);
+	if (held_count == 1 || sum > ROW * (held_count - 1)) {
+		for (int i = 0; i < held_count; i++)
+			write_held(i);
+		hputc('\n', out_stream);
+		held_count = 0;
+	} else if (held_count == 3 && pair_too_long()) {
+		trim_right(held_text[1]);
+		write_held(0);
+		write_held(1);
+		hputc('\n', out_stream);
+		move_held(0, 2);
+		held_count = 1;
+	} else if (char_kind(held_text[0][0]) == char_kind(held_text[1][0])) {
+		write_alone(0);
+		held_count--;
+		for (int i = 0; i < held_count; i++)
+			move_held(i, i + 1);
+	} else {
+		write_alone(0);
+		write_alone(1);
+		held_count -= 2;
+		if (held_count)
+			move_held(0, 2);
+	}
+	if (herror(out_stream))
+		fatal_error(M_WRITEERR);
+	return held_count;
+}
+
+/*
+ * Hand one display line (at most 80 columns) and its warnings to the
+ * joiner: it joins the held ones when the settings allow and the fill
+ * can be made, else the held ones are written first.
+ */
+void put_line(char *text, u16 flags)
+{
+	int lim = option_set.join_lines;
+	int join;
+
+	if (!emit_enabled)
+		return;
+	if (lim < 1)
+		lim = 1;
+	if (lim > 3)
+		lim = 3;
+	while (held_count >= lim)
+		flush_joined();
+	join = may_join(text);
+	if (join && !fill_space(held_count - 1, (u8)text[0]))
+		join = 0;
+	if (join) {
+		int p = held_count - 1;
+		if ((held_flags[p] & LF_FORCED) && strlen(held_text[p]) == ROW)
+			held_flags[p] &= (u16)~LF_FORCED;
+	} else
+		while (flush_joined() > 0)
+			;
+	strncpy(held_text[held_count], text, HELDSZ - 1);
+	held_text[held_count][HELDSZ - 1] = 0;
+	held_flags[held_count] = flags;
+	held_line_no[held_count] = cur_line_no;
+	held_file[held_count] = cur_file_name;
+	held_count++;
+}
+
+/*
+ * The end marker: the held lines are written, then "..", with a newline
+ * only when end_marker is 1.
+ */
+void put_marker(void)
+{
+	if (!emit_enabled)
+		return;
+	while (flush_joined() > 0)
+		;
+	hputs("..", out_stream);
+	if (option_set.end_marker == 1)
+		hputc('\n', out_stream);
+}

@@ -65,6 +65,7 @@ run_result run_moxel(const std::vector<std::string> &args,
 	write_file(inf, in);
 	pid_t pid = fork();
 	if (pid == 0) {
+		setsid();	/* no controlling terminal: CON answers "n" */
 		if (!dir.empty() && chdir(dir.c_str()) != 0)
 			_exit(126);
 		int i = open(inf.c_str(), O_RDONLY), o = open(outf.c_str(),

@@ -1,9 +1,186 @@
 /*
- * check.cpp - stand-in line checks.  Replaced by the real ones.
+ * check.cpp - the checks every output line passes before it is joined:
+ * control bytes become blanks, gaiji and machine-dependent characters
+ * are reported, a line that starts like a host prompt or command is
+ * neutralised, the spaces of a mixed line are normalised, and a trailing
+ * "!" of a mixed line, which the host would drop, is guarded or moved.
  */
+#include <string.h>
+
+#include "console/console.h"
+#include "settings/settings.h"
 #include "text/text.h"
 
-u16 control_check(char *s) { return 0; }
-u16 harmful_check(char *s) { return 0; }
-u16 bang_check(char *s) { return 0; }
-u16 check_line(char *s) { trim_right(s); return 0; }
+enum { ROW = 80 };		/* host columns of one terminal row */
+
+struct code_range {
+	u16 lo, hi;		/* lead byte * 256 + second byte, inclusive */
+};
+
+static const code_range gaiji_codes[] = {
+	{ 0xEB9F, 0xED3F },	/* user-defined characters, JIS rows 86-88 */
+};
+
+static const code_range machdep_codes[] = {
+	{ 0x81B8, 0x81FC },	/* JIS row 2, from the element sign to the big circle */
+	{ 0x849F, 0x879C },	/* JIS ruled lines, NEC rows 9-12 and the specials of row 13 */
+	{ 0xEA9F, 0xEAA2 },	/* row 84: 堯 槇 遙 瑤 */
+	{ 0xED40, 0xEEFC },	/* NEC extended kanji and symbols, rows 89-92 */
+};
+
+static const size_t n_gaiji = sizeof gaiji_codes / sizeof gaiji_codes[0];
+static const size_t n_machdep = sizeof machdep_codes / sizeof machdep_codes[0];
+
+/* The ASCII white space that may follow a host command word. */
+static int is_space(int c)
+{
+	return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+/* 1 when code lies in one of the n ranges. */
+static int in_ranges(u16 code, const code_range *r, size_t n)
+{
+	for (size_t i = 0; i < n; i++)
+		if (code >= r[i].lo && code <= r[i].hi)
+			return 1;
+	return 0;
+}
+
+/* ---------------------------------------------------------------------
+ * The three checks
+ */
+
+/*
+ * Control bytes other than the tab become blanks; gaiji (unless /SW8)
+ * and, under /K1, machine-dependent characters are reported.  A lone
+ * lead byte at the end is no character and is left to trim_right.
+ */
+u16 control_check(char *s)
+{
+	int gaiji = 0, ctrl = 0, machdep = 0;
+	u16 flags = 0;
+	u8 *p = (u8 *)s;
+
+	while (*p) {
+		if (is_lead(*p)) {
+			if (!p[1])
+				break;
+			u16 code = (u16)(p[0] << 8 | p[1]);
+			if (in_ranges(code, gaiji_codes, n_gaiji))
+				gaiji = 1;
+			if (in_ranges(code, machdep_codes, n_machdep))
+				machdep = 1;
+			p += 2;
+			continue;
+		}
+		if (*p < 0x20 && *p != 0x09) {
+			*p = ' ';
+			ctrl = 1;
+		}
+		p++;
+	}
+	if (gaiji && !(option_set.sw_bits & SW_NOGAIJI))
+		flags |= LF_GAIJI;
+	if (ctrl)
+		flags |= LF_CTRL;
+	if (machdep && option_set.machdep_check)
+		flags |= LF_MACHDEP;
+	return flags;
+}
+
+/* 1 when s starts with word and what follows it ends a command word. */
+static int is_command(const char *s, const char *word)
+{
+	size_t n = strlen(word);
+
+	return !strncmp(s, word, n) && (!s[n] || is_space((u8)s[n]));
+}
+
+/* 1 when the line starts like a host prompt or command. */
+static int looks_harmful(const char *s)
+{
+	if (is_command(s, "VANPCNEC02"))
+		return 1;
+	if (s[0] == '\\' && (is_command(s + 1, "DIS") || is_command(s + 1, "CON")))
+		return 1;
+	if (!strncmp(s, "★タイトル", strlen("★タイトル")) ||
+	    !strncmp(s, "★内容", strlen("★内容")))
+		return 1;
+	if (!strncmp(s, "番号またはコマンド", strlen("番号またはコマンド")))
+		return 1;
+	return s[0] == '#' && s[1] >= '0' && s[1] <= '9';
+}
+
+/*
+ * A line that starts like a host prompt or command gets a ">" (or a
+ * full-width one) in front, or, when there is no room for it, its first
+ * character replaced by "*" (or a white star).  Off with /SW2.
+ */
+u16 harmful_check(char *s)
+{
+	if (!*s || (option_set.sw_bits & SW_NOHARM) || !looks_harmful(s))
+		return 0;
+	if (disp_width(s) + 2 <= ROW) {
+		if (is_lead(s[0])) {
+			memmove(s + 2, s, strlen(s) + 1);
+			memcpy(s, "＞", 2);
+		} else {
+			memmove(s + 1, s, strlen(s) + 1);
+			s[0] = '>';
+		}
+	} else if (is_lead(s[0]))
+		memcpy(s, "☆", 2);
+	else
+		s[0] = '*';
+	return LF_HARMFUL;
+}
+
+/*
+ * A mixed line that ends in "!" keeps it behind a guard byte 0xA0 when
+ * there is room and /SW16 is off; otherwise the run of "!" is pushed
+ * back into the input to come out as the next line, and LF_BANG is set.
+ */
+u16 bang_check(char *s)
+{
+	size_t n = strlen(s), k;
+
+	if (!n || s[n - 1] != '!' || line_kind(s) != 3)
+		return 0;
+	if (!(option_set.sw_bits & SW_NOA0) && disp_width(s) + 1 <= ROW) {
+		s[n] = (char)0xA0;
+		s[n + 1] = 0;
+		return 0;
+	}
+	ibungetc2('\n');
+	for (k = n; k > 0 && s[k - 1] == '!'; k--)
+		ibungetc2('!');
+	s[k] = 0;
+	return LF_BANG;
+}
+
+/* ---------------------------------------------------------------------
+ * The line check
+ */
+
+/*
+ * Repair one output line in place and return its warning bits.  The
+ * buffer needs two bytes of room beyond the line; the line must be the
+ * one ibgets has just read, as a trailing "!" may go back to the input.
+ */
+u16 check_line(char *s)
+{
+	u16 flags = control_check(s);
+
+	trim_right(s);
+	flags |= harmful_check(s);
+	if (line_kind(s) != 3)
+		return flags;
+	spaces_to_wide(s);
+	if (line_kind(s) != 3)
+		return flags;
+	wide_to_spaces(s);
+	if (line_kind(s) != 3)
+		return flags;
+	lead_spaces_to_wide(s);
+	return flags | bang_check(s);
+}

@@ -225,12 +225,12 @@ void expand_tabs(char *s)
 	u8 *w = (u8 *)s;
 	size_t len;
 
-	if (!ts)
+	if (!ts || !strchr(s, '\t'))
 		return;
 	while (*w && *w != '\t')
 		w += char_cols(w, &col);
 	if (!*w)
-		return;
+		return;		/* the only tabs are second bytes */
 	len = strlen(s);
 	memcpy(copy, w, len - (w - (u8 *)s) + 1);
 	for (const u8 *r = (const u8 *)copy; *r;) {
@@ -244,10 +244,9 @@ void expand_tabs(char *s)
 			col += n;
 			r++;
 		} else {
-			int k = char_cols(r, &col);
-			memcpy(w, r, k);
-			w += k;
-			r += k;
+			if (char_cols(r, &col) == 2)
+				*w++ = *r++;
+			*w++ = *r++;
 		}
 	}
 	*w = 0;

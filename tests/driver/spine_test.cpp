@@ -193,3 +193,34 @@ TEST(spine, counters_of_each_article_run)
 	/* nothing stored: the year count starts from 0 like the others */
 	EXPECT_EQ(r.out, "..\r\nT1\r\n5 0 1 2\r\n..\r\nT2\r\n6 1 2 3\r\n..\r\n");
 }
+
+/* A page break inside the signature: its later lines are still the signature's. */
+TEST(spine, signature_lines_after_a_page_break_keep_their_macros)
+{
+	std::string d = make_tmpdir(), body = "T\n", want;
+	for (int i = 0; i < 198; i++) {
+		body += "x\n";
+		want += "x\r\n";
+	}
+	write_file(d + "/A.TXT", body);
+	write_file(d + "/SIG.TXT", "  SIG\ns$p$\ns$p$\ns$p$\ns$p$\n");
+	run_result r = run_moxel({ "/RP1", "/DV1", "/S+SIG.TXT", "A.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "T  SIG\r\n" + want + "s1\r\ns1\r\n..\r\n"
+	    "T  SIG\r\ns2\r\ns2\r\n..\r\n");
+}
+
+/* A wildcard out_file is a template even where a directory matches it. */
+TEST(spine, wildcard_out_file_is_never_a_directory)
+{
+	std::string d = make_tmpdir();
+	mkdir((d + "/a.out").c_str(), 0755);
+	write_file(d + "/ART.TXT", "T\nb\n");
+	run_result r = run_moxel({ "ART.TXT", "*.OUT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + "/ART.OUT"), "T\r\nb\r\n..\r\n");
+	/* and a directory named as such takes the outputs */
+	r = run_moxel({ "ART.TXT", "a.out" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + "/a.out/ART.TXT"), "T\r\nb\r\n..\r\n");
+}

@@ -146,7 +146,8 @@ TEST(pipeline, fatal_stops)
 	const fatal_case cases[] = {
 		/* 1022 bytes are the most a line may hold */
 		{ "T\r\n" + rep("a", 1023) + "\r\nmore\r\n", 2, M_LONGLINE, "T\r\n" },
-		{ "T\r\nok\r\n" + rep("漢", 2000) + "\r\n", 3, M_LONGLINE, "T\r\nok\r\n" },
+		/* "ok" is still held by the joiner when the run stops */
+		{ "T\r\nok\r\n" + rep("漢", 2000) + "\r\n", 3, M_LONGLINE, "T\r\n" },
 		{ rep("a", 1023), 1, M_LONGLINE, "" },
 		/* tabs that would take the line past the buffer */
 		{ "T\r\n" + rep("a", 1000) + "\t\t\t\t\r\n", 2, M_LONGLINE, "T\r\n" },

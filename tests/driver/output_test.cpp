@@ -1,0 +1,553 @@
+/*
+ * output_test.cpp - output files: splitting and joining paths, the
+ * wildcard fill, the names composed for every out_file form and split
+ * style, the overwrite policy of /O (the question on a terminal, no
+ * terminal, the free-name search), the input refused as its own output
+ * under every other name it has, and files found beside the program.
+ */
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "tests/driver/console_text.h"
+#include "tests/testutil.h"
+
+/* =====================================================================
+ * Paths
+ */
+
+TEST(paths, split_path_pieces)
+{
+	static const struct {
+		const char *path, *drv, *dir, *name, *ext;
+	} cases[] = {
+		{ "C:\\DIR\\SUB\\FILE.TXT", "C:", "\\DIR\\SUB\\", "FILE", ".TXT" },
+		{ "  a/b/readme.txt", "", "a/b/", "readme", ".txt" },
+		{ "README", "", "", "README", "" },
+		{ ".TXT", "", "", "", ".TXT" },
+		{ "A.B.C", "", "", "A.B", ".C" },
+		{ "LONGERNAME.TEXT", "", "", "LONGERNA", ".TEX" },
+		{ "D\\*.*", "", "D\\", "*", ".*" },
+		{ "C:", "C:", "", "", "" },
+		{ "C:OUT", "C:", "", "OUT", "" },
+		{ ".", "", ".", "", "" },
+		{ "..", "", "..", "", "" },
+		{ "x\\..", "", "x\\..", "", "" },
+		{ "x/.", "", "x/.", "", "" },
+		{ "x/..y", "", "x/", ".", ".y" },
+		/* 0x5C as the second byte of 表 separates nothing */
+		{ "\x95\x5c\\X.TXT", "", "\x95\x5c\\", "X", ".TXT" },
+		{ "\x95\x5cX.TXT", "", "", "\x95\x5cX", ".TXT" },
+		{ "D/\x95\x5c", "", "D/", "\x95\x5c", "" },
+		/* pieces are cut between characters, never inside one */
+		{ "あいうえおか.TXT", "", "", "あいうえ", ".TXT" },
+		{ "aあいうえ.TXT", "", "", "aあいう", ".TXT" },
+		{ "X.あい", "", "", "X", ".あ" },
+	};
+	for (const auto &c : cases) {
+		char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
+		split_path(c.path, drv, dir, name, ext);
+		EXPECT_STREQ(drv, c.drv) << c.path;
+		EXPECT_STREQ(dir, c.dir) << c.path;
+		EXPECT_STREQ(name, c.name) << c.path;
+		EXPECT_STREQ(ext, c.ext) << c.path;
+	}
+}
+
+TEST(paths, split_path_of_an_overlong_path_stays_in_its_buffers)
+{
+	/* only the first PATHSZ - 1 bytes count */
+	std::string p = std::string(3000, 'd') + "/" + std::string(3000, 'e') +
+	    "/NAME.TXT";
+	char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
+	split_path(p.c_str(), drv, dir, name, ext);
+	EXPECT_EQ(std::string(dir), std::string(3000, 'd') + "/");
+	EXPECT_STREQ(name, "eeeeeeee");
+	EXPECT_STREQ(ext, "");
+}
+
+TEST(paths, merge_path_joins)
+{
+	static const struct {
+		const char *drv, *dir, *name, *ext, *want;
+	} cases[] = {
+		{ "C:", "\\DIR", "F", ".TXT", "C:\\DIR\\F.TXT" },
+		{ "X", "", "F", ".TXT", "X:F.TXT" },
+		{ "", "DIR/", "F", "", "DIR/F" },
+		{ "", "DIR\\", "F", "", "DIR\\F" },
+		{ "", "\\", "OUT", "1", "\\OUT1" },
+		{ "", "a", "", "", "a\\" },
+		{ "", "", "", "", "" },
+		/* a final 0x5C inside 表 is no separator */
+		{ "", "\x95\x5c", "F", ".T", "\x95\x5c\\F.T" },
+		{ "", "D\\\x95\x5c\\", "F", ".T", "D\\\x95\x5c\\F.T" },
+	};
+	for (const auto &c : cases) {
+		char path[PATHSZ];
+		merge_path(path, c.drv, c.dir, c.name, c.ext);
+		EXPECT_STREQ(path, c.want) << c.want;
+	}
+
+	char path[PATHSZ];
+	std::string dir(PATHSZ - 3, 'd');
+	merge_path(path, "C:", dir.c_str(), "NAME", ".TXT");
+	EXPECT_EQ(strlen(path), (size_t)PATHSZ - 1);
+	EXPECT_EQ(std::string(path), "C:" + dir.substr(0, PATHSZ - 3));
+}
+
+TEST(paths, fill_wildcards_aligns_template_and_source)
+{
+	static const struct {
+		const char *src, *tmpl, *want;
+	} cases[] = {
+		{ "README", "*", "README" },
+		{ "README", "OUT", "OUT" },
+		{ "README", "X?", "XE" },
+		{ "README", "??X*", "REXDME" },
+		{ "README", "R*X", "README" },
+		{ ".TXT", ".*", ".TXT" },
+		{ ".TXT", ".LOG", ".LOG" },
+		{ ".TXT", ".?", ".T" },
+		{ ".TXT", "??", ".T" },
+		{ "AB", "????", "AB" },
+		{ "AB", "A?C?", "ABC" },
+		{ "", "?A", "" },
+		{ "", "X*", "X" },
+		{ "", ".*", "." },
+		{ "README", "", "" },
+	};
+	for (const auto &c : cases) {
+		char t[64];
+		strcpy(t, c.tmpl);
+		fill_wildcards(c.src, t);
+		EXPECT_STREQ(t, c.want) << c.src << " " << c.tmpl;
+	}
+}
+
+/* =====================================================================
+ * Names of the output files
+ */
+
+static std::string lines(int n)
+{
+	std::string s;
+	for (int i = 1; i <= n; i++)
+		s += "line " + std::to_string(i) + "\n";
+	return s;
+}
+
+static const std::string input = "T\n" + lines(150);
+static const std::string whole = crlf("T\n" + lines(150) + "..\n");
+static const std::string page1 = crlf("T\n" + lines(100) + "..\n");
+static const std::string page2 = crlf("T\n" + lines(150).substr(lines(100).size()) + "..\n");
+
+/* Each out_file form with each split style, for the input README.TXT. */
+TEST(naming, out_file_forms_and_split_styles)
+{
+	const std::string dv2 =
+	    "/DV2指定時, out_fileのベース名にワイルドカード｢*｣は使えません.";
+	const std::string same = "入力ファイルと出力ファイルが同じです.";
+	static const struct {
+		const char *out, *dv;
+		std::vector<std::string> names;	/* the pages, in order */
+		const char *fatal;		/* 0, or which refusal */
+	} cases[] = {
+		{ "OUT.TXT", "/DV0", { "OUT.TXT" }, 0 },
+		{ "OUT.TXT", "/DV1", { "OUT1", "OUT2" }, 0 },
+		{ "OUT.TXT", "/DV2", { "OUT1.TXT", "OUT2.TXT" }, 0 },
+		{ "*.OUT", "/DV0", { "README.OUT" }, 0 },
+		{ "*.OUT", "/DV1", { "README1", "README2" }, 0 },
+		{ "*.OUT", "/DV2", {}, "dv2" },
+		{ "*.*", "/DV0", { "README.TXT" }, "same" },
+		{ "*.*", "/DV1", { "README1", "README2" }, 0 },
+		{ "*.*", "/DV2", {}, "dv2" },
+		{ "D", "/DV0", { "D\\README.TXT" }, 0 },
+		{ "D", "/DV1", { "D\\README1", "D\\README2" }, 0 },
+		{ "D/", "/DV1", { "D/README1", "D/README2" }, 0 },
+		{ "D", "/DV2", {}, "dv2" },
+		{ "X?.*", "/DV0", { "XE.TXT" }, 0 },
+		{ "X?.L?G", "/DV2", { "XE1.LXG", "XE2.LXG" }, 0 },
+	};
+	for (const auto &c : cases) {
+		std::string d = make_tmpdir(), tag = std::string(c.out) + " " + c.dv;
+		write_file(d + "/README.TXT", input);
+		if (c.out[0] == 'D')
+			mkdir((d + "/D").c_str(), 0755);
+		/* a page limit when splitting; none for the single output */
+		const char *mode = strcmp(c.dv, "/DV0") ? "/B" : "/M";
+		run_result r = run_moxel({ mode, c.dv, "README.TXT", c.out }, d);
+
+		files_map want = { { "README.TXT", input } };
+		std::string err;
+		for (const auto &n : c.names)
+			err += announce("README.TXT", n);
+		if (!c.fatal) {
+			EXPECT_EQ(r.status, 0) << tag;
+			err += summary(150);
+			for (size_t i = 0; i < c.names.size(); i++) {
+				std::string f = c.names[i];
+				for (auto &ch : f)
+					if (ch == '\\')
+						ch = '/';
+				want[f] = c.names.size() == 1 ? whole :
+				    i == 0 ? page1 : page2;
+			}
+		} else {
+			EXPECT_EQ(r.status, 2) << tag;
+			err += fatal_line("README.TXT", 0,
+			    !strcmp(c.fatal, "dv2") ? dv2 : same);
+		}
+		EXPECT_EQ(r.err, err) << tag;
+		EXPECT_EQ(r.out, "") << tag;
+		EXPECT_EQ(files_in(d), want) << tag;
+	}
+}
+
+/* Without out_file there is only the input in the announcement. */
+TEST(naming, no_out_file_writes_to_standard_output)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\nb\n");
+	write_file(d + "/1", "a file named like the first page\n");
+	run_result r = run_moxel({ "/DV1", "/O2", "A.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "T\r\nb\r\n..\r\n");
+	EXPECT_EQ(r.err, announce("A.TXT") + summary(1));
+	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
+	    { "1", "a file named like the first page\n" } }));
+}
+
+/* =====================================================================
+ * Overwrite policy
+ */
+
+TEST(overwrite, o1_and_o2_without_splitting_overwrite_unasked)
+{
+	for (const char *o : { "/O1", "/O2" }) {
+		std::string d = make_tmpdir();
+		write_file(d + "/A.TXT", "T\nb\n");
+		write_file(d + "/OUT.TXT", "old\r\n");
+		run_result r = run_detached({ o, "A.TXT", "OUT.TXT" }, d);
+		EXPECT_EQ(r.status, 0) << o;
+		EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") + summary(1)) << o;
+		EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\nb\r\n..\r\n") << o;
+	}
+}
+
+/* /O2 steps over page files already there, for the rest of the run. */
+TEST(overwrite, o2_searches_a_free_page_number)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", input);
+	write_file(d + "/B.TXT", "T\nb\n");
+	write_file(d + "/OUT1", "old 1\r\n");
+	write_file(d + "/OUT2", "old 2\r\n");
+	run_result r = run_detached({ "/B", "/DV1", "/O2", "?.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT3") + announce("A.TXT", "OUT4") +
+	    summary(150) + announce("B.TXT", "OUT5") + summary(1));
+	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", input }, { "B.TXT", "T\nb\n" },
+	    { "OUT1", "old 1\r\n" }, { "OUT2", "old 2\r\n" }, { "OUT3", page1 },
+	    { "OUT4", page2 }, { "OUT5", "T\r\nb\r\n..\r\n" } }));
+
+	/* a gap further on is stepped over too, and the numbers keep it */
+	d = make_tmpdir();
+	write_file(d + "/A.TXT", input);
+	write_file(d + "/B.TXT", "T\nb\n");
+	write_file(d + "/OUT2.TXT", "old 2\r\n");
+	r = run_detached({ "/B", "/DV2", "/O2", "?.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT1.TXT") +
+	    announce("A.TXT", "OUT3.TXT") + summary(150) +
+	    announce("B.TXT", "OUT4.TXT") + summary(1));
+	EXPECT_EQ(read_file(d + "/OUT2.TXT"), "old 2\r\n");
+}
+
+/* No terminal to ask: the answer is no. */
+TEST(overwrite, o0_without_a_terminal_refuses)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\nb\n");
+	write_file(d + "/B.TXT", "T\nc\n");
+	write_file(d + "/A.OUT", "keep\r\n");
+	run_result r = run_detached({ "?.TXT", "*.OUT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "");
+	/* A is processed and reported, its output discarded; B goes on */
+	EXPECT_EQ(r.err, announce("A.TXT", "A.OUT") + q_exists + summary(1) +
+	    announce("B.TXT", "B.OUT") + summary(1));
+	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
+	    { "B.TXT", "T\nc\n" }, { "A.OUT", "keep\r\n" },
+	    { "B.OUT", "T\r\nc\r\n..\r\n" } }));
+
+	/* a refused page file stops the run */
+	write_file(d + "/A1", "keep\r\n");
+	r = run_detached({ "/DV1", "?.TXT", "*.OUT" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("A.TXT", "A1") + q_exists +
+	    fatal_line("?.TXT", 0, "処理を中止します."));
+	EXPECT_EQ(read_file(d + "/A1"), "keep\r\n");
+	EXPECT_EQ(access((d + "/B1").c_str(), F_OK), -1);
+}
+
+/* Two inputs to one fixed name: the second finds the first one's output. */
+TEST(overwrite, second_input_to_the_same_name_asks)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\nb\n");
+	write_file(d + "/B.TXT", "T\nc\n");
+	run_result r = run_detached({ "?.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") + summary(1) +
+	    announce("B.TXT", "OUT.TXT") + q_exists + summary(1));
+	EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\nb\r\n..\r\n");
+}
+
+struct tty_result {
+	int status;
+	std::string err;
+};
+
+/*
+ * Run the program with a pseudo-terminal as its controlling terminal
+ * (and standard input); the typed text is there before it asks.  Output
+ * and errors go to files.
+ */
+static tty_result run_on_pty(const std::vector<std::string> &args,
+    const std::string &dir, const std::string &typed)
+{
+	std::string errf = make_tmpdir() + "/err";
+	int master;
+	pid_t pid = forkpty(&master, 0, 0, 0);
+	if (pid == 0) {
+		if (chdir(dir.c_str()) != 0)
+			_exit(126);
+		int o = open("/dev/null", O_WRONLY);
+		int e = open(errf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		dup2(o, 1);
+		dup2(e, 2);
+		unsetenv("MOXEL");
+		std::vector<char *> av;
+		av.push_back((char *)MOXEL_BIN);
+		for (const auto &a : args)
+			av.push_back((char *)a.c_str());
+		av.push_back(0);
+		execv(MOXEL_BIN, av.data());
+		_exit(127);
+	}
+	tty_result r = { -1, "" };
+	if (pid < 0)
+		return r;
+	if (write(master, typed.data(), typed.size()) != (ssize_t)typed.size())
+		r.status = -2;
+	int st = 0;
+	time_t start = time(0);
+	for (;;) {
+		struct pollfd p = { master, POLLIN, 0 };
+		char buf[512];
+		if (poll(&p, 1, 100) > 0 && read(master, buf, sizeof buf) <= 0) {
+			/* the echo is drained; the terminal closed */
+		}
+		if (waitpid(pid, &st, WNOHANG) == pid)
+			break;
+		if (time(0) - start > 20) {
+			kill(pid, SIGKILL);
+			waitpid(pid, &st, 0);
+			break;
+		}
+	}
+	close(master);
+	if (r.status == -1)
+		r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	r.err = read_file(errf);
+	return r;
+}
+
+/* The question on the terminal: asked again until y or n, EOF is no. */
+TEST(overwrite, o0_asks_on_the_terminal)
+{
+	std::string d = make_tmpdir();
+	const char *names[] = { "A", "B", "C", "D", "E" };
+	for (const char *n : names) {
+		write_file(d + "/" + n + ".TXT", std::string("T\n") + n + "\n");
+		write_file(d + "/" + n + ".OUT", "old\r\n");
+	}
+	/* A: y; B: n; C: "yes"; D: Y after a blank and other answers; E: end */
+	tty_result r = run_on_pty({ "?.TXT", "*.OUT" }, d,
+	    "y\nn\nyes\n\nx\n" + std::string(300, 'q') + "y\nY\n\x04");
+	if (r.status == -1)
+		GTEST_SKIP() << "no pseudo-terminal here";
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err,
+	    announce("A.TXT", "A.OUT") + q_exists + q_ask + summary(1) +
+	    announce("B.TXT", "B.OUT") + q_exists + q_ask + summary(1) +
+	    announce("C.TXT", "C.OUT") + q_exists + q_ask + summary(1) +
+	    announce("D.TXT", "D.OUT") + q_exists + q_ask + q_ask + q_ask +
+	    q_ask + summary(1) +
+	    announce("E.TXT", "E.OUT") + q_exists + q_ask + summary(1));
+	files_map want;
+	for (const char *n : names)
+		want[std::string(n) + ".TXT"] = std::string("T\n") + n + "\n";
+	want["A.OUT"] = "T\r\nA\r\n..\r\n";
+	want["B.OUT"] = "old\r\n";
+	want["C.OUT"] = "T\r\nC\r\n..\r\n";
+	want["D.OUT"] = "T\r\nD\r\n..\r\n";
+	want["E.OUT"] = "old\r\n";
+	EXPECT_EQ(files_in(d), want);
+}
+
+/* The terminal ends before any valid answer: no, and no endless question. */
+TEST(overwrite, o0_terminal_ending_at_once)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\nb\n");
+	write_file(d + "/A.OUT", "old\r\n");
+	tty_result r = run_on_pty({ "/DV0", "A.TXT", "*.OUT" }, d, "\n\x04");
+	if (r.status == -1)
+		GTEST_SKIP() << "no pseudo-terminal here";
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, announce("A.TXT", "A.OUT") + q_exists + q_ask + q_ask +
+	    summary(1));
+	EXPECT_EQ(read_file(d + "/A.OUT"), "old\r\n");
+}
+
+/* =====================================================================
+ * The input is never its own output
+ */
+
+TEST(same_file, input_under_every_other_name_is_refused)
+{
+	std::string d = make_tmpdir();
+	const std::string text = "T\nb\n";
+	write_file(d + "/README.TXT", text);
+	mkdir((d + "/sub").c_str(), 0755);
+	ASSERT_EQ(symlink("README.TXT", (d + "/LINK.TXT").c_str()), 0);
+	ASSERT_EQ(symlink(d.c_str(), (d + "/sub/UP").c_str()), 0);
+	ASSERT_EQ(link((d + "/README.TXT").c_str(), (d + "/HARD.TXT").c_str()), 0);
+	const std::string abs = d + "/README.TXT";
+	const struct {
+		std::string out, shown;
+	} aliases[] = {
+		{ "README.TXT", "README.TXT" },
+		{ "readme.txt", "readme.txt" },
+		{ "Readme.Txt", "Readme.Txt" },
+		{ "*.*", "README.TXT" },
+		{ "*.TXT", "README.TXT" },
+		{ "./README.TXT", "./README.TXT" },
+		{ "sub/../README.TXT", "sub/../README.TXT" },
+		{ ".\\sub\\..\\readme.txt", ".\\sub\\..\\readme.txt" },
+		{ "sub/..", "sub/..\\README.TXT" },
+		{ "C:README.TXT", "C:README.TXT" },
+		{ abs, abs },
+		{ "c:" + abs, "c:" + abs },
+		{ "LINK.TXT", "LINK.TXT" },
+		{ "link.txt", "link.txt" },
+		{ "sub/UP/README.TXT", "sub/UP/README.TXT" },
+		{ "sub/UP/", "sub/UP/README.TXT" },
+		{ "HARD.TXT", "HARD.TXT" },
+	};
+	for (const auto &a : aliases) {
+		for (const char *o : { "/O0", "/O1" }) {
+			run_result r = run_detached({ o, "README.TXT", a.out }, d);
+			EXPECT_EQ(r.status, 2) << a.out << " " << o;
+			EXPECT_EQ(r.err, announce("README.TXT", a.shown) + fatal_line(
+			    "README.TXT", 0, "入力ファイルと出力ファイルが同じです."))
+			    << a.out << " " << o;
+			EXPECT_EQ(read_file(d + "/README.TXT"), text) << a.out;
+		}
+	}
+	/* an input found under a lower-case name is refused as well */
+	std::string e = make_tmpdir();
+	write_file(e + "/memo.txt", text);
+	run_result r = run_detached({ "/O1", "memo.txt", "MEMO.TXT" }, e);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(read_file(e + "/memo.txt"), text);
+	EXPECT_EQ(files_in(e), (files_map{ { "memo.txt", text } }));
+}
+
+/* =====================================================================
+ * Files found beside the program
+ */
+
+/* A copy of the program in a directory of its own, with the files given. */
+static std::string program_dir(const files_map &beside)
+{
+	std::string bin = make_tmpdir();
+	std::string cmd = std::string("cp ") + MOXEL_BIN + " " + bin + "/moxel";
+	if (system(cmd.c_str()) != 0)
+		return "";
+	for (const auto &f : beside)
+		write_file(bin + "/" + f.first, f.second);
+	return bin;
+}
+
+TEST(fallback, signature_and_response_file_beside_the_program)
+{
+	std::string bin = program_dir({ { "SIG.TXT", "SIGNATURE LINE\n" },
+	    { "R.RSP", "/AD0\nA.TXT\n" } });
+	ASSERT_NE(bin, "");
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\nb\n");
+	mkdir((d + "/sub").c_str(), 0755);
+
+	/* named bare: found in the program's directory */
+	run_result r = run_moxel({ "/S+SIG.TXT", "A.TXT" }, d, {}, "",
+	    bin + "/moxel");
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(r.out.find("SIGNATURE LINE"), std::string::npos) << r.out;
+	r = run_moxel({ "@R.RSP" }, d, {}, "", bin + "/moxel");
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, "T\r\nb\r\n");
+
+	/* a file in the current directory comes first */
+	write_file(d + "/R.RSP", "/AD2\nA.TXT\n");
+	r = run_moxel({ "@R.RSP" }, d, {}, "", bin + "/moxel");
+	EXPECT_EQ(r.out, "T\r\nb\r\n..");
+
+	/* named with a directory: not looked up elsewhere */
+	mkdir((bin + "/sub").c_str(), 0755);
+	write_file(bin + "/sub/SIG.TXT", "SIGNATURE LINE\n");
+	write_file(bin + "/sub/R.RSP", "A.TXT\n");
+	r = run_moxel({ "/S+sub\\SIG.TXT", "A.TXT" }, d, {}, "", bin + "/moxel");
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, hl("*** 署名ファイル ") + hl("sub\\SIG.TXT") +
+	    hl(" を使用します ***\r\n") +
+	    fatal_line("A.TXT", 0, "署名ファイルをオープンできません."));
+	for (const char *rsp : { "@sub/R.RSP", "@.\\R.RSP", "@C:R.RSP" }) {
+		std::string e = make_tmpdir();
+		write_file(e + "/A.TXT", "T\nb\n");
+		mkdir((e + "/sub").c_str(), 0755);
+		r = run_moxel({ rsp }, e, {}, "", bin + "/moxel");
+		EXPECT_EQ(r.status, 2) << rsp;
+		EXPECT_EQ(r.err, fatal_line("NULL", 0,
+		    "レスポンスファイルをオープンできません.")) << rsp;
+	}
+}
+
+/* Long host names: the wildcards see 8 bytes of base and 4 of extension. */
+TEST(output_names, long_input_names_fill_eight_and_four_bytes)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/chapter_one.txt", "T\nb\n");
+	write_file(d + "/ab.text", "T\nb\n");
+	run_result r = run_moxel({ "/O1", "chapter_one.txt", "*.OUT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + "/chapter_.OUT"), "T\r\nb\r\n..\r\n");
+	r = run_moxel({ "/O1", "ab.text", "X*.*" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	/* the X stands over the a: template and name align byte by byte */
+	EXPECT_EQ(read_file(d + "/Xb.tex"), "T\r\nb\r\n..\r\n");
+}

@@ -1,0 +1,3 @@
+  ŽR“c‘¾˜Y
+--
+mail: taro@example.jp
