@@ -145,7 +145,7 @@ TEST(settle, five_passes_then_the_message)
  * $tp$ 3, each page file starts with the title expanded for that page
  * and ends with "..", and the body sees the page it is written on.
  */
-TEST(settle, DISABLED_split_article_of_450_lines)
+TEST(settle, split_article_of_450_lines)
 {
 	std::string d = make_tmpdir();
 	std::string body = "first $p$ $l$\n" + numbered(450).substr(7);

@@ -1,5 +1,5 @@
 /*
- * pipeline_test.cpp - macros in whole runs: date and time from a fixed
+ * macro_run_test.cpp - macros in whole runs: date and time from a fixed
  * clock, counters, page and line values, file-name parts, $ev$ with /D+
  * and /SW4, which parts of an article each /RP scope expands, and the
  * lines of encoded data left alone in the body only.
@@ -48,14 +48,14 @@ static const char date_body[] =
 	"$ew$ $eW$ $em$ $eM$\n"
 	"$np$ $nd$ $nm$ $ny$ $p$ $l$ $tl$ $tp$\n";
 
-TEST(pipeline, DISABLED_date_time_and_counters_from_a_fixed_clock)
+TEST(macro_run, date_time_and_counters_from_a_fixed_clock)
 {
 	static const struct {
 		htime t;
 		const char *out;
 	} cases[] = {
 		{ { 1994, 3, 7, 1, 9, 5, 3 },
-		    "T 1994-03-07\n"
+		    "T 1994-03-07 (月)\n"
 		    "1994-03-07 (月) 9:05:03\n"
 		    "94 6 3 7 月\n"
 		    "9 9 05 03 午前 a A\n"
@@ -63,7 +63,7 @@ TEST(pipeline, DISABLED_date_time_and_counters_from_a_fixed_clock)
 		    "1 5 1 1 1 5 5 1\n"
 		    "..\n" },
 		{ { 2005, 12, 31, 6, 12, 0, 59 },
-		    "T 2005-12-31\n"
+		    "T 2005-12-31 (土)\n"
 		    "2005-12-31 (土) 12:00:59\n"
 		    "05 17 12 31 土\n"
 		    "12 0 00 59 午後 p P\n"
@@ -80,7 +80,7 @@ TEST(pipeline, DISABLED_date_time_and_counters_from_a_fixed_clock)
 	}
 }
 
-TEST(pipeline, file_name_parts_of_input_and_output)
+TEST(macro_run, file_name_parts_of_input_and_output)
 {
 	std::string d = make_tmpdir();
 	mkdir((d + "/doc").c_str(), 0755);
@@ -98,7 +98,7 @@ TEST(pipeline, file_name_parts_of_input_and_output)
 	    "..\n"));
 }
 
-TEST(pipeline, DISABLED_environment_values_and_sw4)
+TEST(macro_run, environment_values_and_sw4)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", "T\n"
@@ -130,7 +130,7 @@ TEST(pipeline, DISABLED_environment_values_and_sw4)
 }
 
 /* Signature, title and body each carry a macro; the scope picks which expand. */
-TEST(pipeline, DISABLED_scope_of_each_rp_value)
+TEST(macro_run, scope_of_each_rp_value)
 {
 	static const struct {
 		const char *opt, *out;
@@ -144,14 +144,15 @@ TEST(pipeline, DISABLED_scope_of_each_rp_value)
 	write_file(d + "/A.TXT", "T $np$\nB $np$\n");
 	write_file(d + "/SIG.TXT", " S $np$\ns $np$\n");
 	for (const auto &c : cases) {
+		std::string out = std::string("OUT") + (c.opt + 3) + ".TXT";
 		run_result r = run_moxel({ c.opt, "/L0", "/SSIG.TXT", "A.TXT",
-		    "OUT.TXT" }, d);
+		    out }, d);
 		EXPECT_EQ(r.status, 0) << c.opt << r.err;
-		EXPECT_EQ(read_file(d + "/OUT.TXT"), crlf(c.out)) << c.opt;
+		EXPECT_EQ(read_file(d + "/" + out), crlf(c.out)) << c.opt;
 	}
 }
 
-TEST(pipeline, DISABLED_encoded_data_line_kept_in_body_expanded_in_signature)
+TEST(macro_run, encoded_data_line_kept_in_body_expanded_in_signature)
 {
 	std::string data = "M$np$$$" + std::string(72, 'x');
 	ASSERT_EQ(data.size(), 79u);
@@ -168,7 +169,7 @@ TEST(pipeline, DISABLED_encoded_data_line_kept_in_body_expanded_in_signature)
 	    "\n..\n"));
 }
 
-TEST(pipeline, undefined_macro_stops_in_the_first_pass)
+TEST(macro_run, undefined_macro_stops_in_the_first_pass)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", "T\nfine $np$\n$zz$\nnever\n");
