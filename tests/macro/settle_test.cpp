@@ -163,3 +163,31 @@ TEST(settle, split_article_of_450_lines)
 	EXPECT_EQ(read_file(d + "/OUT3"), crlf("P3/3 450 50 OUT3\n" + p3 + "..\n"));
 	EXPECT_FALSE(file_exists_in(d, "OUT4"));
 }
+
+/* The values in the title after the passes, by post mode and length. */
+TEST(settle, page_values_by_post_mode)
+{
+	static const struct {
+		const char *mode;
+		int lines;
+		const char *title;
+		int status;
+	} cases[] = {
+		{ "/A", 0, "T 0 0 0", 0 },
+		{ "/M", 0, "T 1 65535 0", 0 },
+		{ "/M", 30, "T 1 65535 30", 0 },
+		{ "/A", 200, "T 1 200 200", 0 },
+		{ "/A", 201, "T 2 200 201", 1 },
+		{ "/B", 150, "T 2 100 150", 1 },
+	};
+	std::string d = make_tmpdir();
+	int k = 0;
+	for (const auto &c : cases) {
+		std::string in = "IN" + std::to_string(++k) + ".TXT";
+		write_file(d + "/" + in, "T $tp$ $l$ $tl$\n" + numbered(c.lines));
+		run_result r = run_moxel({ c.mode, "/RP2", "/L0", in }, d);
+		EXPECT_EQ(r.status, c.status) << c.mode << c.lines;
+		EXPECT_EQ(r.out, crlf(std::string(c.title) + "\n" +
+		    numbered(c.lines) + "..\n")) << c.mode << c.lines;
+	}
+}
