@@ -14,14 +14,26 @@
 
 #include "host/host.h"
 
-/* The host's own record of the running program. */
+/*
+ * The host's own record of the running program.  When another run has
+ * just put a new file in its place, the record names the old one as
+ * deleted; the program's file is then the one at the same path.
+ */
 int hexe_path(char *out, int size)
 {
+	static const char gone[] = " (deleted)";
 	ssize_t n = readlink("/proc/self/exe", out, (size_t)size - 1);
+	size_t g = sizeof gone - 1;
+	struct stat st;
 
 	if (n <= 0 || n >= size - 1)
 		return -1;
 	out[n] = 0;
+	if ((size_t)n > g && !strcmp(out + n - g, gone) && stat(out, &st) != 0) {
+		out[n - g] = 0;
+		if (stat(out, &st) != 0)
+			out[n - g] = gone[0];
+	}
 	return 0;
 }
 
@@ -241,9 +253,12 @@ static int new_beside(const char *path)
 		dir[b - path] = 0;
 	}
 	repl.tmp[0] = 0;
-	fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-	if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-		return fd;
+	/* the unnamed file gets its name through /proc when it is done */
+	if (access("/proc/self/fd", X_OK) == 0) {
+		fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+		if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+			return fd;
+	}
 	if (snprintf(repl.tmp, sizeof repl.tmp, "%s.XXXXXX", path) >= (int)sizeof repl.tmp) {
 		repl.tmp[0] = 0;
 		return -1;

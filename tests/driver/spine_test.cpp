@@ -99,7 +99,7 @@ TEST(spine, several_articles_after_a_leading_dotdot)
 }
 
 /* one empty line after the last ".." is one more article, and empty */
-TEST(spine, DISABLED_empty_article_after_the_last_dotdot)
+TEST(spine, empty_article_after_the_last_dotdot)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/E.TXT", "..\nT1\nb1\n..\n\n");

@@ -103,6 +103,7 @@ TEST_F(prog, stored_settings_are_where_the_next_runs_start)
 	EXPECT_EQ(area(), stored) << "/W1 writes no counters back";
 	ASSERT_EQ(run_moxel({ "/T4", "TAB.TXT", "T4.TXT" }, dir).status, 0);
 	EXPECT_EQ(read_file(dir + "/OUT.TXT"), read_file(dir + "/T4.TXT"));
+	EXPECT_EQ(read_file(dir + "/OUT.TXT"), "Title\r\n    body\r\n..\r\n");
 
 	r = run({ "/W0" });
 	EXPECT_EQ(r.status, 0);
@@ -115,28 +116,86 @@ TEST_F(prog, stored_settings_are_where_the_next_runs_start)
 	EXPECT_EQ(read_file(exe), orig);
 }
 
+TEST_F(prog, definitions_come_back_first_and_are_replaced_in_place)
+{
+	std::string head = marker + std::string(14, '\0') + opts({ { 16, 1 } }) + "\n";
+	std::string longv(300, 'v');
+	ASSERT_EQ(run({ "/W1", "/D+A=1", "/D+B=" + longv }).status, 0);
+	EXPECT_EQ(area(), head + "A=1\nB=" + longv + "\n");
+
+	/* the stored ones first; B keeps its place and is shorter now */
+	run_result r = run({ "/W1", "/D+C=3", "/D+B=2" });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, note(N_LOADED) + note(N_EMBEDDED));
+	EXPECT_EQ(area(), head + "A=1\nB=2\nC=3\n");
+
+	/* and they reach the run's environment */
+	write_file(dir + "/EV.TXT", "Title\n$ev(A)$$ev(B)$$ev(C)$\n");
+	r = run({ "/RP3", "EV.TXT", "EVO.TXT" });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(read_file(dir + "/EVO.TXT"), "Title\r\n123\r\n..\r\n");
+}
+
+TEST_F(prog, counter_write_back_onto_a_program_without_an_area)
+{
+	/* /W2 for the input file alone: its counters go back, nothing else */
+	run_result r = run_moxel({ "ART.TXT", "OUT.TXT" }, dir,
+	    { "MOXELF0=*.TXT", "MOXELO0=/W2" }, "", exe);
+	EXPECT_EQ(r.status, 0);
+	std::string nc = note(N_COUNTERS);
+	ASSERT_GE(r.err.size(), nc.size());
+	EXPECT_EQ(r.err.substr(r.err.size() - nc.size()), nc);
+	std::string a = area();
+	ASSERT_EQ(a.size(), 32u);
+	EXPECT_EQ(a.substr(0, 18), marker);
+	EXPECT_EQ(a.substr(18 + 8, 6), std::string({ 1, 0, 1, 0, 1, 0 }));
+
+	/* the next start takes the counters without a note and keeps the defaults */
+	write_file(dir + "/ND.TXT", "Title\trun $nd$\n");
+	r = run({ "/RP3", "ND.TXT", "ND.OUT" });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err.find(note(N_LOADED)), std::string::npos);
+	EXPECT_EQ(read_file(dir + "/ND.OUT"), "Title   run 2\r\n..\r\n");
+	EXPECT_EQ(area(), a) << "embed_mode 0: nothing written back";
+}
+
 TEST_F(prog, counters_carry_over_with_w2)
 {
 	time_t now = time(0);
 	struct tm tm;
 	localtime_r(&now, &tm);
-	ASSERT_EQ(run({ "/W2" }).status, 0);
-	EXPECT_EQ(area(), marker + std::string(14, '\0') + opts({ { 16, 2 } }) + "\n");
-	for (int n = 1; n <= 2; n++) {
-		run_result r = run({ "ART.TXT", "OUT" + std::to_string(n) + ".TXT" });
-		EXPECT_EQ(r.status, 0);
-		std::string nc = note(N_COUNTERS);
-		ASSERT_GE(r.err.size(), nc.size());
-		EXPECT_EQ(r.err.substr(r.err.size() - nc.size()), nc);
-		std::string a = area();
-		ASSERT_EQ(a.size(), 179u);
-		EXPECT_EQ(a.substr(0, 18), marker);
-		EXPECT_EQ((unsigned char)a[18 + 3], tm.tm_mday);
-		EXPECT_EQ((unsigned char)a[18 + 4], tm.tm_mon + 1);
-		EXPECT_EQ((unsigned char)a[18 + 6] | (unsigned char)a[18 + 7] << 8, tm.tm_year + 1900);
-		/* day, month and year counters, each 16 bits */
-		EXPECT_EQ(a.substr(18 + 8, 6), std::string({ (char)n, 0, (char)n, 0, (char)n, 0 }));
-		EXPECT_EQ(a.substr(32), opts({ { 16, 2 } }) + "\n") << "only the first 32 bytes";
+	write_file(dir + "/ND.TXT", "Title\nrun $nd$\n");
+	for (int mode = 1; mode <= 2; mode++) {
+		std::string w = "/W" + std::to_string(mode);
+		ASSERT_EQ(run({ w }).status, 0);
+		std::string stored = marker + std::string(14, '\0') + opts({ { 16, mode } }) + "\n";
+		EXPECT_EQ(area(), stored);
+		for (int n = 1; n <= 2; n++) {
+			std::string out = "OUT" + std::to_string(mode) + std::to_string(n) + ".TXT";
+			run_result r = run({ "/RP3", "ND.TXT", out });
+			EXPECT_EQ(r.status, 0);
+			int nd = mode == 2 ? n : 1;
+			EXPECT_EQ(read_file(dir + "/" + out),
+			    "Title\r\nrun " + std::to_string(nd) + "\r\n..\r\n") << w << " run " << n;
+			std::string nc = note(N_COUNTERS);
+			ASSERT_GE(r.err.size(), nc.size());
+			EXPECT_EQ(r.err.substr(r.err.size() - nc.size()) == nc, mode == 2);
+			std::string a = area();
+			if (mode == 1) {
+				EXPECT_EQ(a, stored) << "/W1 keeps the stored counters";
+				continue;
+			}
+			ASSERT_EQ(a.size(), 179u);
+			EXPECT_EQ(a.substr(0, 18), marker);
+			EXPECT_EQ((unsigned char)a[18 + 3], tm.tm_mday);
+			EXPECT_EQ((unsigned char)a[18 + 4], tm.tm_mon + 1);
+			EXPECT_EQ((unsigned char)a[18 + 6] | (unsigned char)a[18 + 7] << 8,
+			    tm.tm_year + 1900);
+			/* day, month and year counters, each 16 bits */
+			EXPECT_EQ(a.substr(18 + 8, 6), std::string({ (char)n, 0, (char)n, 0, (char)n, 0 }));
+			EXPECT_EQ(a.substr(32), opts({ { 16, 2 } }) + "\n") << "only the first 32 bytes";
+		}
+		ASSERT_EQ(run({ "/W0" }).status, 0);
 	}
 }
 

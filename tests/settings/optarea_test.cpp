@@ -77,17 +77,30 @@ std::string image(void)
 	return b;
 }
 
+/* The definitions list as given; the old list is given back. */
 void set_definitions(const std::vector<std::string> &defs)
 {
+	while (def_node *d = definitions) {
+		definitions = d->next;
+		free(d->text);
+		free(d);
+	}
 	def_node **t = &definitions;
-	*t = 0;
 	for (auto &s : defs) {
-		def_node *n = new def_node;
+		def_node *n = (def_node *)malloc(sizeof *n);
 		n->text = strdup(s.c_str());
 		n->next = 0;
 		*t = n;
 		t = &n->next;
 	}
+}
+
+std::vector<std::string> defined(void)
+{
+	std::vector<std::string> v;
+	for (def_node *d = definitions; d; d = d->next)
+		v.push_back(d->text);
+	return v;
 }
 
 struct area : testing::Test {
@@ -266,6 +279,12 @@ TEST_F(area, embedding_writes_the_records_and_definitions_and_nothing_more)
 	embed_settings();
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), note(N_EMBEDDED));
 	EXPECT_EQ(tail(), stored("A=1\nLONG=" + std::string(3000, 'v') + "\nB=\x82\xa0\n"));
+	set_definitions({ "B=0", "Z=9" });
+	testing::internal::CaptureStderr();
+	load_embedded();
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), note(N_LOADED));
+	EXPECT_EQ(defined(), (std::vector<std::string>{ "B=\x82\xa0", "Z=9", "A=1",
+	    "LONG=" + std::string(3000, 'v') })) << "each line whole, through define_var";
 
 	/* fewer definitions: a shorter area, no old bytes behind it */
 	set_definitions({ "B=2" });
@@ -284,6 +303,7 @@ TEST_F(area, embedding_writes_the_records_and_definitions_and_nothing_more)
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), note(N_LOADED));
 	EXPECT_EQ(rec(&option_set, 146), rec(&want, 146));
 	EXPECT_EQ(rec(&run_stamp, 14), rec(&want_stamp, 14));
+	EXPECT_EQ(defined(), std::vector<std::string>{ "B=2" });
 	EXPECT_EQ(tail(), stored("B=2\n")) << "loading changes nothing";
 }
 
@@ -357,6 +377,13 @@ TEST_F(area, loading_takes_what_arrived_and_notes_only_a_whole_area)
 		    << c.what;
 	}
 	EXPECT_EQ(body_limit, 0) << "post_mode 2 from the area: mail, no limit";
+
+	/* empty lines and lines without "=" define nothing; the last line may lack its 0Ah */
+	make_exe(marker + stamp + opts + "\nA=1\n\nNOEQ\n\x1a=\r\nB=2");
+	testing::internal::CaptureStderr();
+	load_embedded();
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), note(N_LOADED));
+	EXPECT_EQ(defined(), (std::vector<std::string>{ "A=1", "\x1a=\r", "B=2" }));
 }
 
 TEST_F(area, loaded_fields_out_of_range_get_their_defaults)

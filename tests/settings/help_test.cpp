@@ -1,0 +1,264 @@
+/*
+ * help_test.cpp - the help text, brief and full, on standard error with
+ * exit status 0 (also for a run without arguments or without an input
+ * file), and the settings listing on standard output: the defaults,
+ * values without a name, the switch line, the signature file, the /D+
+ * definitions and the counter block of /W2.
+ */
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "settings/settings.h"
+#include "tests/testutil.h"
+
+/* the notes that close both helps, before the file names */
+static const std::string help_notes =
+	"\t/Wn  埋め込みオプション. n=0:使わない,n=1:使う,n=2:使う(ｶｳﾝﾀ使用)\n"
+	"\t/H   簡単なHelpを表示する\n"
+	"\t/HELP詳しいHelpを表示する\n"
+	"    ※n:数値を指定，f:ファイル名を指定\n"
+	"    ※各optionは環境変数\"MOXEL\"でも設定できます.\n"
+	"    ※optionのデフォルトは次の通りです\n"
+	"\t/A/T8/L1/LT0/N0/K0/CK0/CJ0/CH0/CA0/RP0/S0/DV0/AD1/O0/E0/R15/W0\n";
+
+static const std::string brief_help = crlf(std::string(
+	"MOXEL Version 1.5 by KESTRA\n"
+	"usage : moxel [option] <in_file> [out_file]\n"
+	"option: /A   アーティクルモード\n"
+	"\t/B   ＢＢＳモード\n"
+	"\t/M   メールモード\n"
+	"\t/Tn  タブをn桁に展開する. n=0:展開しない\n"
+	"\t/Ln  行連結モード. n=0:行連結しない,n=1:通常行連結,n=2:危険な行連結\n"
+	"\t/Nn  ファイルの種類. n=0:通常ファイル,n=1:PC-AUTO,n=2:WAPVAN用ファイル\n"
+	"\t/Kn  機種依存文字チェック n=0:しない,n=1:する\n"
+	"\t/S+f 署名ファイル名指定. /S0:署名ファイルを使わない.\n"
+	"\t/DVn 出力ファイル分割. n=0:分割しない,n=1:ISHC形式,n=2:PC-AUTO形式\n"
+	"\t/ADn ファイルの末尾の\"..\". n=0:付加しない,n=1:付加する\n"
+	) + help_notes +
+	"in_file :入力ファイル名（キャラクタデバイスは指定できません）\n"
+	"out_file:出力ファイル名（省略時は標準出力に出力）\n");
+
+static const std::string full_help = crlf(std::string(
+	"MOXEL Version 1.5 by KESTRA\n"
+	"usage : moxel [@<res_file>] [option] <in_file> [out_file]\n"
+	"option: /A   アーティクルモード\n"
+	"\t/B   ＢＢＳモード\n"
+	"\t/M   メールモード\n"
+	"\t/Tn  タブをn桁に展開する. n=0:展開しない\n"
+	"\t/Ln  行連結モード. n=0:行連結しない,n=1:通常行連結,n=2:危険な行連結\n"
+	"\t/LTn 行連結の行数制限. n=0:３行まで,n=1:２行までに制限\n"
+	"\t/Nn  ファイルの種類. n=0:通常ファイル,n=1:PC-AUTO,n=2:WAPVAN用ファイル\n"
+	"\t/Kn  機種依存文字チェック n=0:しない,n=1:する\n"
+	"\t/CKn NEC罫線     n=0:変換しない,n=1:全角記号,n=2:JIS罫線に変換\n"
+	"\t/CJn JIS罫線     n=0:変換しない,n=1:全角記号,n=2:NEC罫線に変換\n"
+	"\t/CHn NEC半角罫線 n=0:変換しない,n=1:半角記号に変換\n"
+	"\t/CAn NEC半角漢字 n=0:変換しない,n=1:半角文字に変換\n"
+	"\t/RPn マクロ置換機能. n=0:使わない,n=1:使う(署名),n=2:使う(署名+ﾀｲﾄﾙ)\n"
+	"\t/D+d 内部環境変数の定義. d:<env_name>=<value>\n"
+	"\t/NPn マクロ置換 $np$ の初期値を設定する.\n"
+	"\t/NDn マクロ置換 $nd$ の初期値を設定する.\n"
+	"\t/NMn マクロ置換 $nm$ の初期値を設定する.\n"
+	"\t/NYn マクロ置換 $ny$ の初期値を設定する.\n"
+	"\t/S+f 署名ファイル名指定. /S0:署名ファイルを使わない.\n"
+	"\t/DVn 出力ファイル分割. n=0:分割しない,n=1:ISHC形式,n=2:PC-AUTO形式\n"
+	"\t/ADn ファイルの末尾の\"..\". n=0:付加しない,n=1:付加する\n"
+	"\t/On  既存ファイルへの出力確認. n=0:する,n=1:しない,n=2:自動検索\n"
+	"\t/En  エラーメッセージ表示先変更. n=0:標準エラー出力,n=1:標準出力\n"
+	"\t/Rn  行連結禁止制限桁数の設定\n"
+	) + help_notes +
+	"res_file:レスポンスファイル名\n"
+	"in_file :入力ファイル名（キャラクタデバイスは指定できません）\n"
+	"out_file:出力ファイル名（省略時は標準出力に出力）\n");
+
+TEST(help, brief_and_full)
+{
+	static const struct {
+		std::vector<std::string> args;
+		std::vector<std::string> env;
+		const std::string *want;
+	} cases[] = {
+		{ {}, {}, &brief_help },			/* no argument at all */
+		{ { "/A", "/T4" }, {}, &brief_help },		/* options, no in_file */
+		{ { "/H" }, {}, &brief_help },
+		{ { "-?" }, {}, &brief_help },
+		{ { "/HELP" }, {}, &full_help },
+		{ { "/help", "ART.TXT" }, {}, &full_help },	/* help wins over the file */
+		{ { "/HELP", "/H" }, {}, &brief_help },		/* the last one given */
+		{ {}, { "MOXEL=/HELP" }, &full_help },
+		{ { "/E1", "/H" }, {}, &brief_help },		/* /E acts per file only */
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		std::string d = make_tmpdir();
+		write_file(d + "/ART.TXT", "Title\n");
+		run_result r = run_moxel(c.args, d, c.env);
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.err, *c.want);
+		EXPECT_EQ(r.out, "");
+	}
+}
+
+/* The listing with the defaults; each case changes some of its lines. */
+static std::string listing(const std::string &lines)
+{
+	return crlf("■■■ 現在のオプション指定一覧 ■■■\n" + lines);
+}
+
+static const std::string default_lines =
+	"ＴＡＢサイズ\t/T\t8\n"
+	"処理モード\t/A,M,B\tアーティクル\n"
+	"行連結モード\t/L\t通常の行連結\n"
+	"最大行連結行数\t/LT\t３行まで\n"
+	"行連結制限桁数\t/R\t15\n"
+	"ﾌｧｲﾙの存在確認\t/O\tする\n"
+	"ﾏｸﾛﾌｧｲﾙ処理\t/N\t通常ファイル\n"
+	"ＮＥＣ罫線\t/CK\t変換しない\n"
+	"ＪＩＳ罫線\t/CJ\t変換しない\n"
+	"ＮＥＣ半角罫線\t/CH\t変換しない\n"
+	"ＮＥＣ半角漢字\t/CA\t変換しない\n"
+	"機種依存文字\t/K\t検査しない\n"
+	"マクロ置換\t/RP\tしない\n"
+	"ファイル分割\t/DV\tしない\n"
+	"エラー表示先\t/E\t標準エラー出力\n"
+	"｢..｣追加\t/AD\tする\n"
+	"埋め込みｵﾌﾟｼｮﾝ\t/W\t使用しない\n";
+
+static std::string replaced(std::string s, const std::string &from,
+    const std::string &to)
+{
+	size_t at = s.find(from);
+	EXPECT_NE(at, std::string::npos) << from;
+	if (at != std::string::npos)
+		s.replace(at, from.size(), to);
+	return s;
+}
+
+TEST(settings_listing, defaults_and_options)
+{
+	static const std::string nosig = "署名ファイル\t/S+\t使用しない\n";
+	static const struct {
+		std::vector<std::string> args;
+		std::string from, to;		/* one line changed */
+		std::string tail;
+	} cases[] = {
+		{ {}, "", "", nosig },
+		{ { "/LT101" }, "/LT\t３行まで", "/LT\t???", nosig },
+		{ { "/LT1" }, "/LT\t３行まで", "/LT\t２行まで", nosig },
+		{ { "/SW0" }, "", "", nosig },
+		{ { "/SW5" }, "", "", "SW Option\t/SW\t5\n" + nosig },
+		{ { "/SW255" }, "", "", "SW Option\t/SW\t255\n" + nosig },
+		{ { "/S+C:\\SIG.TXT" }, "", "",
+		    "署名ファイル\t/S+\t使用する(C:\\SIG.TXT)\n" },
+		{ { "/T0" }, "/T\t8", "/T\t0", nosig },
+		{ { "/R79" }, "/R\t15", "/R\t79", nosig },
+		{ { "/M" }, "アーティクル", "メール", nosig },
+		{ { "/N3" }, "通常ファイル", "自動判別", nosig },
+		{ { "/CK3" }, "/CK\t変換しない", "/CK\t半角記号に変換", nosig },
+		{ { "/CJ2" }, "/CJ\t変換しない", "/CJ\tＮＥＣ罫線に変換", nosig },
+		{ { "/RP3" }, "/RP\tしない", "/RP\t署名ファイル＋タイトル＋本文", nosig },
+		{ { "/DV2" }, "/DV\tしない", "/DV\tＰＣ－ＡＵＴＯ形式で分割", nosig },
+		{ { "/AD2" }, "/AD\tする", "/AD\tする(改行はしない)", nosig },
+		{ { "/O2" }, "/O\tする", "/O\tしない(自動検索)", nosig },
+		{ { "/D+A=1", "/D+B=x /y", "/D+A=2", "/D+a=3" }, "", "",
+		    nosig + "\t\t/D+\tA=2\n\t\t/D+\tB=x /y\n\t\t/D+\ta=3\n" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		std::vector<std::string> args = c.args;
+		args.push_back("/WP");
+		args.push_back("ART.TXT");		/* not processed */
+		std::string d = make_tmpdir();
+		run_result r = run_moxel(args, d);
+		std::string lines = c.from.empty() ? default_lines :
+		    replaced(default_lines, c.from, c.to);
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.out, listing(lines + c.tail));
+		EXPECT_EQ(r.err, "");
+	}
+}
+
+/* A copy of the program of its own, for runs that write their option area. */
+static std::string own_copy(const std::string &dir)
+{
+	std::string exe = dir + "/moxel";
+	write_file(exe, read_file(MOXEL_BIN));
+	chmod(exe.c_str(), 0755);
+	return exe;
+}
+
+TEST(settings_listing, embedding_shows_what_was_stored)
+{
+	std::string d = make_tmpdir();
+	run_result r = run_moxel({ "/W1", "/B", "/WP", "ART.TXT" }, d, {}, "",
+	    own_copy(d));
+	EXPECT_EQ(r.status, 0);
+	std::string lines = replaced(default_lines, "/W\t使用しない",
+	    "/W\t使用する");
+	lines = replaced(lines, "アーティクル", "ＢＢＳ");
+	EXPECT_EQ(r.out, listing(lines + "署名ファイル\t/S+\t使用しない\n"));
+}
+
+TEST(settings_listing, counter_block_with_w2)
+{
+	std::string d = make_tmpdir();
+	run_result r = run_moxel({ "/W2", "/WP" }, d, {}, "", own_copy(d));
+	EXPECT_EQ(r.status, 0);
+	std::string lines = replaced(default_lines, "/W\t使用しない",
+	    "/W\t使用する(処理回数カウンタ使用)");
+	EXPECT_EQ(r.out, listing(lines +
+	    "署名ファイル\t/S+\t使用しない\n"
+	    "■■■ 現在のカウンタ値一覧 ■■■\n"
+	    "最後起動時刻\t0000-00-00 00:00:00\n"
+	    "カウンタ $ny$\t0\n"
+	    "\t $nm$\t0\n"
+	    "\t $nd$\t0\n"));
+}
+
+/* The listing printed in this process, standard output caught in a file. */
+static std::string listing_here(void)
+{
+	std::string d = make_tmpdir();
+	hfile *keep = hout, *f = hopen((d + "/LIST").c_str(), "w");
+	hout = f;
+	print_settings();
+	hout = keep;
+	hclose(f);
+	return read_file(d + "/LIST");
+}
+
+TEST(settings_listing, definitions_stamp_and_odd_values)
+{
+	def_node b = { (char *)"EMPTY=", 0 };
+	def_node a = { (char *)"NAME=a b /A", &b };
+
+	set_defaults();
+	definitions = &a;
+	option_set.embed_mode = 2;
+	option_set.join_lines = 0;
+	option_set.file_kind = 4;		/* past the end of the names */
+	option_set.tab_size = 255;
+	strcpy(option_set.signature_file, "SIG");
+	run_stamp = { 7, 5, 9, 3, 12, 2, 1996, 4, 40, 400 };
+	std::string got = listing_here();
+	definitions = 0;
+	set_defaults();
+
+	std::string lines = default_lines;
+	lines = replaced(lines, "/T\t8", "/T\t255");
+	lines = replaced(lines, "/LT\t３行まで", "/LT\t???");
+	lines = replaced(lines, "/N\t通常ファイル", "/N\t???");
+	lines = replaced(lines, "/W\t使用しない", "/W\t使用する(処理回数カウンタ使用)");
+	EXPECT_EQ(got, listing(lines +
+	    "署名ファイル\t/S+\t使用する(SIG)\n"
+	    "\t\t/D+\tNAME=a b /A\n"
+	    "\t\t/D+\tEMPTY=\n"
+	    "■■■ 現在のカウンタ値一覧 ■■■\n"
+	    "最後起動時刻\t1996-12-03 07:05:09\n"
+	    "カウンタ $ny$\t400\n"
+	    "\t $nm$\t40\n"
+	    "\t $nd$\t4\n"));
+}
