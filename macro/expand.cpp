@@ -78,6 +78,7 @@ static void put_bytes(char **cur, char *end, const char *text, size_t n)
 	*cur += n;
 }
 
+/* Write a whole text at the cursor. */
 static void put_text(char **cur, char *end, const char *text)
 {
 	put_bytes(cur, end, text, strlen(text));
@@ -265,8 +266,10 @@ static const char *path_part(const char *path, int letter)
 	return path;
 }
 
+/* A macro name of one or two letters as one number, for the switch below. */
 #define MC(a, b) ((a) << 8 | (b))
 
+/* A number value with its default format. */
 static void num_val(macro_val *v, const char *fmt, unsigned num)
 {
 	v->kind = K_NUM;
@@ -274,6 +277,7 @@ static void num_val(macro_val *v, const char *fmt, unsigned num)
 	v->num = (u16)num;
 }
 
+/* A text value; its default format is "%s". */
 static void text_val(macro_val *v, const char *text)
 {
 	v->kind = K_TEXT;
@@ -396,6 +400,7 @@ static int macro_value(const char *name, macro_val *v)
  * Syntax and expansion
  */
 
+/* Macro names are made of the ASCII letters only. */
 static int is_letter(int c)
 {
 	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

@@ -277,6 +277,8 @@ TEST_F(expand, environment_values)
 	setenv("MOXT_7", "seven", 1);
 	setenv("MOXT_M", "$np$ $$", 1);
 	setenv("MOXT_E", "", 1);
+	setenv("MOXT_IN", "MOXT_A", 1);
+	setenv("MOXT_(1)", "paren", 1);
 	unsetenv("MOXT_NONE");
 	static const mcase cases[] = {
 		{ "[$ev(MOXT_A)$]", "[alpha]" },
@@ -288,11 +290,27 @@ TEST_F(expand, environment_values)
 		{ "[$ev(MOXT_NONE)$]", "[]" },
 		{ "[$ev(moxt_a)$]", "[]" },
 		{ "[$ev(MOXT_)$]", "[]" },
+		{ "[$ev($ev(MOXT_IN)$)$]", "[alpha]" },
+		{ "[$ev(MOXT_(1))$]", "[paren]" },
+		{ "[$ev(MOXT_($ev(MOXT_7)$))$]", "[]" },
 	};
 	for (const mcase &c : cases)
 		EXPECT_EQ(ex(c.in), c.out) << c.in;
 	EXPECT_EQ(msg(), "");
 	EXPECT_EQ(error_count, 0);
+}
+
+/* Arguments nested as deep as a line allows are expanded from the inside out. */
+TEST_F(expand, deeply_nested_arguments)
+{
+	std::string open, close;
+	for (int i = 0; i < 160; i++) {
+		open += "$ev(";
+		close += ")$";
+	}
+	EXPECT_EQ(ex("<" + open + "MOXT_NONE" + close + ">"), "<>");
+	setenv("MOXT_CHAIN", "MOXT_CHAIN", 1);
+	EXPECT_EQ(ex(open + "MOXT_CHAIN" + close), "MOXT_CHAIN");
 }
 
 TEST_F(expand, undefined_variable_reported_with_sw4)
