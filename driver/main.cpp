@@ -98,7 +98,11 @@ static hfile *next_output(void)
 	    cur_node->name);
 }
 
-/* One input file: one article, or every article of a ".." file. */
+/*
+ * One input file: one article, or every article of a ".." file.  The
+ * pages of its last article count into page_offset like all others, so
+ * the next file's page files do not take their numbers.
+ */
 int process_file(void)
 {
 	int r = 0, c;
@@ -118,10 +122,8 @@ int process_file(void)
 	for (;;) {
 		r |= run_article();
 		mark_input(in_stream);
-		if (!article_end)
-			return r;
-		if ((c = hgetc(in_stream)) < 0)
-			return r;
+		if (!article_end || (c = hgetc(in_stream)) < 0)
+			break;
 		hungetc(c, in_stream);
 		if (option_set.split_mode && out_file && hclose(out_stream))
 			fatal_error(M_OUTERR);
@@ -132,6 +134,8 @@ int process_file(void)
 			out_stream = next_output();
 		page_fill = 0;
 	}
+	page_offset += page_no;
+	return r;
 }
 
 /* Every input file in turn, with the settings restored for each. */

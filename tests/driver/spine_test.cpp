@@ -200,3 +200,32 @@ TEST(spine, wildcard_out_file_is_never_a_directory)
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(read_file(d + "/a.out/ART.TXT"), "T\r\nb\r\n..\r\n");
 }
+
+/*
+ * Page files are numbered on over every article and file of the run: the
+ * file after a ".." input starts behind the last page of its last article
+ * and so never writes over it.
+ */
+TEST(spine, page_numbers_run_on_after_a_file_of_articles)
+{
+	std::string d = make_tmpdir(), body, want;
+	for (int i = 1; i <= 101; i++)
+		body += "x" + std::to_string(i) + "\n";
+	write_file(d + "/M.TXT", "..\nT1\n" + body + "..\nT2\nb2\n..\n");
+	write_file(d + "/N.TXT", "N\nn1\n");
+	run_result r = run_moxel({ "/B", "/O1", "/DV1", "/L0", "?.TXT", "O.*" }, d);
+	EXPECT_EQ(r.status, 0);
+	files_map want_files = {
+		{ "M.TXT", "..\nT1\n" + body + "..\nT2\nb2\n..\n" },
+		{ "N.TXT", "N\nn1\n" },
+		{ "O1", crlf("T1\n" + body.substr(0, body.find("x101\n")) + "..\n") },
+		{ "O2", crlf("T1\nx101\n..\n") },
+		{ "O3", crlf("T2\nb2\n..\n") },
+		{ "O4", crlf("N\nn1\n..\n") },
+	};
+	EXPECT_EQ(files_in(d), want_files);
+	EXPECT_EQ(r.err, announce("M.TXT", "O1") + announce("M.TXT", "O2") +
+	    summary(101) + announce("M.TXT", "O3") + summary(1) +
+	    announce("N.TXT", "O4") + summary(1));
+	EXPECT_EQ(r.out, "");
+}
