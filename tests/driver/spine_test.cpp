@@ -2,7 +2,9 @@
  * spine_test.cpp - the program from start to exit: one plain article,
  * an invalid option, the exit status of a warning, input of several
  * ".."-separated articles, a wildcard over several files with the
- * settings restored for each, and inputs that cannot be read twice.
+ * settings restored for each, inputs that cannot be read twice, page
+ * files numbered on over the run, the page breaks of exactly two full
+ * pages, error lines sent to standard output, and surplus names.
  */
 #include <gtest/gtest.h>
 
@@ -227,5 +229,74 @@ TEST(spine, page_numbers_run_on_after_a_file_of_articles)
 	EXPECT_EQ(r.err, announce("M.TXT", "O1") + announce("M.TXT", "O2") +
 	    summary(101) + announce("M.TXT", "O3") + summary(1) +
 	    announce("N.TXT", "O4") + summary(1));
+	EXPECT_EQ(r.out, "");
+}
+
+/*
+ * 400 body lines split at 200: with the counting passes the second page
+ * closes the article; without them no count of the lines left exists, so
+ * a third page holds only the title and "..".
+ */
+TEST(spine, exactly_two_full_pages)
+{
+	std::string d = make_tmpdir(), body;
+	for (int i = 1; i <= 400; i++)
+		body += "x" + std::to_string(i) + "\n";
+	write_file(d + "/A.TXT", "T\n" + body);
+	size_t half = body.find("x201\n");
+	files_map two = {
+		{ "A.TXT", "T\n" + body },
+		{ "O1", crlf("T\n" + body.substr(0, half) + "..\n") },
+		{ "O2", crlf("T\n" + body.substr(half) + "..\n") },
+	};
+	files_map three = two;
+	three["O3"] = crlf("T\n..\n");
+
+	run_result r = run_moxel({ "/RP3", "/DV1", "/L0", "A.TXT", "O.X" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(files_in(d), two);
+	EXPECT_EQ(r.out, "");
+
+	for (const char *f : { "O1", "O2" })
+		unlink((d + "/" + f).c_str());
+	r = run_moxel({ "/RP0", "/DV1", "/L0", "A.TXT", "O.X" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(files_in(d), three);
+	EXPECT_EQ(r.err, announce("A.TXT", "O1") + announce("A.TXT", "O2") +
+	    announce("A.TXT", "O3") + summary(400));
+}
+
+/*
+ * /E1 sends the error lines, plain, to standard output; notes and the
+ * summary stay on standard error, and so does a fatal line, in colour.
+ */
+TEST(spine, error_lines_on_standard_output)
+{
+	std::string d = make_tmpdir(), zeros(80, '0');
+	write_file(d + "/L.TXT", "T\n" + zeros + "0\n");
+	run_result r = run_moxel({ "/E1", "/L0", "L.TXT" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "T\r\n"
+	    "L.TXT(2) : error : 桁数が多すぎます. 強制改行しました.\r\n" +
+	    zeros + "\r\n0\r\n..\r\n");
+	EXPECT_EQ(r.err, announce("L.TXT") + summary(2, 1));
+
+	r = run_moxel({ "/E1", "/S+NOSIG.TXT", "L.TXT" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, hl("*** 署名ファイル ") + hl("NOSIG.TXT") +
+	    hl(" を使用します ***\r\n") +
+	    fatal_line("L.TXT", 0, "署名ファイルをオープンできません."));
+}
+
+TEST(spine, names_after_the_second_are_ignored)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\nb\n");
+	run_result r = run_moxel({ "A.TXT", "O.TXT", "Z.TXT", "/L0", "Y.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(files_in(d), files_map({ { "A.TXT", "T\nb\n" },
+	    { "O.TXT", "T\r\nb\r\n..\r\n" } }));
+	EXPECT_EQ(r.err, announce("A.TXT", "O.TXT") + summary(1));
 	EXPECT_EQ(r.out, "");
 }
