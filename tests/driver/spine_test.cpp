@@ -4,7 +4,8 @@
  * ".."-separated articles, a wildcard over several files with the
  * settings restored for each, inputs that cannot be read twice, page
  * files numbered on over the run, the page breaks of exactly two full
- * pages, error lines sent to standard output, and surplus names.
+ * pages, error lines sent to standard output, warnings kept for the
+ * final pass, and surplus names.
  */
 #include <gtest/gtest.h>
 
@@ -299,4 +300,19 @@ TEST(spine, names_after_the_second_are_ignored)
 	    { "O.TXT", "T\r\nb\r\n..\r\n" } }));
 	EXPECT_EQ(r.err, announce("A.TXT", "O.TXT") + summary(1));
 	EXPECT_EQ(r.out, "");
+}
+
+/* A line's warning is neither printed nor counted in the counting passes. */
+TEST(spine, counting_passes_keep_warnings_for_the_final_pass)
+{
+	std::string d = make_tmpdir(), zeros(80, '0');
+	write_file(d + "/L.TXT", "T\n" + zeros + "0\n");
+	run_result r = run_moxel({ "/RP3", "/L0", "L.TXT" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "T\r\n" + zeros + "\r\n0\r\n..\r\n");
+	EXPECT_EQ(r.err, announce("L.TXT") +
+	    hl(" PASS 1 ") + "    2\033[5D" + hl(" PASS 2 ") + "    2\033[5D" +
+	    hl("\r\n") +
+	    "\033[36;7mL.TXT(2) : error : 桁数が多すぎます. 強制改行しました.\033[0m\r\n" +
+	    summary(2, 1));
 }
