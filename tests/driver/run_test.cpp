@@ -34,8 +34,9 @@ protected:
 	void TearDown() override
 	{
 		hset_clock(0);
-		hclose(herr);
+		hfile *e = herr;
 		herr = saved_err;
+		hclose(e);
 		fclose(err_fp);
 		hclose(in_stream);
 		fclose(in_fp);
