@@ -148,7 +148,12 @@ u16 emit_article(void)
 	}
 	while (flush_joined() > 0)
 		;
-	if (option_set.end_marker && (!option_set.split_mode || page_lines))
+	/*
+	 * With splitting, a page break on the last line that opened no
+	 * further page has written the ".." already.
+	 */
+	if (option_set.end_marker && (!option_set.split_mode || page_lines ||
+	    page_fill || !pass_lines))
 		put_marker();
 	if (!emit_enabled)
 		show_progress(pass_lines);

@@ -316,3 +316,17 @@ TEST(spine, counting_passes_keep_warnings_for_the_final_pass)
 	    "\033[36;7mL.TXT(2) : error : 桁数が多すぎます. 強制改行しました.\033[0m\r\n" +
 	    summary(2, 1));
 }
+
+/* An article of a title alone, split, still ends with "..", passes or not. */
+TEST(spine, split_title_alone_is_ended)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/E.TXT", "T\n");
+	for (const char *rp : { "/RP3", "/RP0" }) {
+		run_result r = run_moxel({ rp, "/DV1", "E.TXT", "O.X" }, d);
+		EXPECT_EQ(r.status, 0) << rp;
+		EXPECT_EQ(files_in(d), files_map({ { "E.TXT", "T\n" },
+		    { "O1", "T\r\n..\r\n" } })) << rp;
+		unlink((d + "/O1").c_str());
+	}
+}
