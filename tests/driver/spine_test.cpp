@@ -200,3 +200,23 @@ TEST(spine, wildcard_out_file_is_never_a_directory)
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(read_file(d + "/a.out/ART.TXT"), "T\r\nb\r\n..\r\n");
 }
+
+/* An input without extension and "*.*" name the input itself, as on DOS. */
+TEST(spine, names_with_a_final_dot_and_overlong_out_files)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/NOTES", "T\nb\n");
+	run_result r = run_moxel({ "NOTES", "*.*" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("NOTES", "NOTES.") + fatal_line("NOTES", 0,
+	    "入力ファイルと出力ファイルが同じです."));
+	mkdir((d + "/D").c_str(), 0755);
+	r = run_moxel({ "NOTES", "D" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(read_file(d + "/D/NOTES"), "T\r\nb\r\n..\r\n");
+	EXPECT_EQ(read_file(d + "/NOTES"), "T\nb\n");
+
+	r = run_moxel({ "NOTES", std::string(5000, 'x') + "/OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, fatal_line("NOTES", 0, "出力ファイルをオープンできません."));
+}
