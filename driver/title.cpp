@@ -216,9 +216,12 @@ void emit_title(void)
 		wide_to_spaces(s);
 		int b = (int)strspn(s, " ");
 		if (b < APPEND_BLANKS) {
+			/* check_line may trim or move a "!" run: a part wider
+			 * than w can still fit; o keeps room for its marks */
 			int k = (int)strlen(t);
-			if (k > w)
-				k = w;		/* longer parts cannot fit */
+			int most = LINESZ - 4 - (int)strlen(s);
+			if (k > most)
+				k = most;
 			if (!fit_title(o, t, s, k, 0, &flags)) {
 				join_texts(o, t, s);
 				flags = reread(o, o);
