@@ -192,13 +192,14 @@ void emit_title(void)
 	const int w = title_width();
 	u16 flags;
 
+	/* the title is no body line, also at a page break inside the body */
+	cur_section = 99;
 	strcpy(t, title_line);
 	if (option_set.macro_scope >= 2)
 		expand_macros(t);
 	expand_tabs(t);
 	trim_right(t);
 	convert_codes(t);
-	cur_section = 99;
 	if (!sig_stream || !sig_title[0]) {
 		flags = reread(o, t);
 		if (flags & LF_FORCED)

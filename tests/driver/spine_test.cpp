@@ -220,3 +220,20 @@ TEST(spine, names_with_a_final_dot_and_overlong_out_files)
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, fatal_line("NOTES", 0, "出力ファイルをオープンできません."));
 }
+
+/* A title shaped like a line of encoded data is expanded on every page. */
+TEST(spine, title_macros_on_every_page)
+{
+	std::string d = make_tmpdir(), body = "M$np$" + std::string(73, 'x') + "\n";
+	std::string page = "M1" + std::string(58, 'x') + "\r\n" +
+	    std::string(15, 'x') + "\r\n";
+	for (int i = 0; i < 199; i++)
+		body += "b\n";
+	write_file(d + "/A.TXT", body);
+	run_result r = run_moxel({ "/RP2", "/DV1", "/L0", "A.TXT" }, d);
+	std::string want = page;
+	for (int i = 0; i < 199; i++)
+		want += "b\r\n";
+	EXPECT_EQ(r.out, want + "..\r\n" + page + "..\r\n");
+	EXPECT_EQ(r.status, 1);
+}
