@@ -148,6 +148,8 @@ static int file_loop(void)
 		fatal_error(M_NOINPUT);
 	out_path[0] = 0;
 	if (out_file) {
+		if (strlen(out_file) >= sizeof out_path)
+			fatal_error(M_OUTOPEN);
 		snprintf(out_path, sizeof out_path, "%s", out_file);
 		expand_out_dir(out_path);
 	}

@@ -192,13 +192,14 @@ void emit_title(void)
 	const int w = title_width();
 	u16 flags;
 
+	/* the title is no body line, also at a page break inside the body */
+	cur_section = 99;
 	strcpy(t, title_line);
 	if (option_set.macro_scope >= 2)
 		expand_macros(t);
 	expand_tabs(t);
 	trim_right(t);
 	convert_codes(t);
-	cur_section = 99;
 	if (!sig_stream || !sig_title[0]) {
 		flags = reread(o, t);
 		if (flags & LF_FORCED)
@@ -216,9 +217,12 @@ void emit_title(void)
 		wide_to_spaces(s);
 		int b = (int)strspn(s, " ");
 		if (b < APPEND_BLANKS) {
+			/* check_line may trim or move a "!" run: a part wider
+			 * than w can still fit; o keeps room for its marks */
 			int k = (int)strlen(t);
-			if (k > w)
-				k = w;		/* longer parts cannot fit */
+			int most = LINESZ - 4 - (int)strlen(s);
+			if (k > most)
+				k = most;
 			if (!fit_title(o, t, s, k, 0, &flags)) {
 				join_texts(o, t, s);
 				flags = reread(o, o);

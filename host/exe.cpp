@@ -108,7 +108,8 @@ static long elf_end(hfile *f, const u8 *id, u64 fsize)
 	u64 ehsize = field(h, 2), phsz = field(h + 2, 2), phnum = field(h + 4, 2);
 	u64 shsz = field(h + 6, 2), shnum = field(h + 8, 2);
 	u64 phneed = wide ? 56 : 32, shneed = wide ? 64 : 40;
-	u64 end = ehsize;
+	u64 hsize = wide ? 64 : 52;	/* the header itself, whatever ehsize claims */
+	u64 end = ehsize > hsize ? ehsize : hsize;
 
 	if (shoff) {
 		if (shsz < shneed || read_at(f, shoff, ent, shneed))

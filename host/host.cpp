@@ -74,8 +74,10 @@ static int find_nocase(const char *dir, char *want)
 
 /*
  * The host path of a DOS name: separators become "/", a drive is
- * dropped, CON and NUL name the terminal and the null device, and every
- * piece missing as written is looked up without regard to case.
+ * dropped, CON and NUL name the terminal and the null device, a final
+ * "." of the last name is an empty extension, and every piece missing as
+ * written is looked up without regard to case.  A name too long for the
+ * host gives an empty path, which names nothing.
  */
 void host_name(const char *name, char *out)
 {
@@ -112,13 +114,16 @@ void host_name(const char *name, char *out)
 		while (p[k] && !is_sep(p[k]))
 			k++;
 		if (k >= sizeof piece || n + k + 2 >= PATHSZ) {
-			/* too long for the host: let the open fail on it */
-			snprintf(out, PATHSZ, "%s", name);
+			out[0] = 0;	/* too long for the host: names nothing */
 			return;
 		}
 		memcpy(piece, p, k);
 		piece[k] = 0;
 		p += k;
+		/* a last name ending in "." has an empty extension, as on DOS */
+		if (!p[strspn(p, "\\/")] && k > 1 && piece[k - 1] == '.' &&
+		    strcmp(piece, ".."))
+			piece[--k] = 0;
 		memcpy(buf, out, n);
 		memcpy(buf + n, piece, k + 1);
 		if (lstat(buf, &st) != 0 && strcmp(piece, ".") && strcmp(piece, "..")) {

@@ -186,7 +186,12 @@ static void put_conv(char **cur, char *end, const conv_spec *s, u16 num,
 		n = snprintf(*cur, room, spec, (int)(short)num);
 		break;
 	case 'c':
-		n = snprintf(*cur, room, spec, (int)(u8)num);
+		if (!(u8)num) {
+			/* a NUL would end the line here: only the padding is written */
+			q[-1] = 's';
+			n = snprintf(*cur, room, spec, "");
+		} else
+			n = snprintf(*cur, room, spec, (int)(u8)num);
 		break;
 	case 's':
 		n = snprintf(*cur, room, spec, text);

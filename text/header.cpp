@@ -39,13 +39,21 @@ static int at_end(hfile *f)
 }
 
 /*
- * One raw line of at most 1023 bytes into inbuf; an empty string when
- * nothing was left.  A longer line comes in pieces.
+ * One raw line of at most 1023 bytes into inbuf, NUL-terminated; the
+ * number of bytes read (NUL bytes in the line included), 0 when nothing
+ * was left.  A longer line comes in pieces.
  */
-static void read_raw(hfile *f)
+static int read_raw(hfile *f)
 {
-	if (!hgets(inbuf, LINESZ, f))
-		inbuf[0] = 0;
+	int n = 0, c;
+
+	while (n < LINESZ - 1 && (c = hgetc(f)) >= 0) {
+		inbuf[n++] = (char)c;
+		if (c == '\n')
+			break;
+	}
+	inbuf[n] = 0;
+	return n;
 }
 
 /*
@@ -136,9 +144,11 @@ void skip_macro_header(void)
 	}
 	cur_line_no = (u16)(cur_line_no + count);
 	while (count-- > 0 && !at_end(in_stream)) {
-		if (!hgets(inbuf, LINESZ, in_stream))
+		int n = read_raw(in_stream);
+		if (!n)
 			break;
-		hputs(inbuf, out_stream);
+		for (int i = 0; i < n; i++)
+			hputc((u8)inbuf[i], out_stream);
 	}
 	inbuf[0] = 0;
 }

@@ -248,6 +248,20 @@ TEST(overwrite, o1_and_o2_without_splitting_overwrite_unasked)
 	}
 }
 
+/* /O1 with splitting overwrites page files as they come, unasked. */
+TEST(overwrite, o1_with_splitting_overwrites_page_files)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", input);
+	write_file(d + "/OUT1", "old 1\r\n");
+	run_result r = run_detached({ "/B", "/DV1", "/O1", "A.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT1") + announce("A.TXT", "OUT2") +
+	    summary(150));
+	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", input }, { "OUT1", page1 },
+	    { "OUT2", page2 } }));
+}
+
 /* /O2 steps over page files already there, for the rest of the run. */
 TEST(overwrite, o2_searches_a_free_page_number)
 {

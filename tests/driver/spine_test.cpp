@@ -5,7 +5,8 @@
  * settings restored for each, inputs that cannot be read twice, page
  * files numbered on over the run, the page breaks of exactly two full
  * pages, error lines sent to standard output, warnings kept for the
- * final pass, and surplus names.
+ * final pass, surplus names, names with a final dot and overlong
+ * out_files, and title macros on every page.
  */
 #include <gtest/gtest.h>
 
@@ -329,4 +330,41 @@ TEST(spine, split_title_alone_is_ended)
 		    { "O1", "T\r\n..\r\n" } })) << rp;
 		unlink((d + "/O1").c_str());
 	}
+}
+
+/* An input without extension and "*.*" name the input itself, as on DOS. */
+TEST(spine, names_with_a_final_dot_and_overlong_out_files)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/NOTES", "T\nb\n");
+	run_result r = run_moxel({ "NOTES", "*.*" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("NOTES", "NOTES.") + fatal_line("NOTES", 0,
+	    "入力ファイルと出力ファイルが同じです."));
+	mkdir((d + "/D").c_str(), 0755);
+	r = run_moxel({ "NOTES", "D" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(read_file(d + "/D/NOTES"), "T\r\nb\r\n..\r\n");
+	EXPECT_EQ(read_file(d + "/NOTES"), "T\nb\n");
+
+	r = run_moxel({ "NOTES", std::string(5000, 'x') + "/OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, fatal_line("NOTES", 0, "出力ファイルをオープンできません."));
+}
+
+/* A title shaped like a line of encoded data is expanded on every page. */
+TEST(spine, title_macros_on_every_page)
+{
+	std::string d = make_tmpdir(), body = "M$np$" + std::string(73, 'x') + "\n";
+	std::string page = "M1" + std::string(58, 'x') + "\r\n" +
+	    std::string(15, 'x') + "\r\n";
+	for (int i = 0; i < 199; i++)
+		body += "b\n";
+	write_file(d + "/A.TXT", body);
+	run_result r = run_moxel({ "/RP2", "/DV1", "/L0", "A.TXT" }, d);
+	std::string want = page;
+	for (int i = 0; i < 199; i++)
+		want += "b\r\n";
+	EXPECT_EQ(r.out, want + "..\r\n" + page + "..\r\n");
+	EXPECT_EQ(r.status, 1);
 }

@@ -304,6 +304,35 @@ TEST_F(title, trials_leave_the_input_as_found)
 	EXPECT_EQ(rest(), lines({ rep("漢", 2), "!!", "body" }));
 }
 
+/*
+ * A part of the title wider than the title width is tried too: the line
+ * check may trim its end (a signature title that expands to nothing) or
+ * move a run of "!" out of it, and then it fits.
+ */
+TEST_F(title, parts_wider_than_the_width_are_tried)
+{
+	struct {
+		std::string sig, title, line, msgs;
+		lines body;
+	} cases[] = {
+		{ "$ev$", rep("a", 50) + rep(" ", 20) + "x", rep("a", 50),
+		    wide_msg, { "x", "body" } },
+		{ "!!", rep("漢", 29) + rep("!", 20), rep("漢", 29),
+		    err("A.TXT", 1, flag_texts[5]), { rep("!", 22), "body" } },
+	};
+	for (auto &c : cases) {
+		TearDown();
+		SetUp();
+		option_set.macro_scope = 1;
+		signature(c.sig + "\n");
+		input(c.title + "\nbody\n");
+		make_title();
+		EXPECT_EQ(out(), c.line + "\n") << c.sig;
+		EXPECT_EQ(msgs(), c.msgs) << c.sig;
+		EXPECT_EQ(rest(), c.body) << c.sig;
+	}
+}
+
 TEST_F(title, trailing_bang_is_guarded)
 {
 	signature("  Taro!!\n");

@@ -86,6 +86,13 @@ std::string mz(unsigned pages, unsigned last, size_t size)
 	return b;
 }
 
+/* An ELF file whose header names another size for itself (field at off). */
+std::string with_ehsize(std::string b, size_t off, unsigned size)
+{
+	put(b, off, size, 2, false);
+	return b;
+}
+
 long image_end_of(const std::string &bytes)
 {
 	std::string d = make_tmpdir();
@@ -156,6 +163,8 @@ TEST(image_end, mz_and_elf_files)
 			{ { 0, 0, 0 } }, 1000), 900 },
 		{ "ELF64 big-endian", elf(true, true, 64, seg, 5100, secs, 6000), 5292 },
 		{ "ELF cut short", elf(true, false, 64, seg, 200, secs, 6000).substr(0, 40), -1 },
+		{ "ELF64 header claiming no size", with_ehsize(elf(true, false, 0, {}, 0, {}, 200), 52, 0), 64 },
+		{ "ELF32 header claiming 4 bytes", with_ehsize(elf(false, false, 0, {}, 0, {}, 200), 40, 4), 52 },
 	};
 	for (auto &c : cases)
 		EXPECT_EQ(image_end_of(c.bytes), c.end) << c.what;

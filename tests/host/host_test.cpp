@@ -254,3 +254,24 @@ TEST(host_name, absolute_paths_are_told_from_options)
 	for (const auto &c : cases)
 		EXPECT_EQ(hpath_arg(c.text.c_str()), c.path) << c.text;
 }
+
+TEST(host_name, final_dot_and_overlong_names)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/README", "x");
+	char out[PATHSZ];
+	host_name((d + "/README.").c_str(), out);
+	EXPECT_EQ(std::string(out), d + "/README");
+	host_name((d + "/readme.").c_str(), out);
+	EXPECT_EQ(std::string(out), d + "/README");
+	host_name((d + "/.").c_str(), out);
+	EXPECT_EQ(std::string(out), d + "/.");
+	host_name((d + "/..").c_str(), out);
+	EXPECT_EQ(std::string(out), d + "/..");
+	EXPECT_TRUE(hsame_file((d + "/README").c_str(), (d + "/README.").c_str()));
+
+	std::string longname = d + "/" + std::string(5000, 'x') + "/OUT.TXT";
+	host_name(longname.c_str(), out);
+	EXPECT_STREQ(out, "");
+	EXPECT_EQ(hopen(longname.c_str(), "w"), nullptr);
+}

@@ -213,6 +213,16 @@ TEST_F(expand, numbers_are_16_bit)
 	EXPECT_EQ(ex("$np(100%% of %u%%)$"), "100% of 65%");
 }
 
+/* A character conversion of 0 would end the line there: only its padding is written. */
+TEST_F(expand, character_zero_keeps_the_rest_of_the_line)
+{
+	total_pages = 0;
+	EXPECT_EQ(ex("[$tp(%c)$][$tp(%-3c)$][$tp(%3c|)$] rest\n"),
+	    "[][   ][   |] rest\n");
+	run_stamp.last_hour = 12;
+	EXPECT_EQ(ex("T$tH(%c)$X rest"), "TX rest");
+}
+
 TEST_F(expand, what_is_and_is_not_a_macro)
 {
 	static const mcase cases[] = {

@@ -191,3 +191,19 @@ TEST(settle, page_values_by_post_mode)
 		    numbered(c.lines) + "..\n")) << c.mode << c.lines;
 	}
 }
+
+/* Lines joined into one physical line are still counted one by one. */
+TEST(settle, joined_lines_count_as_display_lines)
+{
+	std::string d = make_tmpdir();
+	std::string l[3];
+	for (int i = 0; i < 3; i++)
+		l[i] = "line number " + std::to_string(i + 1) + " of the short text here";
+	write_file(d + "/A.TXT", "T $tl$ $l$\n" + l[0] + "\n" + l[1] + "\n" +
+	    l[2] + "\n");
+	run_result r = run_moxel({ "/RP3", "/L1", "A.TXT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(pass_part(r.err), passes({ 3, 3 }));
+	EXPECT_EQ(r.out, crlf("T 3 3\n" + l[0] + std::string(44, ' ') + l[1] +
+	    std::string(44, ' ') + l[2] + "\n..\n"));
+}

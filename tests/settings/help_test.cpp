@@ -230,6 +230,44 @@ static std::string listing_here(void)
 	return read_file(d + "/LIST");
 }
 
+/* The value names that the option runs above do not show. */
+TEST(settings_listing, remaining_value_names)
+{
+	static const struct {
+		int byte, value;
+		const char *from, *to;
+	} cases[] = {
+		{ 2, 0, "/L\t通常の行連結", "/L\t行連結しない" },
+		{ 2, 2, "/L\t通常の行連結", "/L\t危険な行連結" },
+		{ 5, 1, "/O\tする", "/O\tしない" },
+		{ 6, 1, "/N\t通常ファイル", "/N\tＰＣ－ＡＵＴＯ用ファイル" },
+		{ 6, 2, "/N\t通常ファイル", "/N\tＷＡＰＶＡＮ用ファイル" },
+		{ 7, 1, "/CK\t変換しない", "/CK\t全角記号に変換" },
+		{ 7, 2, "/CK\t変換しない", "/CK\tＪＩＳ罫線に変換" },
+		{ 8, 1, "/CJ\t変換しない", "/CJ\t全角記号に変換" },
+		{ 8, 3, "/CJ\t変換しない", "/CJ\t半角記号に変換" },
+		{ 9, 1, "/CH\t変換しない", "/CH\t半角記号に変換" },
+		{ 9, 2, "/CH\t変換しない", "/CH\t???" },
+		{ 10, 1, "/CA\t変換しない", "/CA\t半角に変換" },
+		{ 11, 1, "/K\t検査しない", "/K\t検査する" },
+		{ 12, 1, "/RP\tしない", "/RP\t署名ファイルのみ" },
+		{ 12, 2, "/RP\tしない", "/RP\t署名ファイル＋タイトル" },
+		{ 13, 1, "/DV\tしない", "/DV\tＩＳＨＣ形式で分割" },
+		{ 14, 1, "/E\t標準エラー出力", "/E\t標準出力" },
+		{ 15, 0, "/AD\tする", "/AD\tしない" },
+		{ 15, 3, "/AD\tする", "/AD\t???" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.to);
+		set_defaults();
+		((u8 *)&option_set)[c.byte] = (u8)c.value;
+		std::string got = listing_here();
+		set_defaults();
+		EXPECT_EQ(got, listing(replaced(default_lines, c.from, c.to) +
+		    "署名ファイル\t/S+\t使用しない\n"));
+	}
+}
+
 TEST(settings_listing, definitions_stamp_and_odd_values)
 {
 	def_node b = { (char *)"EMPTY=", 0 };

@@ -4,7 +4,8 @@
  * lookup through PATH, the area's position, the calls to the resident
  * guard, the exact bytes that embedding, deleting and the counter
  * write-back leave, what loading takes back (out-of-range fields get
- * their defaults), and the fatal messages that leave the file whole.
+ * their defaults), and the fatal messages that leave the file whole,
+ * with the guard resumed before them.
  */
 #include <gtest/gtest.h>
 
@@ -29,11 +30,13 @@ struct guard_rec {
 	int ax, bx, dx;
 };
 static std::vector<guard_rec> guard_log;
-static int guard_here, guard_refuse_d2;
+static int guard_here, guard_refuse_d2, guard_echo;
 
 int hguard_call(int ax, int bx, int dx, int *rax, int *rcx)
 {
 	guard_log.push_back({ ax, bx, dx });
+	if (guard_echo)
+		fprintf(stderr, "guard %x %d\n", ax, dx);	/* seen by a death test */
 	if (!guard_here) {
 		if (rax)
 			*rax = 1;
@@ -119,7 +122,7 @@ struct area : testing::Test {
 		dir = make_tmpdir();
 		exe = dir + "/MOXEL.EXE";
 		snprintf(own_exe_path, sizeof own_exe_path, "%s", exe.c_str());
-		guard_found = guard_here = guard_refuse_d2 = 0;
+		guard_found = guard_here = guard_refuse_d2 = guard_echo = 0;
 		guard_log.clear();
 		set_defaults();
 		set_definitions({});
@@ -472,6 +475,22 @@ TEST_F(area, a_write_cut_short_leaves_the_old_file)
 	EXPECT_EQ(entries(dir), std::set<std::string>{ "MOXEL.EXE" });
 	/* not even the copy of the old file fits */
 	EXPECT_EXIT(limited(1000, write_counters), testing::ExitedWithCode(2), "fatal error");
+	EXPECT_EQ(read_file(exe), before);
+	EXPECT_EQ(entries(dir), std::set<std::string>{ "MOXEL.EXE" });
+}
+
+TEST_F(area, a_failed_write_resumes_the_guard_before_the_run_ends)
+{
+	make_exe(marker + std::string(160, '\x01') + "\n");
+	std::string before = read_file(exe);
+	set_definitions({ "X=" + std::string(5000, 'x') });
+	guard_here = guard_echo = 1;
+	const char *calls = "^guard 37d0 0\nguard 37d2 0\nguard 37d3 1\nguard 37d3 0\n[^\n]*fatal error";
+	/* the size of the new file is refused when it is closed */
+	EXPECT_EXIT(limited(before.size() + 100, embed_settings), testing::ExitedWithCode(2), calls);
+	/* the copy of the old file is refused when it is opened */
+	EXPECT_EXIT(limited(1000, delete_embedded), testing::ExitedWithCode(2), calls);
+	EXPECT_EXIT(limited(1000, write_counters), testing::ExitedWithCode(2), calls);
 	EXPECT_EQ(read_file(exe), before);
 	EXPECT_EQ(entries(dir), std::set<std::string>{ "MOXEL.EXE" });
 }

@@ -141,6 +141,9 @@ TEST(parse_options, option_table)
 		{ "/S+SIG.TXT/B", [] { strcpy(option_set.signature_file, "SIG.TXT");
 		    option_set.post_mode = 1; body_limit = 100; } },
 		{ "/S+SIG.TXT /S0", [] {} },
+		{ "/s+A\tB", [] { strcpy(option_set.signature_file, "A");
+		    option_set.post_mode = 1; body_limit = 100; } },
+		{ "/S+A-B.TXT", [] { strcpy(option_set.signature_file, "A-B.TXT"); } },
 		{ "/S", [] {} },
 		{ "/H", [] { help_level = 1; } },
 		{ "/?", [] { help_level = 1; } },

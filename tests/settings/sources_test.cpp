@@ -311,6 +311,34 @@ TEST(response_file, unended_blank_and_odd_lines)
 	    "レスポンスファイルをオープンできません."));
 }
 
+/* A line longer than the read buffer is read in pieces; 0x1A ends the file. */
+TEST(response_file, long_lines_in_pieces_and_the_end_byte)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/ARTICLE.TXT", art);
+
+	/* 1023 bytes, name and blanks, then the option as a line of its own */
+	std::string name = "ARTICLE.TXT" + std::string(1012, ' ');
+	ASSERT_EQ(name.size(), 1023u);
+	write_file(d + "/P.RSP", name + "/AD0\n");
+	run_result r = run_moxel({ "@P.RSP" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, bare);
+	EXPECT_EQ(r.err, announce("ARTICLE.TXT") + summary(1));
+
+	/* 1022 bytes and the line end fit: one name, and no such file */
+	std::string whole = name.substr(0, 1018) + "/AD0";
+	write_file(d + "/Q.RSP", whole + "\n");
+	r = run_moxel({ "@Q.RSP" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, fatal_line(whole, 0, "処理ファイルが見つかりません."));
+
+	write_file(d + "/Z.RSP", "/AD0\nARTICLE.TXT\n\x1a/AD2\n");
+	r = run_moxel({ "@Z.RSP" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, bare);
+}
+
 /* Per-file options last for their file; later digits override earlier. */
 TEST(pattern_vars, options_for_one_file_only)
 {

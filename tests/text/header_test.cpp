@@ -307,6 +307,18 @@ TEST_F(header_scan, long_header_line_counts_in_pieces)
 	EXPECT_EQ(rest(), "Title\n");
 }
 
+TEST_F(header_scan, header_line_with_a_nul_byte_copied_whole)
+{
+	/* the line after the NUL byte, its line end included, is not lost */
+	const std::string head("#1\0rest\n//\n", 11);
+	input(head + "Title\n");
+	scan(1);
+	EXPECT_EQ(output(), std::string("#1\0rest\r\n//\r\n", 13));
+	EXPECT_EQ(cur_line_no, 2);
+	EXPECT_EQ(rest(), "Title\n");
+	EXPECT_EQ(inbuf[0], 0);
+}
+
 TEST_F(header_scan, empty_lines_before_the_title)
 {
 	input("\r\n\n\r\n  Title\n\nbody\n");

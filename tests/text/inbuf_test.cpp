@@ -156,6 +156,7 @@ TEST_F(inbuf_t, refill)
 		{ "..\n", {}, 1, 1 },
 		{ "abc\n.. \t \n", { { "abc", 0 } }, 1, 2 },
 		{ "abc\n..", { { "abc", 0 } }, 1, 2 },
+		{ "..\x81\x40\x81\x40\n", {}, 1, 1 },
 		{ " ..\n", { { " ..", 0 } }, 0, 1 },
 		{ "...\n", { { "...", 0 } }, 0, 1 },
 		{ "\x81\x44\x81\x44\n", { { "\x81\x44\x81\x44", 0 } }, 0, 1 },
@@ -236,6 +237,15 @@ TEST_F(inbuf_t, push_goes_before_the_unread_rest)
 	ibpush(rep("p", 90).c_str());
 	EXPECT_EQ(all(), (pieces{ { rep("p", 80), 1 }, { rep("p", 10), 0 }, { "rest", 0 } }));
 	EXPECT_EQ(cur_line_no, 1);
+
+	/* only the pushed text gets its spaces normalised, not the rest */
+	std::string longline = "abc" + rep("x", 80) + "\x81\x40" "z  " + K + "\n";
+	open(longline);
+	EXPECT_EQ(ibgets(f, buf, 3), 1);
+	ibpush((K + "  " + K + "\x81\x40").c_str());
+	EXPECT_EQ(std::string(inbuf), K + "\x81\x40" + K + "\x81\x40\n" + longline.substr(3));
+	EXPECT_EQ(all(), (pieces{ { K + "\x81\x40" + K + "\x81\x40", 0 },
+	    { rep("x", 80), 1 }, { "\x81\x40" "z  " + K, 0 } }));
 }
 
 TEST_F(inbuf_t, pushed_back_bytes_come_first)
