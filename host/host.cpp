@@ -436,6 +436,19 @@ int hrereadable(hfile *f)
  * Directory search
  */
 
+/* dir "/" name into out (PATHSZ bytes); -1 when it does not fit. */
+static int join_path(char *out, const char *dir, const char *name)
+{
+	size_t a = strlen(dir), b = strlen(name);
+
+	if (a + 1 + b >= PATHSZ)
+		return -1;
+	memcpy(out, dir, a);
+	out[a] = '/';
+	memcpy(out + a + 1, name, b + 1);
+	return 0;
+}
+
 static int wild_match(const char *pat, const char *name)
 {
 	if (!strcmp(pat, "*.*"))
@@ -574,8 +587,8 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 			continue;
 		if (!wild_match(pat, e->d_name))
 			continue;
-		snprintf(path, sizeof path, "%s/%s", dir, e->d_name);
-		if (stat(path, &st) != 0 || !admitted(&st, attr))
+		if (join_path(path, dir, e->d_name) ||
+		    stat(path, &st) != 0 || !admitted(&st, attr))
 			continue;
 		if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
 			continue;
@@ -604,8 +617,7 @@ int hfind_next(hfind *f)
 	snprintf(f->name, sizeof f->name, "%s", f->list[f->next++]);
 	f->attr = HA_ARCH;
 	if (f->dirname[0]) {
-		snprintf(path, sizeof path, "%s/%s", f->dirname, f->name);
-		if (stat(path, &st) == 0)
+		if (!join_path(path, f->dirname, f->name) && stat(path, &st) == 0)
 			f->attr = attr_of(&st);
 	}
 	return 0;
@@ -640,8 +652,7 @@ static int canon(const char *name, char *out)
 	char rd[PATH_MAX];
 	if (!realpath(dir, rd))
 		return -1;
-	snprintf(out, PATHSZ, "%s/%s", strcmp(rd, "/") ? rd : "", b ? b + 1 : path);
-	return 0;
+	return join_path(out, strcmp(rd, "/") ? rd : "", b ? b + 1 : path);
 }
 
 int hsame_file(const char *a, const char *b)
