@@ -3,6 +3,8 @@
  */
 #include "tests/testutil.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,11 +15,30 @@
 #include <sstream>
 #include <stdexcept>
 
+/* Every directory made by the tests, removed once all tests have run. */
+static std::vector<std::string> made_dirs;
+
+namespace {
+struct tmpdir_cleanup : testing::Environment {
+	void TearDown() override
+	{
+		for (const auto &d : made_dirs) {
+			std::string rm = "chmod -R u+rwx '" + d + "' 2>/dev/null; rm -rf '" + d + "'";
+			if (system(rm.c_str()) != 0) {
+			}
+		}
+	}
+};
+}
+static testing::Environment *const cleanup_env =
+    testing::AddGlobalTestEnvironment(new tmpdir_cleanup);
+
 std::string make_tmpdir(void)
 {
 	char tmpl[] = "/tmp/moxel-test-XXXXXX";
 	if (!mkdtemp(tmpl))
 		throw std::runtime_error("mkdtemp");
+	made_dirs.push_back(tmpl);
 	return tmpl;
 }
 
@@ -44,16 +65,6 @@ std::string crlf(const std::string &lf)
 		r += c;
 	}
 	return r;
-}
-
-static std::string drain(int fd)
-{
-	std::string s;
-	char buf[65536];
-	ssize_t n;
-	while ((n = read(fd, buf, sizeof buf)) > 0)
-		s.append(buf, (size_t)n);
-	return s;
 }
 
 run_result run_moxel(const std::vector<std::string> &args,
