@@ -42,6 +42,41 @@ static int is_sep(char c)
 	return c == '\\' || c == '/';
 }
 
+/* A Shift-JIS lead byte: 0x81-0x9F and 0xE0-0xFC. */
+static int is_lead(char c)
+{
+	u8 b = (u8)c;
+
+	return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+/*
+ * The length of the name piece at p, up to a separator or the end; the
+ * second byte of a double-byte character (a 0x5C among them) is never a
+ * separator.
+ */
+static size_t piece_len(const char *p)
+{
+	size_t k = 0;
+
+	while (p[k] && !is_sep(p[k]))
+		k += is_lead(p[k]) && p[k + 1] ? 2 : 1;
+	return k;
+}
+
+/* The last name piece of p: what follows its last separator. */
+static const char *last_piece(const char *p)
+{
+	const char *last = p;
+
+	while (*p) {
+		p += piece_len(p);
+		while (is_sep(*p))
+			last = ++p;
+	}
+	return last;
+}
+
 /* Whether a last name piece is the DOS device dev, with or without extension. */
 static int is_device(const char *piece, const char *dev)
 {
@@ -90,10 +125,7 @@ void host_name(const char *name, char *out)
 		p++;
 	if (((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z') && p[1] == ':')
 		p += 2;
-	const char *last = p;
-	for (const char *q = p; *q; q++)
-		if (is_sep(*q))
-			last = q + 1;
+	const char *last = last_piece(p);
 	if (is_device(last, "CON") && !strchr(last, '.')) {
 		strcpy(out, "/dev/tty");
 		return;
@@ -110,9 +142,7 @@ void host_name(const char *name, char *out)
 			p++;
 	}
 	while (*p) {
-		size_t k = 0;
-		while (p[k] && !is_sep(p[k]))
-			k++;
+		size_t k = piece_len(p);
 		if (k >= sizeof piece || n + k + 2 >= PATHSZ) {
 			out[0] = 0;	/* too long for the host: names nothing */
 			return;
@@ -543,10 +573,7 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 		p++;
 	if (((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z') && p[1] == ':')
 		p += 2;
-	last = p;
-	for (const char *q = p; *q; q++)
-		if (is_sep(*q))
-			last = q + 1;
+	last = last_piece(p);
 	if (!*last)
 		return -1;
 	snprintf(pat, sizeof pat, "%s", last);

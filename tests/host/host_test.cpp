@@ -275,3 +275,37 @@ TEST(host_name, final_dot_and_overlong_names)
 	EXPECT_STREQ(out, "");
 	EXPECT_EQ(hopen(longname.c_str(), "w"), nullptr);
 }
+
+/* "表" is 0x95 0x5C: its second byte is no separator. */
+TEST(host_name, shift_jis_second_byte_5c_does_not_separate)
+{
+	std::string d = make_tmpdir();
+	const std::string hyo = "\x95\x5c";
+	write_file(d + "/" + hyo + ".TXT", "x");
+	mkdir((d + "/" + hyo).c_str(), 0755);
+	write_file(d + "/" + hyo + "/A.TXT", "y");
+	char out[PATHSZ];
+	const struct {
+		std::string dos, host;
+	} cases[] = {
+		{ d + "\\" + hyo + ".TXT", d + "/" + hyo + ".TXT" },
+		{ d + "\\" + hyo + ".txt", d + "/" + hyo + ".TXT" },
+		{ d + "\\" + hyo + "\\a.txt", d + "/" + hyo + "/A.TXT" },
+		{ d + "/" + hyo + "/NEW.TXT", d + "/" + hyo + "/NEW.TXT" },
+		{ d + "/" + hyo, d + "/" + hyo },
+	};
+	for (const auto &c : cases) {
+		host_name(c.dos.c_str(), out);
+		EXPECT_EQ(std::string(out), c.host) << c.dos;
+	}
+	hfile *f = hopen((d + "\\" + hyo + ".txt").c_str(), "r");
+	ASSERT_TRUE(f);
+	EXPECT_EQ(slurp(f), "x");
+	hclose(f);
+
+	const int files = HA_RDONLY | HA_HIDDEN | HA_SYSTEM | HA_ARCH;
+	EXPECT_EQ(found(d + "\\" + hyo + ".TXT", files), hyo + ".TXT ");
+	EXPECT_EQ(found(d + "\\*.TXT", files), hyo + ".TXT ");
+	EXPECT_EQ(found(d + "\\" + hyo + "\\*.*", files), "A.TXT ");
+	EXPECT_EQ(found(d + "\\" + hyo, files | HA_DIR), hyo + "/ ");
+}
