@@ -85,6 +85,39 @@ static int is_device(const char *piece, const char *dev)
 	return !strncasecmp(piece, dev, n) && (piece[n] == 0 || piece[n] == '.');
 }
 
+/* An ASCII letter in upper case; any other byte as it is. */
+static int fold(char c)
+{
+	u8 b = (u8)c;
+
+	return b >= 'a' && b <= 'z' ? b - 32 : b;
+}
+
+/*
+ * Whether two names are equal without regard to the case of ASCII
+ * letters, as DOS compares them: the second byte of a double-byte
+ * character is compared exactly.
+ */
+static int same_name(const char *a, const char *b)
+{
+	while (*a && *b) {
+		if (is_lead(*a)) {
+			if (*a != *b || a[1] != b[1])
+				return 0;
+			if (!a[1])
+				return 1;
+			a += 2;
+			b += 2;
+			continue;
+		}
+		if (fold(*a) != fold(*b))
+			return 0;
+		a++;
+		b++;
+	}
+	return *a == *b;
+}
+
 /*
  * Find the entry of dir whose name equals want without regard to case;
  * the name found is written over want.  0 when found.
@@ -98,7 +131,7 @@ static int find_nocase(const char *dir, char *want)
 	if (!d)
 		return -1;
 	while ((e = readdir(d)) != 0)
-		if (!strcasecmp(e->d_name, want)) {
+		if (same_name(e->d_name, want)) {
 			strcpy(want, e->d_name);
 			found = 0;
 			break;
@@ -479,33 +512,71 @@ static int join_path(char *out, const char *dir, const char *name)
 	return 0;
 }
 
+/* Whether the rest of a pattern can stand for an empty name part. */
+static int only_wild(const char *pat)
+{
+	return pat[strspn(pat, "*?")] == 0;
+}
+
+/*
+ * Whether name, from a point that is the second byte of a double-byte
+ * character when mid is set, matches pat.  "*" takes any characters,
+ * "?" one byte or, where a name part (base or extension) has ended,
+ * nothing; an extension of only wildcards (or none, "*.") matches a
+ * name without one (noext), so "*.*" and "README.*" take "README".
+ * ASCII letters compare without regard to case, double-byte characters
+ * exactly.
+ */
+static int match_at(const char *pat, const char *name, int mid, int noext)
+{
+	for (;;) {
+		if (!*pat)
+			return !*name;
+		if (*pat == '*') {
+			for (;;) {
+				if (match_at(pat + 1, name, mid, noext))
+					return 1;
+				if (!*name)
+					return 0;
+				if (!mid && is_lead(*name) && name[1])
+					name++;
+				name++;
+				mid = 0;
+			}
+		}
+		if (*pat == '?') {
+			if ((!*name || (*name == '.' && !mid)) &&
+			    match_at(pat + 1, name, mid, noext))
+				return 1;
+			if (!*name)
+				return 0;
+			mid = !mid && is_lead(*name) && name[1];
+			pat++;
+			name++;
+			continue;
+		}
+		if (!*name)
+			return *pat == '.' && noext && only_wild(pat + 1);
+		if (!mid && is_lead(*pat) && pat[1]) {
+			if (pat[0] != name[0] || pat[1] != name[1])
+				return 0;
+			pat += 2;
+			name += 2;
+			continue;
+		}
+		if (mid ? *pat != *name : fold(*pat) != fold(*name))
+			return 0;
+		mid = 0;
+		pat++;
+		name++;
+	}
+}
+
 static int wild_match(const char *pat, const char *name)
 {
 	if (!strcmp(pat, "*.*"))
 		return 1;
-	for (; *pat; pat++, name++) {
-		if (*pat == '*') {
-			for (;;) {
-				if (wild_match(pat + 1, name))
-					return 1;
-				if (!*name)
-					return 0;
-				name++;
-			}
-		}
-		if (!*name)
-			return 0;
-		if (*pat != '?') {
-			int a = (u8)*pat, b = (u8)*name;
-			if (a >= 'a' && a <= 'z')
-				a -= 32;
-			if (b >= 'a' && b <= 'z')
-				b -= 32;
-			if (a != b)
-				return 0;
-		}
-	}
-	return *name == 0;
+	return match_at(pat, name, 0, !strchr(name, '.'));
 }
 
 static int attr_of(const struct stat *st)

@@ -309,3 +309,50 @@ TEST(host_name, shift_jis_second_byte_5c_does_not_separate)
 	EXPECT_EQ(found(d + "\\" + hyo + "\\*.*", files), "A.TXT ");
 	EXPECT_EQ(found(d + "\\" + hyo, files | HA_DIR), hyo + "/ ");
 }
+
+/*
+ * Wildcards as DOS users write them: "?" may stand for nothing where a
+ * name part ends, an extension of wildcards takes a name without one,
+ * and only ASCII letters fold; a double-byte character is one whole.
+ */
+TEST(host_find, question_marks_empty_extensions_and_double_bytes)
+{
+	std::string d = make_tmpdir();
+	const std::string a = "\x83\x41", dji = "\x83\x61";	/* "ア", "ヂ" */
+	for (std::string n : { std::string("A.TXT"), std::string("AB.TXT"), std::string("ABC.TXT"), std::string("README"),
+	    std::string("README.DOC"), std::string("x.y.z"), a + ".TXT", dji + ".TXT", "B" + a })
+		write_file(d + "/" + n, "x");
+	const int files = HA_RDONLY | HA_HIDDEN | HA_SYSTEM | HA_ARCH;
+	const struct {
+		std::string pat, want;
+	} cases[] = {
+		{ "/A?.TXT", "A.TXT AB.TXT " },
+		{ "/a??.txt", "A.TXT AB.TXT ABC.TXT " },
+		{ "/?B.TXT", "AB.TXT " },
+		{ "/A?C.TXT", "ABC.TXT " },
+		{ "/README?", "README " },
+		{ "/README.*", "README README.DOC " },
+		{ "/README.???", "README README.DOC " },
+		{ "/REA*.*", "README README.DOC " },
+		{ "/*.", "B" + a + " README " },
+		{ "/*.Z", "x.y.z " },
+		{ "/" + a + ".*", a + ".TXT " },
+		{ "/" + a + ".txt", a + ".TXT " },
+		{ "/*A.TXT", "A.TXT " },
+		{ "/*" + a, "B" + a + " " },
+		{ "/??.TXT", "A.TXT AB.TXT " + a + ".TXT " + dji + ".TXT " },
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(found(d + c.pat, files), c.want) << c.pat;
+
+	/* a missing name takes no other double-byte character's place */
+	char out[PATHSZ];
+	host_name((d + "/" + dji + "X.txt").c_str(), out);
+	EXPECT_EQ(std::string(out), d + "/" + dji + "X.txt");
+	std::string e = make_tmpdir();
+	write_file(e + "/" + a + ".TXT", "x");
+	host_name((e + "/" + dji + ".txt").c_str(), out);
+	EXPECT_EQ(std::string(out), e + "/" + dji + ".txt");
+	host_name((e + "/" + a + ".txt").c_str(), out);
+	EXPECT_EQ(std::string(out), e + "/" + a + ".TXT");
+}
