@@ -663,19 +663,19 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 		f->next = 1;
 		return 0;
 	}
-	/* the directory part, resolved like any name */
-	size_t dl = (size_t)(last - pattern);
+	/* the directory part, resolved like any name; none is the current one */
+	size_t dl = (size_t)(last - p);
 	char dos_dir[PATHSZ];
 	if (dl >= sizeof dos_dir)
 		return -1;
-	memcpy(dos_dir, pattern, dl);
+	memcpy(dos_dir, p, dl);
 	dos_dir[dl] = 0;
 	if (dl)
 		host_name(dos_dir, dir);
 	else
 		strcpy(dir, ".");
 	if (!dir[0])
-		strcpy(dir, "/");
+		return -1;	/* too long for the host */
 	DIR *d = opendir(dir);
 	if (!d)
 		return -1;

@@ -356,3 +356,31 @@ TEST(host_find, question_marks_empty_extensions_and_double_bytes)
 	host_name((e + "/" + a + ".txt").c_str(), out);
 	EXPECT_EQ(std::string(out), e + "/" + a + ".TXT");
 }
+
+/* The directory part of a wildcard pattern: a drive alone or blanks
+ * before it leave the current directory; one too long names nothing. */
+TEST(host_find, drive_and_blanks_before_a_pattern_search_the_current_directory)
+{
+	std::string d = make_tmpdir();
+	mkdir((d + "/Sub").c_str(), 0755);
+	write_file(d + "/A.TXT", "x");
+	write_file(d + "/Sub/B.TXT", "x");
+	char cwd[PATHSZ];
+	ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+	ASSERT_EQ(chdir(d.c_str()), 0);
+	const int files = HA_RDONLY | HA_HIDDEN | HA_SYSTEM | HA_ARCH;
+	const struct {
+		const char *pat;
+		int attr;
+		const char *want;
+	} cases[] = {
+		{ "*.TXT", files, "A.TXT " }, { "C:*.TXT", files, "A.TXT " },
+		{ "  *.TXT", files, "A.TXT " }, { " a:*.*", files | HA_DIR, "A.TXT Sub/ " },
+		{ "A:SUB\\*.TXT", files, "B.TXT " }, { "c:.\\sub/?.txt", files, "B.TXT " },
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(found(c.pat, c.attr), c.want) << c.pat;
+	EXPECT_EQ(chdir(cwd), 0);
+
+	EXPECT_EQ(found("/" + std::string(PATHSZ - 3, 'x') + "/*", files | HA_DIR), "-");
+}
