@@ -735,6 +735,8 @@ static int canon(const char *name, char *out)
 	char path[PATHSZ], dir[PATHSZ];
 
 	host_name(name, path);
+	if (!path[0])
+		return -1;	/* too long for the host: no file at all */
 	if (realpath(path, out))
 		return 0;
 	/* not there: the canonical directory and the last piece */

@@ -274,6 +274,10 @@ TEST(host_name, final_dot_and_overlong_names)
 	host_name(longname.c_str(), out);
 	EXPECT_STREQ(out, "");
 	EXPECT_EQ(hopen(longname.c_str(), "w"), nullptr);
+	/* two names that name nothing are not one file */
+	std::string other = d + "/" + std::string(5000, 'y') + "/OUT.TXT";
+	EXPECT_FALSE(hsame_file(longname.c_str(), other.c_str()));
+	EXPECT_FALSE(hsame_file(longname.c_str(), longname.c_str()));
 }
 
 /* "表" is 0x95 0x5C: its second byte is no separator. */
