@@ -388,3 +388,45 @@ TEST(host_find, drive_and_blanks_before_a_pattern_search_the_current_directory)
 
 	EXPECT_EQ(found("/" + std::string(PATHSZ - 3, 'x') + "/*", files | HA_DIR), "-");
 }
+
+TEST(host_stream, short_buffers_across_cr_and_1a)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/a.txt", "ab\r\n\r\r\ncd\r\x1a" "ef\n");
+	hfile *f = hopen((d + "/a.txt").c_str(), "r");
+	ASSERT_TRUE(f);
+	char buf[3];
+	std::string got;
+	while (hgets(buf, sizeof buf, f))
+		got += std::string(buf) + "|";
+	EXPECT_EQ(got, "ab|\n|\n|cd|");
+	EXPECT_TRUE(heof(f));
+	EXPECT_EQ(hgetc(f), -1);
+	ASSERT_EQ(hseek(f, 0), 0);
+	EXPECT_EQ(slurp(f), "ab\n\ncd");
+	hclose(f);
+}
+
+TEST(host_stream, failed_writes_modes_and_directories)
+{
+	/* a write that fails is reported when the file is closed */
+	hfile *f = hopen("/dev/full", "w");
+	ASSERT_TRUE(f);
+	hputs("line\n", f);
+	EXPECT_EQ(hclose(f), -1);
+
+	std::string d = make_tmpdir();
+	EXPECT_EQ(hopen(d.c_str(), "r"), nullptr);
+	EXPECT_EQ(hopen(d.c_str(), "w"), nullptr);
+	EXPECT_EQ(hopen(d.c_str(), "r+b"), nullptr);
+
+	/* "r+b" reads and writes bytes in place */
+	write_file(d + "/x.bin", "a\r\nb\x1a" "c");
+	f = hopen((d + "/X.BIN").c_str(), "r+b");
+	ASSERT_TRUE(f);
+	EXPECT_EQ(hgetc(f), 'a');
+	ASSERT_EQ(hseek(f, 4), 0);
+	hwrite("\n\n", 2, f);
+	EXPECT_EQ(hclose(f), 0);
+	EXPECT_EQ(read_file(d + "/x.bin"), "a\r\nb\n\n");
+}
