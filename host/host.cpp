@@ -50,17 +50,25 @@ static int is_lead(char c)
 	return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+/* A byte that may follow a lead byte: 0x40-0x7E and 0x80-0xFC. */
+static int is_trail(char c)
+{
+	u8 b = (u8)c;
+
+	return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
 /*
  * The length of the name piece at p, up to a separator or the end; the
  * second byte of a double-byte character (a 0x5C among them) is never a
- * separator.
+ * separator, but a "/" after a lead byte is no second byte and is one.
  */
 static size_t piece_len(const char *p)
 {
 	size_t k = 0;
 
 	while (p[k] && !is_sep(p[k]))
-		k += is_lead(p[k]) && p[k + 1] ? 2 : 1;
+		k += is_lead(p[k]) && is_trail(p[k + 1]) ? 2 : 1;
 	return k;
 }
 

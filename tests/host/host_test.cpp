@@ -288,6 +288,8 @@ TEST(host_name, shift_jis_second_byte_5c_does_not_separate)
 	write_file(d + "/" + hyo + ".TXT", "x");
 	mkdir((d + "/" + hyo).c_str(), 0755);
 	write_file(d + "/" + hyo + "/A.TXT", "y");
+	mkdir((d + "/\x95").c_str(), 0755);
+	write_file(d + "/\x95/A.TXT", "z");
 	char out[PATHSZ];
 	const struct {
 		std::string dos, host;
@@ -297,6 +299,8 @@ TEST(host_name, shift_jis_second_byte_5c_does_not_separate)
 		{ d + "\\" + hyo + "\\a.txt", d + "/" + hyo + "/A.TXT" },
 		{ d + "/" + hyo + "/NEW.TXT", d + "/" + hyo + "/NEW.TXT" },
 		{ d + "/" + hyo, d + "/" + hyo },
+		/* a lead byte before "/" makes no character of it */
+		{ d + "/\x95/a.txt", d + "/\x95/A.TXT" },
 	};
 	for (const auto &c : cases) {
 		host_name(c.dos.c_str(), out);
