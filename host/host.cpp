@@ -42,12 +42,88 @@ static int is_sep(char c)
 	return c == '\\' || c == '/';
 }
 
+/* A Shift-JIS lead byte: 0x81-0x9F and 0xE0-0xFC. */
+static int is_lead(char c)
+{
+	u8 b = (u8)c;
+
+	return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+/* A byte that may follow a lead byte: 0x40-0x7E and 0x80-0xFC. */
+static int is_trail(char c)
+{
+	u8 b = (u8)c;
+
+	return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+/*
+ * The length of the name piece at p, up to a separator or the end; the
+ * second byte of a double-byte character (a 0x5C among them) is never a
+ * separator, but a "/" after a lead byte is no second byte and is one.
+ */
+static size_t piece_len(const char *p)
+{
+	size_t k = 0;
+
+	while (p[k] && !is_sep(p[k]))
+		k += is_lead(p[k]) && is_trail(p[k + 1]) ? 2 : 1;
+	return k;
+}
+
+/* The last name piece of p: what follows its last separator. */
+static const char *last_piece(const char *p)
+{
+	const char *last = p;
+
+	while (*p) {
+		p += piece_len(p);
+		while (is_sep(*p))
+			last = ++p;
+	}
+	return last;
+}
+
 /* Whether a last name piece is the DOS device dev, with or without extension. */
 static int is_device(const char *piece, const char *dev)
 {
 	size_t n = strlen(dev);
 
 	return !strncasecmp(piece, dev, n) && (piece[n] == 0 || piece[n] == '.');
+}
+
+/* An ASCII letter in upper case; any other byte as it is. */
+static int fold(char c)
+{
+	u8 b = (u8)c;
+
+	return b >= 'a' && b <= 'z' ? b - 32 : b;
+}
+
+/*
+ * Whether two names are equal without regard to the case of ASCII
+ * letters, as DOS compares them: the second byte of a double-byte
+ * character is compared exactly.
+ */
+static int same_name(const char *a, const char *b)
+{
+	while (*a && *b) {
+		if (is_lead(*a)) {
+			if (*a != *b || a[1] != b[1])
+				return 0;
+			if (!a[1])
+				return 1;
+			a += 2;
+			b += 2;
+			continue;
+		}
+		if (fold(*a) != fold(*b))
+			return 0;
+		a++;
+		b++;
+	}
+	return *a == *b;
 }
 
 /*
@@ -63,7 +139,7 @@ static int find_nocase(const char *dir, char *want)
 	if (!d)
 		return -1;
 	while ((e = readdir(d)) != 0)
-		if (!strcasecmp(e->d_name, want)) {
+		if (same_name(e->d_name, want)) {
 			strcpy(want, e->d_name);
 			found = 0;
 			break;
@@ -90,10 +166,7 @@ void host_name(const char *name, char *out)
 		p++;
 	if (((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z') && p[1] == ':')
 		p += 2;
-	const char *last = p;
-	for (const char *q = p; *q; q++)
-		if (is_sep(*q))
-			last = q + 1;
+	const char *last = last_piece(p);
 	if (is_device(last, "CON") && !strchr(last, '.')) {
 		strcpy(out, "/dev/tty");
 		return;
@@ -110,9 +183,7 @@ void host_name(const char *name, char *out)
 			p++;
 	}
 	while (*p) {
-		size_t k = 0;
-		while (p[k] && !is_sep(p[k]))
-			k++;
+		size_t k = piece_len(p);
 		if (k >= sizeof piece || n + k + 2 >= PATHSZ) {
 			out[0] = 0;	/* too long for the host: names nothing */
 			return;
@@ -449,33 +520,71 @@ static int join_path(char *out, const char *dir, const char *name)
 	return 0;
 }
 
+/* Whether the rest of a pattern can stand for an empty name part. */
+static int only_wild(const char *pat)
+{
+	return pat[strspn(pat, "*?")] == 0;
+}
+
+/*
+ * Whether name, from a point that is the second byte of a double-byte
+ * character when mid is set, matches pat.  "*" takes any characters,
+ * "?" one byte or, where a name part (base or extension) has ended,
+ * nothing; an extension of only wildcards (or none, "*.") matches a
+ * name without one (noext), so "*.*" and "README.*" take "README".
+ * ASCII letters compare without regard to case, double-byte characters
+ * exactly.
+ */
+static int match_at(const char *pat, const char *name, int mid, int noext)
+{
+	for (;;) {
+		if (!*pat)
+			return !*name;
+		if (*pat == '*') {
+			for (;;) {
+				if (match_at(pat + 1, name, mid, noext))
+					return 1;
+				if (!*name)
+					return 0;
+				if (!mid && is_lead(*name) && name[1])
+					name++;
+				name++;
+				mid = 0;
+			}
+		}
+		if (*pat == '?') {
+			if ((!*name || (*name == '.' && !mid)) &&
+			    match_at(pat + 1, name, mid, noext))
+				return 1;
+			if (!*name)
+				return 0;
+			mid = !mid && is_lead(*name) && name[1];
+			pat++;
+			name++;
+			continue;
+		}
+		if (!*name)
+			return *pat == '.' && noext && only_wild(pat + 1);
+		if (!mid && is_lead(*pat) && pat[1]) {
+			if (pat[0] != name[0] || pat[1] != name[1])
+				return 0;
+			pat += 2;
+			name += 2;
+			continue;
+		}
+		if (mid ? *pat != *name : fold(*pat) != fold(*name))
+			return 0;
+		mid = 0;
+		pat++;
+		name++;
+	}
+}
+
 static int wild_match(const char *pat, const char *name)
 {
 	if (!strcmp(pat, "*.*"))
 		return 1;
-	for (; *pat; pat++, name++) {
-		if (*pat == '*') {
-			for (;;) {
-				if (wild_match(pat + 1, name))
-					return 1;
-				if (!*name)
-					return 0;
-				name++;
-			}
-		}
-		if (!*name)
-			return 0;
-		if (*pat != '?') {
-			int a = (u8)*pat, b = (u8)*name;
-			if (a >= 'a' && a <= 'z')
-				a -= 32;
-			if (b >= 'a' && b <= 'z')
-				b -= 32;
-			if (a != b)
-				return 0;
-		}
-	}
-	return *name == 0;
+	return match_at(pat, name, 0, !strchr(name, '.'));
 }
 
 static int attr_of(const struct stat *st)
@@ -543,10 +652,7 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 		p++;
 	if (((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z') && p[1] == ':')
 		p += 2;
-	last = p;
-	for (const char *q = p; *q; q++)
-		if (is_sep(*q))
-			last = q + 1;
+	last = last_piece(p);
 	if (!*last)
 		return -1;
 	snprintf(pat, sizeof pat, "%s", last);
@@ -565,19 +671,19 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 		f->next = 1;
 		return 0;
 	}
-	/* the directory part, resolved like any name */
-	size_t dl = (size_t)(last - pattern);
+	/* the directory part, resolved like any name; none is the current one */
+	size_t dl = (size_t)(last - p);
 	char dos_dir[PATHSZ];
 	if (dl >= sizeof dos_dir)
 		return -1;
-	memcpy(dos_dir, pattern, dl);
+	memcpy(dos_dir, p, dl);
 	dos_dir[dl] = 0;
 	if (dl)
 		host_name(dos_dir, dir);
 	else
 		strcpy(dir, ".");
 	if (!dir[0])
-		strcpy(dir, "/");
+		return -1;	/* too long for the host */
 	DIR *d = opendir(dir);
 	if (!d)
 		return -1;
@@ -637,6 +743,8 @@ static int canon(const char *name, char *out)
 	char path[PATHSZ], dir[PATHSZ];
 
 	host_name(name, path);
+	if (!path[0])
+		return -1;	/* too long for the host: no file at all */
 	if (realpath(path, out))
 		return 0;
 	/* not there: the canonical directory and the last piece */

@@ -274,4 +274,163 @@ TEST(host_name, final_dot_and_overlong_names)
 	host_name(longname.c_str(), out);
 	EXPECT_STREQ(out, "");
 	EXPECT_EQ(hopen(longname.c_str(), "w"), nullptr);
+	/* two names that name nothing are not one file */
+	std::string other = d + "/" + std::string(5000, 'y') + "/OUT.TXT";
+	EXPECT_FALSE(hsame_file(longname.c_str(), other.c_str()));
+	EXPECT_FALSE(hsame_file(longname.c_str(), longname.c_str()));
+}
+
+/* "表" is 0x95 0x5C: its second byte is no separator. */
+TEST(host_name, shift_jis_second_byte_5c_does_not_separate)
+{
+	std::string d = make_tmpdir();
+	const std::string hyo = "\x95\x5c";
+	write_file(d + "/" + hyo + ".TXT", "x");
+	mkdir((d + "/" + hyo).c_str(), 0755);
+	write_file(d + "/" + hyo + "/A.TXT", "y");
+	mkdir((d + "/\x95").c_str(), 0755);
+	write_file(d + "/\x95/A.TXT", "z");
+	char out[PATHSZ];
+	const struct {
+		std::string dos, host;
+	} cases[] = {
+		{ d + "\\" + hyo + ".TXT", d + "/" + hyo + ".TXT" },
+		{ d + "\\" + hyo + ".txt", d + "/" + hyo + ".TXT" },
+		{ d + "\\" + hyo + "\\a.txt", d + "/" + hyo + "/A.TXT" },
+		{ d + "/" + hyo + "/NEW.TXT", d + "/" + hyo + "/NEW.TXT" },
+		{ d + "/" + hyo, d + "/" + hyo },
+		/* a lead byte before "/" makes no character of it */
+		{ d + "/\x95/a.txt", d + "/\x95/A.TXT" },
+	};
+	for (const auto &c : cases) {
+		host_name(c.dos.c_str(), out);
+		EXPECT_EQ(std::string(out), c.host) << c.dos;
+	}
+	hfile *f = hopen((d + "\\" + hyo + ".txt").c_str(), "r");
+	ASSERT_TRUE(f);
+	EXPECT_EQ(slurp(f), "x");
+	hclose(f);
+
+	const int files = HA_RDONLY | HA_HIDDEN | HA_SYSTEM | HA_ARCH;
+	EXPECT_EQ(found(d + "\\" + hyo + ".TXT", files), hyo + ".TXT ");
+	EXPECT_EQ(found(d + "\\*.TXT", files), hyo + ".TXT ");
+	EXPECT_EQ(found(d + "\\" + hyo + "\\*.*", files), "A.TXT ");
+	EXPECT_EQ(found(d + "\\" + hyo, files | HA_DIR), hyo + "/ ");
+}
+
+/*
+ * Wildcards as DOS users write them: "?" may stand for nothing where a
+ * name part ends, an extension of wildcards takes a name without one,
+ * and only ASCII letters fold; a double-byte character is one whole.
+ */
+TEST(host_find, question_marks_empty_extensions_and_double_bytes)
+{
+	std::string d = make_tmpdir();
+	const std::string a = "\x83\x41", dji = "\x83\x61";	/* "ア", "ヂ" */
+	for (std::string n : { std::string("A.TXT"), std::string("AB.TXT"), std::string("ABC.TXT"), std::string("README"),
+	    std::string("README.DOC"), std::string("x.y.z"), a + ".TXT", dji + ".TXT", "B" + a })
+		write_file(d + "/" + n, "x");
+	const int files = HA_RDONLY | HA_HIDDEN | HA_SYSTEM | HA_ARCH;
+	const struct {
+		std::string pat, want;
+	} cases[] = {
+		{ "/A?.TXT", "A.TXT AB.TXT " },
+		{ "/a??.txt", "A.TXT AB.TXT ABC.TXT " },
+		{ "/?B.TXT", "AB.TXT " },
+		{ "/A?C.TXT", "ABC.TXT " },
+		{ "/README?", "README " },
+		{ "/README.*", "README README.DOC " },
+		{ "/README.???", "README README.DOC " },
+		{ "/REA*.*", "README README.DOC " },
+		{ "/*.", "B" + a + " README " },
+		{ "/*.Z", "x.y.z " },
+		{ "/" + a + ".*", a + ".TXT " },
+		{ "/" + a + ".txt", a + ".TXT " },
+		{ "/*A.TXT", "A.TXT " },
+		{ "/*" + a, "B" + a + " " },
+		{ "/??.TXT", "A.TXT AB.TXT " + a + ".TXT " + dji + ".TXT " },
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(found(d + c.pat, files), c.want) << c.pat;
+
+	/* a missing name takes no other double-byte character's place */
+	char out[PATHSZ];
+	host_name((d + "/" + dji + "X.txt").c_str(), out);
+	EXPECT_EQ(std::string(out), d + "/" + dji + "X.txt");
+	std::string e = make_tmpdir();
+	write_file(e + "/" + a + ".TXT", "x");
+	host_name((e + "/" + dji + ".txt").c_str(), out);
+	EXPECT_EQ(std::string(out), e + "/" + dji + ".txt");
+	host_name((e + "/" + a + ".txt").c_str(), out);
+	EXPECT_EQ(std::string(out), e + "/" + a + ".TXT");
+}
+
+/* The directory part of a wildcard pattern: a drive alone or blanks
+ * before it leave the current directory; one too long names nothing. */
+TEST(host_find, drive_and_blanks_before_a_pattern_search_the_current_directory)
+{
+	std::string d = make_tmpdir();
+	mkdir((d + "/Sub").c_str(), 0755);
+	write_file(d + "/A.TXT", "x");
+	write_file(d + "/Sub/B.TXT", "x");
+	char cwd[PATHSZ];
+	ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+	ASSERT_EQ(chdir(d.c_str()), 0);
+	const int files = HA_RDONLY | HA_HIDDEN | HA_SYSTEM | HA_ARCH;
+	const struct {
+		const char *pat;
+		int attr;
+		const char *want;
+	} cases[] = {
+		{ "*.TXT", files, "A.TXT " }, { "C:*.TXT", files, "A.TXT " },
+		{ "  *.TXT", files, "A.TXT " }, { " a:*.*", files | HA_DIR, "A.TXT Sub/ " },
+		{ "A:SUB\\*.TXT", files, "B.TXT " }, { "c:.\\sub/?.txt", files, "B.TXT " },
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(found(c.pat, c.attr), c.want) << c.pat;
+	EXPECT_EQ(chdir(cwd), 0);
+
+	EXPECT_EQ(found("/" + std::string(PATHSZ - 3, 'x') + "/*", files | HA_DIR), "-");
+}
+
+TEST(host_stream, short_buffers_across_cr_and_1a)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/a.txt", "ab\r\n\r\r\ncd\r\x1a" "ef\n");
+	hfile *f = hopen((d + "/a.txt").c_str(), "r");
+	ASSERT_TRUE(f);
+	char buf[3];
+	std::string got;
+	while (hgets(buf, sizeof buf, f))
+		got += std::string(buf) + "|";
+	EXPECT_EQ(got, "ab|\n|\n|cd|");
+	EXPECT_TRUE(heof(f));
+	EXPECT_EQ(hgetc(f), -1);
+	ASSERT_EQ(hseek(f, 0), 0);
+	EXPECT_EQ(slurp(f), "ab\n\ncd");
+	hclose(f);
+}
+
+TEST(host_stream, failed_writes_modes_and_directories)
+{
+	/* a write that fails is reported when the file is closed */
+	hfile *f = hopen("/dev/full", "w");
+	ASSERT_TRUE(f);
+	hputs("line\n", f);
+	EXPECT_EQ(hclose(f), -1);
+
+	std::string d = make_tmpdir();
+	EXPECT_EQ(hopen(d.c_str(), "r"), nullptr);
+	EXPECT_EQ(hopen(d.c_str(), "w"), nullptr);
+	EXPECT_EQ(hopen(d.c_str(), "r+b"), nullptr);
+
+	/* "r+b" reads and writes bytes in place */
+	write_file(d + "/x.bin", "a\r\nb\x1a" "c");
+	f = hopen((d + "/X.BIN").c_str(), "r+b");
+	ASSERT_TRUE(f);
+	EXPECT_EQ(hgetc(f), 'a');
+	ASSERT_EQ(hseek(f, 4), 0);
+	hwrite("\n\n", 2, f);
+	EXPECT_EQ(hclose(f), 0);
+	EXPECT_EQ(read_file(d + "/x.bin"), "a\r\nb\n\n");
 }
