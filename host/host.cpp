@@ -85,12 +85,15 @@ static const char *last_piece(const char *p)
 	return last;
 }
 
-/* Whether a last name piece is the DOS device dev, with or without extension. */
+/*
+ * Whether a last name piece is the DOS device dev.  Only the bare name
+ * counts: "nul.txt" is an ordinary file here, so no output is lost to it.
+ */
 static int is_device(const char *piece, const char *dev)
 {
 	size_t n = strlen(dev);
 
-	return !strncasecmp(piece, dev, n) && (piece[n] == 0 || piece[n] == '.');
+	return !strncasecmp(piece, dev, n) && piece[n] == 0;
 }
 
 /* An ASCII letter in upper case; any other byte as it is. */
@@ -167,7 +170,7 @@ void host_name(const char *name, char *out)
 	if (((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z') && p[1] == ':')
 		p += 2;
 	const char *last = last_piece(p);
-	if (is_device(last, "CON") && !strchr(last, '.')) {
+	if (is_device(last, "CON")) {
 		strcpy(out, "/dev/tty");
 		return;
 	}

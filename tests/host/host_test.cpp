@@ -103,12 +103,17 @@ TEST(host_name, con_and_nul)
 		const char *dos, *host;
 	} cases[] = {
 		{ "CON", "/dev/tty" }, { "con", "/dev/tty" },
-		{ "NUL", "/dev/null" }, { "C:\\DIR\\nul.txt", "/dev/null" },
+		{ "NUL", "/dev/null" }, { "C:\\DIR\\nul", "/dev/null" },
 	};
 	for (const auto &c : cases) {
 		host_name(c.dos, out);
 		EXPECT_STREQ(out, c.host) << c.dos;
 	}
+	/* with an extension they are ordinary names */
+	host_name("nul.txt", out);
+	EXPECT_STREQ(out, "nul.txt");
+	host_name("CON.TXT", out);
+	EXPECT_STREQ(out, "CON.TXT");
 	hfile *f = hopen("NUL", "w");
 	ASSERT_TRUE(f);
 	EXPECT_TRUE(hisdevice(f));
