@@ -177,6 +177,10 @@ static int file_loop(void)
 		/* a device or a pipe is refused before any output is opened */
 		if (!hrereadable(in_stream))
 			fatal_error(M_CHARDEV);
+		/* console output sent into the input would be read back without end */
+		if ((!out_file && hsame_stream(in_stream, hout)) ||
+		    hsame_stream(in_stream, herr))
+			fatal_error(M_SAMEFILE);
 		page_no = 1;
 		total_lines = 0;
 		out_stream = next_output();

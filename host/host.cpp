@@ -498,6 +498,14 @@ int hisdevice(hfile *f)
 	return fstat(fileno(fpof(f)), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+int hsame_stream(hfile *a, hfile *b)
+{
+	struct stat sa, sb;
+
+	return fstat(fileno(fpof(a)), &sa) == 0 && fstat(fileno(fpof(b)), &sb) == 0 &&
+	    S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 /* Only a regular file can be read again from its start. */
 int hrereadable(hfile *f)
 {

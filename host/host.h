@@ -60,6 +60,7 @@ void hunbuffer(hfile *f);
 int htruncate(hfile *f, long size);	/* 0 or -1 */
 int hisdevice(hfile *f);		/* a character device (tty, null) */
 int hrereadable(hfile *f);		/* can be read again from its start */
+int hsame_stream(hfile *a, hfile *b);	/* two open streams on one file */
 
 /* ---------------------------------------------------------------------
  * Names.  "\" and "/" separate, a drive "X:" is dropped, "CON" is the

@@ -368,3 +368,22 @@ TEST(spine, title_macros_on_every_page)
 	EXPECT_EQ(r.out, want + "..\r\n" + page + "..\r\n");
 	EXPECT_EQ(r.status, 1);
 }
+
+/* Standard output sent into an input of the run is refused, not read back. */
+TEST(spine, input_that_is_standard_output)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\nb\n");
+	std::string cmd = "cd " + d + " && " MOXEL_BIN " '*.*' >>A.TXT 2>se";
+	int st = system(cmd.c_str());
+	EXPECT_EQ(WEXITSTATUS(st), 2);
+	EXPECT_EQ(read_file(d + "/se"), fatal_line("*.*", 0,
+	    "入力ファイルと出力ファイルが同じです."));
+	EXPECT_EQ(read_file(d + "/A.TXT"), "T\nb\n");
+
+	cmd = "cd " + d + " && " MOXEL_BIN " A.TXT OUT.TXT 2>>A.TXT";
+	st = system(cmd.c_str());
+	EXPECT_EQ(WEXITSTATUS(st), 2);
+	EXPECT_EQ(read_file(d + "/A.TXT"), "T\nb\n" + fatal_line("A.TXT", 0,
+	    "入力ファイルと出力ファイルが同じです."));
+}
