@@ -1,0 +1,66 @@
+# fuzz.cmake - the libFuzzer targets (opt-in: -DMOXEL_FUZZ=ON, clang).
+# Clang writes string literals as UTF-8 only, so every source is first
+# copied with its non-ASCII characters as Shift-JIS octal escapes.
+#   CXX=clang++ cmake -S . -B build-fuzz -DMOXEL_FUZZ=ON
+#   make -C build-fuzz -j4
+#   build-fuzz/fuzz_input -max_total_time=300 -timeout=10 CORPUS_DIR
+# Targets: fuzz_input (reading, checks, joining), fuzz_macro, fuzz_options,
+# fuzz_title, fuzz_names.  Not part of the default build or the tests.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "MOXEL_FUZZ needs clang++ (CXX=clang++)")
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(FUZZ_FLAGS -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined
+    -fno-sanitize-recover=undefined -Wall -Wno-unused-parameter
+    -Wno-invalid-source-encoding)
+set(SJIS_DIR ${CMAKE_BINARY_DIR}/sjis)
+
+# the escaped copy of each file, under SJIS_DIR with the same relative path
+function(moxel_escape out_var)
+  set(outs)
+  foreach(f ${ARGN})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+    set(o ${SJIS_DIR}/${rel})
+    add_custom_command(OUTPUT ${o}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${SJIS_DIR}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/fuzz/escape.py ${f} ${o}
+      DEPENDS ${f} ${CMAKE_SOURCE_DIR}/fuzz/escape.py VERBATIM)
+    list(APPEND outs ${o})
+  endforeach()
+  set(${out_var} ${outs} PARENT_SCOPE)
+endfunction()
+
+file(GLOB FZ_LIB CONFIGURE_DEPENDS
+  host/*.cpp console/*.cpp settings/*.cpp text/*.cpp join/*.cpp
+  macro/*.cpp driver/*.cpp)
+list(FILTER FZ_LIB EXCLUDE REGEX "driver/moxel\\.cpp$")
+file(GLOB FZ_HDR CONFIGURE_DEPENDS
+  host/*.h console/*.h settings/*.h text/*.h join/*.h macro/*.h driver/*.h
+  fuzz/*.h)
+foreach(d host console settings text join macro driver fuzz)
+  file(MAKE_DIRECTORY ${SJIS_DIR}/${d})
+endforeach()
+moxel_escape(FZ_LIB_OUT ${FZ_LIB})
+moxel_escape(FZ_HDR_OUT ${FZ_HDR})
+add_custom_target(moxel_fuzz_headers DEPENDS ${FZ_HDR_OUT})
+
+add_library(moxfuzz STATIC ${FZ_LIB_OUT})
+add_dependencies(moxfuzz moxel_fuzz_headers)
+target_include_directories(moxfuzz PUBLIC ${SJIS_DIR})
+target_compile_options(moxfuzz PRIVATE ${FUZZ_FLAGS} -fsanitize=fuzzer-no-link)
+
+file(GLOB FZ_TARGETS CONFIGURE_DEPENDS fuzz/fuzz_*.cpp)
+foreach(t ${FZ_TARGETS})
+  get_filename_component(name ${t} NAME_WE)
+  moxel_escape(out ${t})
+  add_executable(${name} ${out})
+  add_dependencies(${name} moxel_fuzz_headers)
+  target_compile_options(${name} PRIVATE ${FUZZ_FLAGS} -fsanitize=fuzzer)
+  target_link_libraries(${name} moxfuzz)
+  # fatal_error ends the process: exit is caught to end one input only
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined
+    -Wl,--wrap=exit)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+    ${CMAKE_BINARY_DIR})
+endforeach()
