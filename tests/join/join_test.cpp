@@ -374,6 +374,11 @@ TEST_F(join, match_indent_cases)
 		{ "　abc", 1, 0, "　abc" },
 		{ "  abc", 2, 0, "  abc" },
 		{ " abc", 1, 0, " abc" },
+		/* the width limit only counts where the kind would change */
+		{ "  " + rep("あ", 38), 1, 1, "　" + rep("あ", 38) },
+		{ "　a" + rep("あ", 36), 2, 1, "  a" + rep("あ", 36) },
+		{ "　あ" + rep("a", 72), 2, 1, "  あ" + rep("a", 72) },
+		{ "　あ" + rep("a", 73), 2, 0, "　あ" + rep("a", 73) },
 	};
 	for (auto &c : cases) {
 		char buf[LINESZ];
