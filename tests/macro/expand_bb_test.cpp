@@ -2,8 +2,8 @@
  * expand_bb_test.cpp - macro syntax at the edges (what a failed macro
  * leaves for the scan, dollar signs next to macros, unbalanced and
  * doubly closed arguments), names one letter or one case away from a
- * macro, 16-bit values of the date macros, and in whole runs: lines of
- * encoded data after normalisation, which parts a scope leaves alone,
+ * macro, 16-bit values of the date macros, file-name parts of unusual
+ * paths, and in whole runs: lines of * encoded data after normalisation, which parts a scope leaves alone,
  * and where an undefined name in a title is reported.
  */
 #include <gmock/gmock.h>
@@ -178,4 +178,27 @@ TEST(expand_bb_run, undefined_name_in_the_title)
 	EXPECT_EQ(read_file(d + "/O.TXT"), "");
 	EXPECT_EQ(r.err, announce("A.TXT", "O.TXT") + hl(" PASS 1 ") +
 	    fatal_line("A.TXT", 3, "未定義のマクロ Zz があります."));
+}
+
+/* File-name parts as the path split gives them, double-byte aware. */
+TEST_F(expand_bb, file_name_parts_of_unusual_paths)
+{
+	static const struct {
+		const char *path, *out;
+	} cases[] = {
+		{ "C:\\A.B\\README", "C:\\A.B\\README|C:|README|README|" },
+		{ "VERYLONGNAME.TEXT", "VERYLONGNAME.TEXT||VERYLONG.TEX|VERYLONG|.TEX" },
+		{ "\x95\x5c.TXT", "\x95\x5c.TXT||\x95\x5c.TXT|\x95\x5c|.TXT" },
+		{ "D:\x95\x5c\\\x95\x5c", "D:\x95\x5c\\\x95\x5c|D:|\x95\x5c|\x95\x5c|" },
+		{ "  A.TXT", "  A.TXT||A.TXT|A|.TXT" },
+		{ "a/b/NOTES.", "a/b/NOTES.||NOTES.|NOTES|." },
+		{ "X:..", "X:..|X:|||" },
+		{ "", "||||" },
+	};
+	for (const auto &c : cases) {
+		strcpy(in_path, c.path);
+		strcpy(out_path, c.path);
+		EXPECT_EQ(ex("$ip$|$id$|$if$|$ib$|$ie$"), c.out) << c.path;
+		EXPECT_EQ(ex("$op$|$od$|$of$|$ob$|$oe$"), c.out) << c.path;
+	}
 }

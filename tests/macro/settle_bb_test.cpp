@@ -2,7 +2,8 @@
  * settle_bb_test.cpp - counting passes that settle only in a later pass:
  * a line that one more digit breaks, the first pass of a later article
  * still seeing the previous article's page values, and the message of
- * passes that never settle sent plainly to standard output with /E1.
+ * passes that never settle sent plainly to standard output with /E1,
+ * and a count on a multiple of 8 shown again at the pass end.
  */
 #include <gtest/gtest.h>
 
@@ -100,4 +101,19 @@ TEST(settle_bb, unsettled_message_on_standard_output)
 	EXPECT_EQ(r.out.find(msg, 1), std::string::npos);
 	EXPECT_EQ(r.err.find("マクロ置換が確定しません"), std::string::npos);
 	EXPECT_NE(r.err.find(hl(" PASS 5 ")), std::string::npos);
+}
+
+/* A pass that ends on a multiple of 8 shows that count twice. */
+TEST(settle_bb, count_on_a_multiple_of_eight_shown_again_at_the_end)
+{
+	std::string d = make_tmpdir(), body;
+	for (int i = 0; i < 16; i++)
+		body += "b\n";
+	write_file(d + "/A.TXT", "T $tl$\n" + body);
+	run_result r = run_moxel({ "/RP2", "/L0", "A.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, crlf("T 16\n" + body + "..\n"));
+	std::string one = "    8\033[5D   16\033[5D   16\033[5D";
+	EXPECT_EQ(r.err, announce("A.TXT") + hl(" PASS 1 ") + one +
+	    hl(" PASS 2 ") + one + hl("\r\n") + summary(16));
 }
