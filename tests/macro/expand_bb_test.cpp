@@ -4,7 +4,8 @@
  * doubly closed arguments), names one letter or one case away from a
  * macro, 16-bit values of the date macros, file-name parts of unusual
  * paths, and in whole runs: lines of encoded data after normalisation,
- * which parts a scope leaves alone, and where an undefined name in a title is reported.
+ * which parts a scope leaves alone, and where an undefined name in a
+ * title is reported.
  */
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
