@@ -1,11 +1,12 @@
 /*
  * paging_bb_test.cpp - whole runs around page files and their limits: a
  * page file refused in the middle of an article or of a file of articles,
- * the body limit of each kind of post with and without a signature and
- * splitting, the end marker of every /AD value on page files (also on a
+ * or refused as the input itself, the body limit of each kind of post
+ * with and without a signature and splitting, the end marker of every /AD value on page files (also on a
  * page that holds only the title), page numbers running on over plain
  * files and over ".." articles with /O2, the signature note before every
- * file, and page files written one after another on standard output.
+ * file, output on a device written without joining, and split articles
+ * written one after another on standard output.
  */
 #include <gtest/gtest.h>
 
@@ -69,6 +70,17 @@ TEST(paging_bb, existing_later_page_stops_the_run)
 	    fatal_line("M.TXT", 4, "処理を中止します."));
 	EXPECT_EQ(files_in(d), (files_map{ { "M.TXT", in },
 	    { "P1", "T1\r\na\r\n..\r\n" }, { "P2", "old\r\n" } }));
+
+	/* a later page file that would be the input itself */
+	d = make_tmpdir();
+	in = "T\n" + body(1, 150);
+	write_file(d + "/OUT2", in);
+	r = run_detached({ "/B", "/DV1", "/O1", "OUT2", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("OUT2", "OUT1") + announce("OUT2", "OUT2") +
+	    fatal_line("OUT2", 101, "入力ファイルと出力ファイルが同じです."));
+	EXPECT_EQ(files_in(d), (files_map{ { "OUT2", in },
+	    { "OUT1", crlf("T\n" + body(1, 100) + "..\n") } }));
 }
 
 /* The body limit of each kind of post, counted with the signature. */
@@ -253,4 +265,52 @@ TEST(paging_bb, free_numbers_over_articles)
 	    { "N.TXT", "TN\nn\n" }, { "P1", "T1\r\na\r\n" },
 	    { "P2", "old\r\n" }, { "P3", "T2\r\nb\r\n" },
 	    { "P4", "TN\r\nn\r\n" } }));
+}
+
+/*
+ * An output on a device is written without joining: the forced break of
+ * a 100-column line is then reported, while a file gets the two pieces
+ * joined on one line and no warning.  NUL counts as an existing output.
+ */
+TEST(paging_bb, device_output_is_not_joined)
+{
+	std::string d = make_tmpdir(), x(100, 'x');
+	write_file(d + "/L.TXT", "T\n" + x + "\n");
+	const std::string forced = err_line("L.TXT", 2,
+	    "桁数が多すぎます. 強制改行しました.");
+	run_result r = run_detached({ "/O1", "L.TXT", "NUL" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("L.TXT", "NUL") + forced + summary(2, 1));
+	r = run_detached({ "L.TXT", "NUL" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("L.TXT", "NUL") + q_exists + forced +
+	    summary(2, 1));
+	r = run_detached({ "L.TXT", "O.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, announce("L.TXT", "O.TXT") + summary(2));
+	EXPECT_EQ(files_in(d), (files_map{ { "L.TXT", "T\n" + x + "\n" },
+	    { "O.TXT", "T\r\n" + x + "\r\n..\r\n" } }));
+}
+
+/*
+ * Split articles of a ".." file without out_file follow one another on
+ * standard output, each announced; the signature note comes once per
+ * file, before the refusal of "*" in a /DV2 name.
+ */
+TEST(paging_bb, split_articles_on_standard_output)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/M.TXT", "..\nT1\na\n..\nT2\nb\n..\n");
+	write_file(d + "/S.SIG", "  Me\n");
+	run_result r = run_moxel({ "/DV1", "/S+S.SIG", "M.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "T1  Me\r\na\r\n..\r\nT2  Me\r\nb\r\n..\r\n");
+	EXPECT_EQ(r.err, sig_note("S.SIG") + announce("M.TXT") + summary(1) +
+	    announce("M.TXT") + summary(1));
+
+	r = run_moxel({ "/DV2", "/S+S.SIG", "M.TXT", "*.OUT" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, sig_note("S.SIG") + fatal_line("M.TXT", 0,
+	    "/DV2指定時, out_fileのベース名にワイルドカード｢*｣は使えません."));
 }
