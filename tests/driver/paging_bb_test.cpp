@@ -1,0 +1,316 @@
+/*
+ * paging_bb_test.cpp - whole runs around page files and their limits: a
+ * page file refused in the middle of an article or of a file of articles,
+ * or refused as the input itself, the body limit of each kind of post
+ * with and without a signature and splitting, the end marker of every /AD value on page files (also on a
+ * page that holds only the title), page numbers running on over plain
+ * files and over ".." articles with /O2, the signature note before every
+ * file, output on a device written without joining, and split articles
+ * written one after another on standard output.
+ */
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/driver/console_text.h"
+#include "tests/testutil.h"
+
+/* n short body lines L001.., each a physical line of its own */
+static std::string body(int from, int to)
+{
+	std::string s;
+	char b[16];
+	for (int i = from; i <= to; i++) {
+		snprintf(b, sizeof b, "L%03d\n", i);
+		s += b;
+	}
+	return s;
+}
+
+static std::string err_line(const std::string &name, int line,
+    const std::string &msg)
+{
+	return "\033[36;7m" + name + "(" + std::to_string(line) +
+	    ") : error : " + msg + "\033[0m\r\n";
+}
+
+static std::string sig_note(const std::string &name)
+{
+	return hl("*** 署名ファイル ") + hl(name) + hl(" を使用します ***\r\n");
+}
+
+/*
+ * /O0 and no terminal: a page file that already exists stops the run at
+ * the page break, under the input's name and the line read last; the
+ * pages before it are complete, the old file stays.
+ */
+TEST(paging_bb, existing_later_page_stops_the_run)
+{
+	std::string d = make_tmpdir(), in = "T\n" + body(1, 150);
+	write_file(d + "/A.TXT", in);
+	write_file(d + "/OUT2", "old\r\n");
+	run_result r = run_detached({ "/B", "/DV1", "A.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT1") + announce("A.TXT", "OUT2") +
+	    q_exists + fatal_line("A.TXT", 101, "処理を中止します."));
+	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", in },
+	    { "OUT1", crlf("T\n" + body(1, 100) + "..\n") },
+	    { "OUT2", "old\r\n" } }));
+
+	/* the second article of a ".." file finds its first page taken */
+	d = make_tmpdir();
+	in = "..\nT1\na\n..\nT2\nb\n..\n";
+	write_file(d + "/M.TXT", in);
+	write_file(d + "/P2", "old\r\n");
+	r = run_detached({ "/DV1", "M.TXT", "P" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("M.TXT", "P1") + summary(1) +
+	    announce("M.TXT", "P2") + q_exists +
+	    fatal_line("M.TXT", 4, "処理を中止します."));
+	EXPECT_EQ(files_in(d), (files_map{ { "M.TXT", in },
+	    { "P1", "T1\r\na\r\n..\r\n" }, { "P2", "old\r\n" } }));
+
+	/* a later page file that would be the input itself */
+	d = make_tmpdir();
+	in = "T\n" + body(1, 150);
+	write_file(d + "/OUT2", in);
+	r = run_detached({ "/B", "/DV1", "/O1", "OUT2", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("OUT2", "OUT1") + announce("OUT2", "OUT2") +
+	    fatal_line("OUT2", 101, "入力ファイルと出力ファイルが同じです."));
+	EXPECT_EQ(files_in(d), (files_map{ { "OUT2", in },
+	    { "OUT1", crlf("T\n" + body(1, 100) + "..\n") } }));
+}
+
+/* The body limit of each kind of post, counted with the signature. */
+TEST(paging_bb, body_limit_of_each_post_kind)
+{
+	const std::string over200 = "本文の行数が 200行を越えています.";
+	const std::string over100 = "本文の行数が 100行を越えています.";
+	static const struct {
+		const char *mode, *split;
+		int lines;
+		bool sig;
+		int err_at;		/* line of the error, 0 none */
+		bool bbs;
+	} cases[] = {
+		{ "/A", "/DV0", 200, false, 0, false },
+		{ "/A", "/DV0", 200, true, 201, false },
+		{ "/A", "/DV0", 199, true, 0, false },
+		{ "/B", "/DV0", 100, false, 0, true },
+		{ "/B", "/DV0", 101, false, 102, true },
+		{ "/B", "/DV0", 99, true, 0, true },
+		{ "/B", "/DV0", 100, true, 101, true },
+		{ "/M", "/DV0", 300, true, 0, false },
+	};
+	for (const auto &c : cases) {
+		std::string d = make_tmpdir(), tag = std::string(c.mode) + " " +
+		    std::to_string(c.lines) + (c.sig ? " sig" : "");
+		write_file(d + "/A.TXT", "T\n" + body(1, c.lines));
+		write_file(d + "/S.SIG", "\nbye\n");
+		std::vector<std::string> args = { c.mode, c.split };
+		if (c.sig)
+			args.push_back("/S+S.SIG");
+		args.push_back("A.TXT");
+		run_result r = run_moxel(args, d);
+		int n = c.lines + (c.sig ? 1 : 0);
+		EXPECT_EQ(r.status, c.err_at ? 1 : 0) << tag;
+		EXPECT_EQ(r.out, crlf("T\n" + body(1, c.lines) +
+		    (c.sig ? "bye\n" : "") + "..\n")) << tag;
+		EXPECT_EQ(r.err, (c.sig ? sig_note("S.SIG") : "") +
+		    announce("A.TXT") + (c.err_at ? err_line("A.TXT", c.err_at,
+		    c.bbs ? over100 : over200) : "") +
+		    summary(n, c.err_at ? 1 : 0)) << tag;
+	}
+}
+
+/*
+ * The limit error names the line that ended the article: in a ".." file
+ * that is the ".." line; with /E1 it follows the output on standard
+ * output; with splitting there is none.
+ */
+TEST(paging_bb, body_limit_error_place_and_stream)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/M.TXT", "..\nT1\n" + body(1, 101) + "..\nT2\nb\n..\n");
+	run_result r = run_moxel({ "/B", "M.TXT" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, crlf("..\nT1\n" + body(1, 101) + "..\nT2\nb\n..\n"));
+	EXPECT_EQ(r.err, announce("M.TXT") +
+	    err_line("M.TXT", 104, "本文の行数が 100行を越えています.") +
+	    summary(101, 1) + summary(1));
+
+	write_file(d + "/A.TXT", "T\n" + body(1, 101));
+	r = run_moxel({ "/B", "/E1", "A.TXT" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, crlf("T\n" + body(1, 101) + "..\n"
+	    "A.TXT(102) : error : 本文の行数が 100行を越えています.\n"));
+	EXPECT_EQ(r.err, announce("A.TXT") + summary(101, 1));
+
+	r = run_moxel({ "/B", "/DV1", "A.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, crlf("T\n" + body(1, 100) + "..\nT\nL101\n..\n"));
+	EXPECT_EQ(r.err, announce("A.TXT") + announce("A.TXT") + summary(101));
+}
+
+/*
+ * The end marker of each /AD value closes every page file; a page that
+ * holds only the title (100 lines, no counting passes) gets it too, and
+ * with counting passes no such page is opened.
+ */
+TEST(paging_bb, end_marker_on_page_files)
+{
+	static const struct {
+		const char *ad, *end;
+	} marks[] = {
+		{ "/AD0", "" },
+		{ "/AD1", "..\r\n" },
+		{ "/AD2", ".." },
+	};
+	for (const auto &m : marks) {
+		std::string d = make_tmpdir(), in = "T\n" + body(1, 150);
+		write_file(d + "/A.TXT", in);
+		run_result r = run_moxel({ "/B", "/DV2", m.ad, "A.TXT", "P.X" }, d);
+		EXPECT_EQ(r.status, 0) << m.ad;
+		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", in },
+		    { "P1.X", crlf("T\n" + body(1, 100)) + m.end },
+		    { "P2.X", crlf("T\n" + body(101, 150)) + m.end } })) << m.ad;
+
+		d = make_tmpdir();
+		in = "T\n" + body(1, 100);
+		write_file(d + "/A.TXT", in);
+		r = run_moxel({ "/B", "/DV1", "/RP0", m.ad, "A.TXT", "P.X" }, d);
+		EXPECT_EQ(r.status, 0) << m.ad;
+		EXPECT_EQ(r.err, announce("A.TXT", "P1") + announce("A.TXT", "P2") +
+		    summary(100)) << m.ad;
+		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", in },
+		    { "P1", crlf("T\n" + body(1, 100)) + m.end },
+		    { "P2", "T\r\n" + std::string(m.end) } })) << m.ad;
+
+		d = make_tmpdir();
+		write_file(d + "/A.TXT", in);
+		r = run_moxel({ "/B", "/DV1", "/RP1", m.ad, "A.TXT", "P.X" }, d);
+		EXPECT_EQ(r.status, 0) << m.ad;
+		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", in },
+		    { "P1", crlf("T\n" + body(1, 100)) + m.end } })) << m.ad;
+	}
+}
+
+/*
+ * Unsplit: /AD0 and /AD2 on a plain file, and a ".." line inside a plain
+ * file ends its only article there.
+ */
+TEST(paging_bb, end_marker_of_a_plain_file)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\na\n..\nnot read\n");
+	run_result r = run_moxel({ "/AD0", "A.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "T\r\na\r\n");
+	EXPECT_EQ(r.err, announce("A.TXT") + summary(1));
+	r = run_moxel({ "/AD2", "A.TXT" }, d);
+	EXPECT_EQ(r.out, "T\r\na\r\n..");
+	r = run_moxel({ "/AD2", "A.TXT", "O.TXT" }, d);
+	EXPECT_EQ(read_file(d + "/O.TXT"), "T\r\na\r\n..");
+}
+
+/*
+ * Page numbers run on over plain files, with the signature note before
+ * each file and the signature on every article; the signature's last
+ * line filling a page without counting passes opens one more page.
+ */
+TEST(paging_bb, page_numbers_run_on_over_plain_files)
+{
+	std::string d = make_tmpdir();
+	std::string a = "TA\n" + body(1, 150), b = "TB\nb\n", c = "TC\n" +
+	    body(1, 99);
+	write_file(d + "/A.TXT", a);
+	write_file(d + "/B.TXT", b);
+	write_file(d + "/C.TXT", c);
+	write_file(d + "/S.SIG", "  Me\nbye\n");
+	run_result r = run_moxel({ "/B", "/DV2", "/S+S.SIG", "?.TXT", "P.X" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, sig_note("S.SIG") + announce("A.TXT", "P1.X") +
+	    announce("A.TXT", "P2.X") + summary(151) +
+	    sig_note("S.SIG") + announce("B.TXT", "P3.X") + summary(2) +
+	    sig_note("S.SIG") + announce("C.TXT", "P4.X") +
+	    announce("C.TXT", "P5.X") + summary(100));
+	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", a }, { "B.TXT", b },
+	    { "C.TXT", c }, { "S.SIG", "  Me\nbye\n" },
+	    { "P1.X", crlf("TA  Me\n" + body(1, 100) + "..\n") },
+	    { "P2.X", crlf("TA  Me\n" + body(101, 150) + "bye\n..\n") },
+	    { "P3.X", crlf("TB  Me\nb\nbye\n..\n") },
+	    { "P4.X", crlf("TC  Me\n" + body(1, 99) + "bye\n..\n") },
+	    { "P5.X", "TC  Me\r\n..\r\n" } }));
+}
+
+/*
+ * /O2 over the articles of a ".." file: each article's first page looks
+ * for a free number, and the next file continues behind it.
+ */
+TEST(paging_bb, free_numbers_over_articles)
+{
+	std::string d = make_tmpdir(), m = "..\nT1\na\n..\nT2\nb\n..\n";
+	write_file(d + "/M.TXT", m);
+	write_file(d + "/N.TXT", "TN\nn\n");
+	write_file(d + "/P2", "old\r\n");
+	run_result r = run_detached({ "/DV1", "/O2", "/AD0", "?.TXT", "P" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, announce("M.TXT", "P1") + summary(1) +
+	    announce("M.TXT", "P3") + summary(1) +
+	    announce("N.TXT", "P4") + summary(1));
+	EXPECT_EQ(files_in(d), (files_map{ { "M.TXT", m },
+	    { "N.TXT", "TN\nn\n" }, { "P1", "T1\r\na\r\n" },
+	    { "P2", "old\r\n" }, { "P3", "T2\r\nb\r\n" },
+	    { "P4", "TN\r\nn\r\n" } }));
+}
+
+/*
+ * An output on a device is written without joining: the forced break of
+ * a 100-column line is then reported, while a file gets the two pieces
+ * joined on one line and no warning.  NUL counts as an existing output.
+ */
+TEST(paging_bb, device_output_is_not_joined)
+{
+	std::string d = make_tmpdir(), x(100, 'x');
+	write_file(d + "/L.TXT", "T\n" + x + "\n");
+	const std::string forced = err_line("L.TXT", 2,
+	    "桁数が多すぎます. 強制改行しました.");
+	run_result r = run_detached({ "/O1", "L.TXT", "NUL" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("L.TXT", "NUL") + forced + summary(2, 1));
+	r = run_detached({ "L.TXT", "NUL" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("L.TXT", "NUL") + q_exists + forced +
+	    summary(2, 1));
+	r = run_detached({ "L.TXT", "O.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, announce("L.TXT", "O.TXT") + summary(2));
+	EXPECT_EQ(files_in(d), (files_map{ { "L.TXT", "T\n" + x + "\n" },
+	    { "O.TXT", "T\r\n" + x + "\r\n..\r\n" } }));
+}
+
+/*
+ * Split articles of a ".." file without out_file follow one another on
+ * standard output, each announced; the signature note comes once per
+ * file, before the refusal of "*" in a /DV2 name.
+ */
+TEST(paging_bb, split_articles_on_standard_output)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/M.TXT", "..\nT1\na\n..\nT2\nb\n..\n");
+	write_file(d + "/S.SIG", "  Me\n");
+	run_result r = run_moxel({ "/DV1", "/S+S.SIG", "M.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "T1  Me\r\na\r\n..\r\nT2  Me\r\nb\r\n..\r\n");
+	EXPECT_EQ(r.err, sig_note("S.SIG") + announce("M.TXT") + summary(1) +
+	    announce("M.TXT") + summary(1));
+
+	r = run_moxel({ "/DV2", "/S+S.SIG", "M.TXT", "*.OUT" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, sig_note("S.SIG") + fatal_line("M.TXT", 0,
+	    "/DV2指定時, out_fileのベース名にワイルドカード｢*｣は使えません."));
+}
