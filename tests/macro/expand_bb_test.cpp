@@ -22,6 +22,7 @@
 #include "settings/settings.h"
 #include "text/text.h"
 #include "tests/driver/console_text.h"
+#include "tests/macro/macro_test.h"
 #include "tests/testutil.h"
 
 using testing::ExitedWithCode;
@@ -33,14 +34,7 @@ protected:
 	void SetUp() override
 	{
 		set_defaults();
-		run_stamp = stamp_rec{};
-		run_stamp.last_year = 1994;
-		run_stamp.last_month = 3;
-		run_stamp.last_day = 7;
-		run_stamp.last_wday = 1;
-		run_stamp.last_hour = 9;
-		run_stamp.last_minute = 5;
-		run_stamp.last_second = 3;
+		fixed_stamp();
 		article_no = 7;
 		page_no = 2;
 		strcpy(in_path, "ARTICLE.TXT");

@@ -18,6 +18,7 @@
 #include "driver/driver.h"
 #include "macro/macro.h"
 #include "settings/settings.h"
+#include "tests/macro/macro_test.h"
 #include "text/text.h"
 
 using testing::ExitedWithCode;
@@ -34,14 +35,7 @@ protected:
 	void SetUp() override
 	{
 		set_defaults();
-		run_stamp = stamp_rec{};
-		run_stamp.last_year = 1994;
-		run_stamp.last_month = 3;
-		run_stamp.last_day = 7;
-		run_stamp.last_wday = 1;
-		run_stamp.last_hour = 9;
-		run_stamp.last_minute = 5;
-		run_stamp.last_second = 3;
+		fixed_stamp();
 		run_stamp.day_count = 12;
 		run_stamp.month_count = 34;
 		run_stamp.year_count = 567;
