@@ -100,7 +100,7 @@ enum { T_NUM, T_TEXT };
  */
 enum { FMT_CEIL = 9999 };
 
-struct conv_spec {
+struct conv_form {
 	char flags[6];		/* each of "-+ #0" at most once */
 	int width, prec;	/* -1 when not given */
 	char conv;
@@ -110,7 +110,7 @@ struct conv_spec {
  * Parse the conversion after a "%" at p into s; the byte after it, or
  * 0 when the conversion is none this program accepts.
  */
-static const char *parse_conv(const char *p, conv_spec *s)
+static const char *parse_conv(const char *p, conv_form *s)
 {
 	int nf = 0;
 
@@ -136,7 +136,7 @@ static const char *parse_conv(const char *p, conv_spec *s)
 /* 1 when fmt holds exactly one conversion, and one of type type. */
 static int format_fits(const char *fmt, int type)
 {
-	conv_spec s;
+	conv_form s;
 	int n = 0;
 
 	for (const char *p = fmt; *p; ) {
@@ -154,15 +154,15 @@ static int format_fits(const char *fmt, int type)
 }
 
 /*
- * Write the one conversion s of num or text at the cursor.  The spec is
+ * Write the one conversion s of num or text at the cursor.  The conversion is
  * made anew from the parsed pieces, leaving out the combinations whose
  * meaning C does not define ("#" but for o, x and X; "0" on a text or
  * a character; a precision on a character).
  */
-static void put_conv(char **cur, char *end, const conv_spec *s, u16 num,
+static void put_conv(char **cur, char *end, const conv_form *s, u16 num,
     const char *text)
 {
-	char spec[32], *q = spec;
+	char conv[32], *q = conv;
 	long n;
 
 	*q++ = '%';
@@ -183,21 +183,21 @@ static void put_conv(char **cur, char *end, const conv_spec *s, u16 num,
 	switch (s->conv) {
 	case 'd':
 	case 'i':
-		n = snprintf(*cur, room, spec, (int)(short)num);
+		n = snprintf(*cur, room, conv, (int)(short)num);
 		break;
 	case 'c':
 		if (!(u8)num) {
 			/* a NUL would end the line here: only the padding is written */
 			q[-1] = 's';
-			n = snprintf(*cur, room, spec, "");
+			n = snprintf(*cur, room, conv, "");
 		} else
-			n = snprintf(*cur, room, spec, (int)(u8)num);
+			n = snprintf(*cur, room, conv, (int)(u8)num);
 		break;
 	case 's':
-		n = snprintf(*cur, room, spec, text);
+		n = snprintf(*cur, room, conv, text);
 		break;
 	default:
-		n = snprintf(*cur, room, spec, (unsigned)num);
+		n = snprintf(*cur, room, conv, (unsigned)num);
 		break;
 	}
 	advance(cur, end, n);
@@ -210,7 +210,7 @@ static void put_conv(char **cur, char *end, const conv_spec *s, u16 num,
 static void put_value(char **cur, char *end, const char *fmt, int type,
     u16 num, const char *text)
 {
-	conv_spec s;
+	conv_form s;
 
 	if (!format_fits(fmt, type)) {
 		put_text(cur, end, fmt);
