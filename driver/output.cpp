@@ -11,11 +11,8 @@
 #include "settings/settings.h"
 #include "text/text.h"
 
-/* Room for the input's base and extension as the wildcards see them. */
-enum { PARTSZ = 16 };
-
-/* The working texts of open_output: a part, a template piece and a number. */
-enum { TMPLSZ = NAMESZ + PARTSZ + 8 };
+/* The working texts of open_output: a template piece filled from the input, and a number. */
+enum { TMPLSZ = 2 * NAMESZ + 8 };
 
 /* =====================================================================
  * Paths
@@ -247,7 +244,7 @@ static void name_parts(const char *in, char *base, char *ext)
 hfile *open_output(char *path, const char *drv, const char *dir,
     const char *name, const char *ext, const char *in_name)
 {
-	char base[PARTSZ], in_ext[PARTSZ], nt[TMPLSZ], et[TMPLSZ];
+	char base[NAMESZ], in_ext[EXTSZ], nt[TMPLSZ], et[TMPLSZ];
 	u8 split = option_set.split_mode;
 	u16 tries = 0;
 

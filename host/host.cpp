@@ -42,7 +42,10 @@ static int is_sep(char c)
 	return c == '\\' || c == '/';
 }
 
-/* A Shift-JIS lead byte: 0x81-0x9F and 0xE0-0xFC. */
+/*
+ * A Shift-JIS lead byte: 0x81-0x9F and 0xE0-0xFC.  The text layer's class
+ * table sits above this one, so names are classed by the ranges here.
+ */
 static int is_lead(char c)
 {
 	u8 b = (u8)c;
