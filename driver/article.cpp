@@ -13,9 +13,6 @@
 #include "text/text.h"
 
 in_mark article_start;
-u16 page_no, page_lines, total_lines, total_pages, lines_left;
-u16 page_fill, pass_lines;
-int cur_section = 99;
 
 static int counted;		/* this article had counting passes */
 

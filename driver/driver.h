@@ -7,6 +7,7 @@
 #define DRIVER_DRIVER_H
 
 #include "host/host.h"
+#include "run/run.h"
 
 /* ---- entry and file loop (main.cpp) ---- */
 struct in_node {
@@ -14,15 +15,11 @@ struct in_node {
 	in_node *next;
 };
 
-extern const char *in_file, *out_file;
-extern char in_path[PATHSZ], out_path[PATHSZ];
 extern char in_drive[DRVSZ], in_dir[DIRSZ], in_name[NAMESZ], in_ext[EXTSZ];
 extern char out_drive[DRVSZ], out_dir[DIRSZ], out_name[NAMESZ], out_ext[EXTSZ];
 extern char exe_drive[DRVSZ], exe_dir[DIRSZ];
 extern in_node *input_list;
 extern in_node *cur_node;		/* the input file being processed */
-extern hfile *in_stream, *out_stream, *sig_stream;
-extern u16 page_offset;
 
 int moxel_main(int argc, char **argv);
 in_node *find_input_files(const char *pattern);
@@ -37,15 +34,10 @@ struct in_mark {
 };
 
 extern in_mark article_start;
-extern u16 page_no, page_lines, total_lines, total_pages, lines_left;
-extern u16 page_fill, pass_lines;
-extern int cur_section;		/* 99 header and title, 3 body, 1 signature */
 
 int run_article(void);
-u16 emit_article(void);
 void page_check(void);
 void mark_input(hfile *f);
-void rewind_input(hfile *f);
 
 /* ---- output files and paths (output.cpp) ---- */
 hfile *open_output(char *path, const char *drv, const char *dir,
@@ -54,8 +46,6 @@ void fill_wildcards(const char *src, char *tmpl);
 int file_exists(const char *path);
 int confirm_overwrite(void);
 int same_file(const char *a, const char *b);
-hfile *open_fallback(const char *name, const char *mode);
-void split_path(const char *path, char *drv, char *dir, char *name, char *ext);
 void merge_path(char *path, const char *drv, const char *dir,
     const char *name, const char *ext);
 

@@ -13,15 +13,11 @@
 #include "settings/settings.h"
 #include "text/text.h"
 
-const char *in_file, *out_file;
-char in_path[PATHSZ], out_path[PATHSZ];
 char in_drive[DRVSZ], in_dir[DIRSZ], in_name[NAMESZ], in_ext[EXTSZ];
 char out_drive[DRVSZ], out_dir[DIRSZ], out_name[NAMESZ], out_ext[EXTSZ];
 char exe_drive[DRVSZ], exe_dir[DIRSZ];
 in_node *input_list;
 in_node *cur_node;
-hfile *in_stream, *out_stream, *sig_stream;
-u16 page_offset;
 
 /* The input list: every file (no directory) that in_file names. */
 in_node *find_input_files(const char *pattern)

@@ -32,13 +32,13 @@ function(moxel_escape out_var)
 endfunction()
 
 file(GLOB FZ_LIB CONFIGURE_DEPENDS
-  host/*.cpp console/*.cpp settings/*.cpp text/*.cpp join/*.cpp
+  host/*.cpp run/*.cpp console/*.cpp settings/*.cpp text/*.cpp join/*.cpp
   macro/*.cpp driver/*.cpp)
 list(FILTER FZ_LIB EXCLUDE REGEX "driver/moxel\\.cpp$")
 file(GLOB FZ_HDR CONFIGURE_DEPENDS
-  host/*.h console/*.h settings/*.h text/*.h join/*.h macro/*.h driver/*.h
+  host/*.h run/*.h console/*.h settings/*.h text/*.h join/*.h macro/*.h driver/*.h
   fuzz/*.h)
-foreach(d host console settings text join macro driver fuzz)
+foreach(d host run console settings text join macro driver fuzz)
   file(MAKE_DIRECTORY ${SJIS_DIR}/${d})
 endforeach()
 moxel_escape(FZ_LIB_OUT ${FZ_LIB})

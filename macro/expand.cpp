@@ -9,7 +9,7 @@
 #include <string.h>
 
 #include "console/console.h"
-#include "driver/driver.h"
+#include "run/run.h"
 #include "macro/macro.h"
 #include "settings/settings.h"
 #include "text/text.h"

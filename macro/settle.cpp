@@ -5,7 +5,7 @@
 #include <stdio.h>
 
 #include "console/console.h"
-#include "driver/driver.h"
+#include "run/run.h"
 #include "macro/macro.h"
 #include "settings/settings.h"
 

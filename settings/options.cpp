@@ -84,6 +84,36 @@ static void join_count(u16 n)
 }
 
 /*
+ * A long option of this host at the cursor ("--utf8", "--fold",
+ * "--help", "--version"), ending at a blank or the end of the text:
+ * applied and stepped past, 1.  Any other text is left for the option
+ * letters, 0.
+ */
+int long_option(const char **cur)
+{
+	static const char *const names[] = { "utf8", "fold", "help", "version" };
+	const char *p = *cur;
+
+	if (p[0] != '-' || p[1] != '-')
+		return 0;
+	p += 2;
+	for (int i = 0; i < 4; i++) {
+		size_t n = strlen(names[i]);
+		if (strncmp(p, names[i], n) || (p[n] && p[n] != ' ' && p[n] != '\t'))
+			continue;
+		switch (i) {
+		case 0: long_set.utf8 = 1; break;
+		case 1: long_set.fold = 1; break;
+		case 2: help_level = 2; break;
+		case 3: version_request = 1; break;
+		}
+		*cur = p + n;
+		return 1;
+	}
+	return 0;
+}
+
+/*
  * Apply every option of the text.  Returns 0, changing nothing, when the
  * text is no option argument (an absent text included); a text that
  * names a host path from the root is a file name, not options.
@@ -100,8 +130,17 @@ int parse_options(const char *text)
 		return 0;
 	if (hpath_arg(p))
 		return 0;	/* an absolute host path such as /dev/tty */
-	p++;
+	while (long_option(&p))
+		while (*p == ' ' || *p == '\t')
+			p++;
+	if (*p == '-' || *p == '/')
+		p++;
 	while (*p) {
+		const char *q = p + strspn(p, " \t");
+		if (q > p && long_option(&q)) {
+			p = q;
+			continue;
+		}
 		int c = up((u8)*p++);
 		u16 v = parse_number(&p), n;
 

@@ -14,6 +14,8 @@ u8 help_level;
 int embed_request, list_request;
 u16 article_no;
 u16 pending_nd, pending_nm, pending_ny;
+long_rec long_set, saved_long;
+int version_request;
 
 /* Every field of option_set to its default; run_stamp to zeros. */
 void set_defaults(void)
@@ -40,10 +42,12 @@ void sync_body_limit(void)
 void save_options(void)
 {
 	saved_options = option_set;
+	saved_long = long_set;
 }
 
 void restore_options(void)
 {
 	option_set = saved_options;
+	long_set = saved_long;
 	sync_body_limit();
 }

@@ -72,6 +72,18 @@ extern int embed_request, list_request;
 extern u16 article_no;
 extern u16 pending_nd, pending_nm, pending_ny;
 
+/*
+ * Settings of this host's long options ("--utf8"): read wherever options
+ * are, saved and restored with option_set, never stored in the option
+ * area.
+ */
+struct long_rec {
+	u8 utf8;		/* --utf8: inputs are read as UTF-8 */
+	u8 fold;		/* --fold: long input lines are folded */
+};
+extern long_rec long_set, saved_long;
+extern int version_request;	/* --version */
+
 struct def_node {
 	char *text;		/* NAME=VALUE */
 	def_node *next;
@@ -87,6 +99,7 @@ void restore_options(void);
 /* options.cpp */
 int parse_options(const char *text);
 u16 parse_number(const char **cur);
+int long_option(const char **cur);
 
 /* sources.cpp */
 void read_response_file(const char *name);

@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "console/console.h"
-#include "driver/driver.h"
+#include "run/run.h"
 #include "settings/settings.h"
 #include "text/text.h"
 

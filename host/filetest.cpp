@@ -1,0 +1,69 @@
+/*
+ * filetest.cpp - file tests: whether two names are one file, whether a
+ * file or a directory is there.
+ */
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "host/host.h"
+#include "host/local.h"
+
+static int canon(const char *name, char *out)
+{
+	char path[PATHSZ], dir[PATHSZ];
+
+	host_name(name, path);
+	if (!path[0])
+		return -1;	/* too long for the host: no file at all */
+	if (realpath(path, out))
+		return 0;
+	/* not there: the canonical directory and the last piece */
+	const char *b = strrchr(path, '/');
+	if (b) {
+		size_t n = (size_t)(b - path);
+		memcpy(dir, path, n);
+		dir[n] = 0;
+		if (!n)
+			strcpy(dir, "/");
+	} else
+		strcpy(dir, ".");
+	char rd[PATH_MAX];
+	if (!realpath(dir, rd))
+		return -1;
+	return hn_join_path(out, strcmp(rd, "/") ? rd : "", b ? b + 1 : path);
+}
+
+int hsame_file(const char *a, const char *b)
+{
+	char pa[PATHSZ], pb[PATHSZ];
+	struct stat sa, sb;
+
+	host_name(a, pa);
+	host_name(b, pb);
+	if (stat(pa, &sa) == 0 && stat(pb, &sb) == 0)
+		return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+	char ca[PATHSZ], cb[PATHSZ];
+	if (canon(a, ca) || canon(b, cb))
+		return 0;
+	return !strcmp(ca, cb);
+}
+
+int hexists(const char *name)
+{
+	char path[PATHSZ];
+	struct stat st;
+
+	host_name(name, path);
+	return stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int hisdir(const char *name)
+{
+	char path[PATHSZ];
+	struct stat st;
+
+	host_name(name, path);
+	return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}

@@ -1,0 +1,238 @@
+/*
+ * find.cpp - find first and find next: "*" and "?" in the last piece of
+ * a name, without regard to case, the matches sorted by name.
+ */
+#include <dirent.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "host/host.h"
+#include "host/local.h"
+
+/* dir "/" name into out (PATHSZ bytes); -1 when it does not fit. */
+int hn_join_path(char *out, const char *dir, const char *name)
+{
+	size_t a = strlen(dir), b = strlen(name);
+
+	if (a + 1 + b >= PATHSZ)
+		return -1;
+	memcpy(out, dir, a);
+	out[a] = '/';
+	memcpy(out + a + 1, name, b + 1);
+	return 0;
+}
+
+/* Whether the rest of a pattern can stand for an empty name part. */
+static int only_wild(const char *pat)
+{
+	return pat[strspn(pat, "*?")] == 0;
+}
+
+/*
+ * Whether name, from a point that is the second byte of a double-byte
+ * character when mid is set, matches pat.  "*" takes any characters,
+ * "?" one byte or, where a name part (base or extension) has ended,
+ * nothing; an extension of only wildcards (or none, "*.") matches a
+ * name without one (noext), so "*.*" and "README.*" take "README".
+ * ASCII letters compare without regard to case, double-byte characters
+ * exactly.
+ */
+static int match_at(const char *pat, const char *name, int mid, int noext)
+{
+	for (;;) {
+		if (!*pat)
+			return !*name;
+		if (*pat == '*') {
+			for (;;) {
+				if (match_at(pat + 1, name, mid, noext))
+					return 1;
+				if (!*name)
+					return 0;
+				if (!mid && hn_lead(*name) && name[1])
+					name++;
+				name++;
+				mid = 0;
+			}
+		}
+		if (*pat == '?') {
+			if ((!*name || (*name == '.' && !mid)) &&
+			    match_at(pat + 1, name, mid, noext))
+				return 1;
+			if (!*name)
+				return 0;
+			mid = !mid && hn_lead(*name) && name[1];
+			pat++;
+			name++;
+			continue;
+		}
+		if (!*name)
+			return *pat == '.' && noext && only_wild(pat + 1);
+		if (!mid && hn_lead(*pat) && pat[1]) {
+			if (pat[0] != name[0] || pat[1] != name[1])
+				return 0;
+			pat += 2;
+			name += 2;
+			continue;
+		}
+		if (mid ? *pat != *name : hn_fold(*pat) != hn_fold(*name))
+			return 0;
+		mid = 0;
+		pat++;
+		name++;
+	}
+}
+
+static int wild_match(const char *pat, const char *name)
+{
+	if (!strcmp(pat, "*.*"))
+		return 1;
+	return match_at(pat, name, 0, !strchr(name, '.'));
+}
+
+static int attr_of(const struct stat *st)
+{
+	int a = S_ISDIR(st->st_mode) ? HA_DIR : HA_ARCH;
+
+	if (!(st->st_mode & S_IWUSR))
+		a |= HA_RDONLY;
+	return a;
+}
+
+static int cmp_names(const void *a, const void *b)
+{
+	return strcmp(*(char *const *)a, *(char *const *)b);
+}
+
+static void drop_list(hfind *f)
+{
+	for (int i = 0; i < f->count; i++)
+		free(f->list[i]);
+	free(f->list);
+	f->list = 0;
+	f->count = f->next = 0;
+}
+
+/* Keep an entry that the mask admits: files always, directories on request. */
+static int admitted(const struct stat *st, int attr)
+{
+	if (S_ISDIR(st->st_mode))
+		return (attr & HA_DIR) != 0;
+	return 1;
+}
+
+static int add_match(hfind *f, const char *name, int *cap)
+{
+	if (f->count == *cap) {
+		int nc = *cap ? *cap * 2 : 16;
+		char **l = (char **)realloc(f->list, nc * sizeof *l);
+		if (!l)
+			return -1;
+		f->list = l;
+		*cap = nc;
+	}
+	if (!(f->list[f->count] = strdup(name)))
+		return -1;
+	f->count++;
+	return 0;
+}
+
+/*
+ * Search for pattern ("*" and "?" in its last piece).  A name without
+ * wildcards is found whatever it names but a directory (a device or a
+ * FIFO too, as DOS finds device names), or a directory when the mask
+ * admits one.  The matches are sorted by name.
+ */
+int hfind_first(const char *pattern, int attr, hfind *f)
+{
+	char path[PATHSZ], dir[PATHSZ], pat[PATHSZ];
+	const char *p = pattern, *last;
+	struct stat st;
+	int cap = 0;
+
+	memset(f, 0, sizeof *f);
+	while (*p == ' ')
+		p++;
+	if (((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z') && p[1] == ':')
+		p += 2;
+	last = hn_last_piece(p);
+	if (!*last)
+		return -1;
+	snprintf(pat, sizeof pat, "%s", last);
+	if (!strpbrk(pat, "*?")) {
+		host_name(pattern, path);
+		if (stat(path, &st) != 0 || !admitted(&st, attr))
+			return -1;
+		const char *b = strrchr(path, '/');
+		const char *found = b ? b + 1 : path;
+		if (hn_device(last, "CON") || hn_device(last, "NUL"))
+			found = last;	/* a device keeps its DOS name */
+		if (add_match(f, found, &cap))
+			return -1;
+		f->attr = attr_of(&st);
+		snprintf(f->name, sizeof f->name, "%s", f->list[0]);
+		f->next = 1;
+		return 0;
+	}
+	/* the directory part, resolved like any name; none is the current one */
+	size_t dl = (size_t)(last - p);
+	char dos_dir[PATHSZ];
+	if (dl >= sizeof dos_dir)
+		return -1;
+	memcpy(dos_dir, p, dl);
+	dos_dir[dl] = 0;
+	if (dl)
+		host_name(dos_dir, dir);
+	else
+		strcpy(dir, ".");
+	if (!dir[0])
+		return -1;	/* too long for the host */
+	DIR *d = opendir(dir);
+	if (!d)
+		return -1;
+	struct dirent *e;
+	while ((e = readdir(d)) != 0) {
+		if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+			continue;
+		if (!wild_match(pat, e->d_name))
+			continue;
+		if (hn_join_path(path, dir, e->d_name) ||
+		    stat(path, &st) != 0 || !admitted(&st, attr))
+			continue;
+		if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+			continue;
+		if (add_match(f, e->d_name, &cap)) {
+			closedir(d);
+			drop_list(f);
+			return -1;
+		}
+	}
+	closedir(d);
+	if (!f->count)
+		return -1;
+	qsort(f->list, f->count, sizeof *f->list, cmp_names);
+	f->next = 0;
+	snprintf(f->dirname, sizeof f->dirname, "%s", dir);
+	return hfind_next(f);
+}
+
+int hfind_next(hfind *f)
+{
+	char path[PATHSZ];
+	struct stat st;
+
+	if (!f->list || f->next >= f->count)
+		return -1;
+	snprintf(f->name, sizeof f->name, "%s", f->list[f->next++]);
+	f->attr = HA_ARCH;
+	if (f->dirname[0]) {
+		if (!hn_join_path(path, f->dirname, f->name) && stat(path, &st) == 0)
+			f->attr = attr_of(&st);
+	}
+	return 0;
+}
+
+void hfind_close(hfind *f)
+{
+	drop_list(f);
+}

@@ -1,0 +1,30 @@
+/*
+ * local.h - what the files of the platform layer share among themselves
+ * and nobody above them calls: the pieces of DOS names and the standard
+ * streams' FILE.
+ */
+#ifndef HOST_LOCAL_H
+#define HOST_LOCAL_H
+
+#include <stdio.h>
+
+#include "host/host.h"
+
+/* names.cpp */
+int hn_sep(char c);			/* "\" or "/" */
+int hn_lead(char c);			/* a Shift-JIS lead byte */
+int hn_trail(char c);			/* a byte that may follow one */
+size_t hn_piece_len(const char *p);	/* up to a separator or the end */
+const char *hn_last_piece(const char *p);
+int hn_device(const char *piece, const char *dev);	/* the bare name */
+int hn_fold(char c);			/* ASCII letters in upper case */
+int hn_same_name(const char *a, const char *b);	/* without regard to case */
+int hn_find_nocase(const char *dir, char *want);	/* 0 when found */
+
+/* find.cpp: dir "/" name into out (PATHSZ bytes); -1 when it does not fit */
+int hn_join_path(char *out, const char *dir, const char *name);
+
+/* stream.cpp: the FILE of a stream, the standard ones bound on first use */
+FILE *hn_fp(hfile *f);
+
+#endif

@@ -1,0 +1,215 @@
+/*
+ * names.cpp - DOS names on Linux: separators, drives, the devices CON
+ * and NUL, pieces that hold double-byte characters, and the lookup of a
+ * name missing as written without regard to case.
+ */
+#include <dirent.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "host/host.h"
+#include "host/local.h"
+
+int hn_sep(char c)
+{
+	return c == '\\' || c == '/';
+}
+
+/*
+ * A Shift-JIS lead byte: 0x81-0x9F and 0xE0-0xFC.  The text layer's class
+ * table sits above this one, so names are classed by the ranges here.
+ */
+int hn_lead(char c)
+{
+	u8 b = (u8)c;
+
+	return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+/* A byte that may follow a lead byte: 0x40-0x7E and 0x80-0xFC. */
+int hn_trail(char c)
+{
+	u8 b = (u8)c;
+
+	return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+/*
+ * The length of the name piece at p, up to a separator or the end; the
+ * second byte of a double-byte character (a 0x5C among them) is never a
+ * separator, but a "/" after a lead byte is no second byte and is one.
+ */
+size_t hn_piece_len(const char *p)
+{
+	size_t k = 0;
+
+	while (p[k] && !hn_sep(p[k]))
+		k += hn_lead(p[k]) && hn_trail(p[k + 1]) ? 2 : 1;
+	return k;
+}
+
+/* The last name piece of p: what follows its last separator. */
+const char *hn_last_piece(const char *p)
+{
+	const char *last = p;
+
+	while (*p) {
+		p += hn_piece_len(p);
+		while (hn_sep(*p))
+			last = ++p;
+	}
+	return last;
+}
+
+/*
+ * Whether a last name piece is the DOS device dev.  Only the bare name
+ * counts: "nul.txt" is an ordinary file here, so no output is lost to it.
+ */
+int hn_device(const char *piece, const char *dev)
+{
+	size_t n = strlen(dev);
+
+	return !strncasecmp(piece, dev, n) && piece[n] == 0;
+}
+
+/* An ASCII letter in upper case; any other byte as it is. */
+int hn_fold(char c)
+{
+	u8 b = (u8)c;
+
+	return b >= 'a' && b <= 'z' ? b - 32 : b;
+}
+
+/*
+ * Whether two names are equal without regard to the case of ASCII
+ * letters, as DOS compares them: the second byte of a double-byte
+ * character is compared exactly.
+ */
+int hn_same_name(const char *a, const char *b)
+{
+	while (*a && *b) {
+		if (hn_lead(*a)) {
+			if (*a != *b || a[1] != b[1])
+				return 0;
+			if (!a[1])
+				return 1;
+			a += 2;
+			b += 2;
+			continue;
+		}
+		if (hn_fold(*a) != hn_fold(*b))
+			return 0;
+		a++;
+		b++;
+	}
+	return *a == *b;
+}
+
+/*
+ * Find the entry of dir whose name equals want without regard to case;
+ * the name found is written over want.  0 when found.
+ */
+int hn_find_nocase(const char *dir, char *want)
+{
+	DIR *d = opendir(*dir ? dir : ".");
+	struct dirent *e;
+	int found = -1;
+
+	if (!d)
+		return -1;
+	while ((e = readdir(d)) != 0)
+		if (hn_same_name(e->d_name, want)) {
+			strcpy(want, e->d_name);
+			found = 0;
+			break;
+		}
+	closedir(d);
+	return found;
+}
+
+/*
+ * The host path of a DOS name: separators become "/", a drive is
+ * dropped, CON and NUL name the terminal and the null device, a final
+ * "." of the last name is an empty extension, and every piece missing as
+ * written is looked up without regard to case.  A name too long for the
+ * host gives an empty path, which names nothing.
+ */
+void host_name(const char *name, char *out)
+{
+	char buf[PATHSZ], piece[PATHSZ];
+	const char *p = name;
+	size_t n = 0;
+	struct stat st;
+
+	while (*p == ' ')
+		p++;
+	if (((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z') && p[1] == ':')
+		p += 2;
+	const char *last = hn_last_piece(p);
+	if (hn_device(last, "CON")) {
+		strcpy(out, "/dev/tty");
+		return;
+	}
+	if (hn_device(last, "NUL")) {
+		strcpy(out, "/dev/null");
+		return;
+	}
+	out[0] = 0;
+	if (hn_sep(*p)) {
+		strcpy(out, "/");
+		n = 1;
+		while (hn_sep(*p))
+			p++;
+	}
+	while (*p) {
+		size_t k = hn_piece_len(p);
+		if (k >= sizeof piece || n + k + 2 >= PATHSZ) {
+			out[0] = 0;	/* too long for the host: names nothing */
+			return;
+		}
+		memcpy(piece, p, k);
+		piece[k] = 0;
+		p += k;
+		/* a last name ending in "." has an empty extension, as on DOS */
+		if (!p[strspn(p, "\\/")] && k > 1 && piece[k - 1] == '.' &&
+		    strcmp(piece, ".."))
+			piece[--k] = 0;
+		memcpy(buf, out, n);
+		memcpy(buf + n, piece, k + 1);
+		if (lstat(buf, &st) != 0 && strcmp(piece, ".") && strcmp(piece, "..")) {
+			out[n] = 0;
+			hn_find_nocase(out, piece);
+			k = strlen(piece);
+		}
+		memcpy(out + n, piece, k);
+		n += k;
+		out[n] = 0;
+		if (*p) {
+			out[n++] = '/';
+			out[n] = 0;
+			while (hn_sep(*p))
+				p++;
+		}
+	}
+}
+
+int hpath_arg(const char *text)
+{
+	char dir[PATHSZ];
+	struct stat st;
+
+	if (text[0] != '/')
+		return 0;
+	const char *b = strrchr(text, '/');
+	if (b == text + strspn(text, "/") - 1)
+		return 0;	/* one leading slash only: "/A", "/", "/." */
+	if (stat(text, &st) == 0)
+		return 1;
+	size_t n = (size_t)(b - text);
+	if (n == 0 || n >= sizeof dir)
+		return 0;
+	memcpy(dir, text, n);
+	dir[n] = 0;
+	return stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+}

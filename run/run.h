@@ -1,0 +1,38 @@
+/*
+ * run.h - the state of the run that every subsystem shares: the file
+ * names and paths of the current input and output, their streams, the
+ * part of the article being read, and the page and line counters that
+ * the macros read.  It sits just above the platform layer, so that the
+ * subsystems need not include the driver to see them.
+ */
+#ifndef RUN_RUN_H
+#define RUN_RUN_H
+
+#include "host/host.h"
+
+/* the names from the command line, and the paths now in use */
+extern const char *in_file, *out_file;
+extern char in_path[PATHSZ], out_path[PATHSZ];
+
+/* the current input, output and signature streams */
+extern hfile *in_stream, *out_stream, *sig_stream;
+
+/* which part of the article is read: 99 header and title, 3 body, 1 signature */
+extern int cur_section;
+
+/* page and line counters of the article being written (16 bits, they wrap) */
+extern u16 page_no, page_lines, total_lines, total_pages, lines_left;
+extern u16 page_fill, pass_lines;
+extern u16 page_offset;		/* pages of earlier articles and files */
+
+/*
+ * The driver's procedures that the subsystems call back: a counting pass
+ * of the article, the rewind to the article's start, the opening of a
+ * file beside the program, and the split of a path into its pieces.
+ */
+u16 emit_article(void);
+void rewind_input(hfile *f);
+hfile *open_fallback(const char *name, const char *mode);
+void split_path(const char *path, char *drv, char *dir, char *name, char *ext);
+
+#endif
