@@ -9,7 +9,7 @@
 #include "settings/settings.h"
 
 const char *cur_file_name;
-u16 cur_line_no;
+u32 cur_line_no;
 hfile *msg_stream;
 u16 error_count;
 int emit_enabled = 1;
@@ -29,7 +29,7 @@ static const char *shown_name(void)
  */
 void fatal_error(const char *text)
 {
-	hprintf(herr, "\033[33;7m%s(%u) : fatal error : %s\033[0m\n",
+	hprintf(herr, "\033[33;7m%s(%lu) : fatal error : %s\033[0m\n",
 	    shown_name(), cur_line_no, text);
 	hflush(herr);
 	exit(2);
@@ -45,7 +45,7 @@ void report_always(const char *text)
 
 	if (!option_set.msg_to_stdout)
 		hputs("\033[36;7m", f);
-	hprintf(f, "%s(%u) : error : %s", shown_name(), cur_line_no, text);
+	hprintf(f, "%s(%lu) : error : %s", shown_name(), cur_line_no, text);
 	if (!option_set.msg_to_stdout)
 		hputs("\033[0m", f);
 	hputc('\n', f);
