@@ -9,7 +9,7 @@
 #include "settings/settings.h"
 
 const char *cur_file_name;
-u16 cur_line_no;
+u32 cur_line_no;
 hfile *msg_stream;
 u16 error_count;
 int emit_enabled = 1;
@@ -37,8 +37,8 @@ static int no_color(void)
  */
 void fatal_error(const char *text)
 {
-	hprintf(herr, no_color() ? "%s(%u) : fatal error : %s\n" :
-	    "\033[33;7m%s(%u) : fatal error : %s\033[0m\n",
+	hprintf(herr, no_color() ? "%s(%lu) : fatal error : %s\n" :
+	    "\033[33;7m%s(%lu) : fatal error : %s\033[0m\n",
 	    shown_name(), cur_line_no, text);
 	hflush(herr);
 	exit(2);
@@ -55,7 +55,7 @@ void report_always(const char *text)
 
 	if (color)
 		hputs("\033[36;7m", f);
-	hprintf(f, "%s(%u) : error : %s", shown_name(), cur_line_no, text);
+	hprintf(f, "%s(%lu) : error : %s", shown_name(), cur_line_no, text);
 	if (color)
 		hputs("\033[0m", f);
 	hputc('\n', f);
