@@ -15,7 +15,7 @@
 #include "text/text.h"
 
 char title_line[1024], sig_title[1024];
-u16 title_line_no;
+u32 title_line_no;
 
 enum {
 	SHORTEST = 10,		/* fewest bytes of title kept when it is cut */
@@ -61,7 +61,7 @@ const char *copy_whole_chars(char *dst, const char *src, int n)
 static void title_message(const char *text)
 {
 	const char *name = cur_file_name;
-	u16 line = cur_line_no;
+	u32 line = cur_line_no;
 
 	cur_file_name = in_path;
 	cur_line_no = title_line_no;
@@ -160,7 +160,7 @@ void read_title(void)
 	cur_section = 99;
 	if (sig_stream) {
 		const char *name = cur_file_name;
-		u16 line = cur_line_no;
+		u32 line = cur_line_no;
 		u16 flags;
 
 		cur_file_name = option_set.signature_file;
@@ -246,7 +246,7 @@ void emit_title(void)
 	flags |= title_check(o);
 	/* its warnings name the title's line, on every page */
 	const char *name = cur_file_name;
-	u16 line = cur_line_no;
+	u32 line = cur_line_no;
 	cur_file_name = in_path;
 	cur_line_no = title_line_no;
 	put_line(o, flags & (u16)~(LF_FORCED | IB_END));

@@ -142,7 +142,7 @@ void skip_macro_header(void)
 			report_error(M_WAPVAN);
 		return;
 	}
-	cur_line_no = (u16)(cur_line_no + count);
+	cur_line_no += count;
 	while (count-- > 0 && !at_end(in_stream)) {
 		int n = read_raw(in_stream);
 		if (!n)
