@@ -10,7 +10,6 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include "host/host.h"
@@ -34,6 +33,7 @@ static const char *const raw_names[] = {
 	"ANSIX3.41968", "ASCII", "USASCII",
 };
 
+/* Whether set is one of names, without regard to case, "-" and "_". */
 static int named(const char *set, const char *const *names, size_t n)
 {
 	char key[64];
@@ -115,6 +115,7 @@ int term_wants(int fd)
 	return isatty(fd) && term_setup();
 }
 
+/* The first byte of a double-byte character, and the bytes that end one. */
 static int lead_byte(int c)
 {
 	return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
