@@ -10,7 +10,6 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include "host/host.h"
@@ -21,9 +20,9 @@ static iconv_t term_cd;		/* CP932 to the locale's character set */
 static char bad_char[8];	/* U+FFFD there, or "?" */
 static size_t bad_len;
 
-/* Character sets that are Shift-JIS already, as glibc names them. */
+/* Character sets that are Shift-JIS already, without case, "-" or "_". */
 static const char *const sjis_names[] = {
-	"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "WINDOWS-31J", "MS_KANJI",
+	"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J", "MSKANJI",
 };
 
 /*
@@ -31,22 +30,53 @@ static const char *const sjis_names[] = {
  * left alone too: every Japanese text would otherwise become "?".
  */
 static const char *const raw_names[] = {
-	"ANSI_X3.4-1968", "ASCII", "US-ASCII",
+	"ANSIX3.41968", "ASCII", "USASCII",
 };
 
+/* Whether set is one of names, without regard to case, "-" and "_". */
 static int named(const char *set, const char *const *names, size_t n)
 {
+	char key[64];
+	size_t k = 0;
+
+	for (; *set && k < sizeof key - 1; set++)
+		if (*set != '-' && *set != '_')
+			key[k++] = (char)(*set >= 'a' && *set <= 'z' ? *set - 32 : *set);
+	key[k] = 0;
 	for (size_t i = 0; i < n; i++)
-		if (!strcasecmp(set, names[i]))
+		if (!strcmp(key, names[i]))
 			return 1;
 	return 0;
 }
 
 /*
- * Read the locale's character set once and open the conversion.  The
- * locale is put back to "C" at once: the rest of the program handles
- * Shift-JIS bytes and must not see them through another locale.
+ * The locale's character set into set.  A locale that is named but not
+ * installed here ("ja_JP.UTF-8" on a machine with C.UTF-8 only) still
+ * says in its name what the terminal speaks.  The locale is put back at
+ * once: the rest of the program handles Shift-JIS bytes and must not
+ * see them through another locale.
  */
+static void locale_set(char *set, size_t size)
+{
+	const char *was = setlocale(LC_CTYPE, 0), *name = 0;
+	char old[64];
+
+	snprintf(old, sizeof old, "%s", was ? was : "C");
+	set[0] = 0;
+	if (setlocale(LC_CTYPE, "")) {
+		snprintf(set, size, "%s", nl_langinfo(CODESET));
+		setlocale(LC_CTYPE, old);
+		return;
+	}
+	const char *vars[] = { "LC_ALL", "LC_CTYPE", "LANG" };
+	for (int i = 0; i < 3 && !name; i++)
+		if ((name = getenv(vars[i])) && !name[0])
+			name = 0;
+	if (name && (name = strchr(name, '.')))
+		snprintf(set, size, "%.*s", (int)strcspn(name + 1, "@"), name + 1);
+}
+
+/* Read the locale's character set once and open the conversion. */
 static int term_setup(void)
 {
 	char set[64];
@@ -54,10 +84,7 @@ static int term_setup(void)
 	if (term_state)
 		return term_state > 0;
 	term_state = -1;
-	if (!setlocale(LC_CTYPE, ""))
-		return 0;
-	snprintf(set, sizeof set, "%s", nl_langinfo(CODESET));
-	setlocale(LC_CTYPE, "C");
+	locale_set(set, sizeof set);
 	if (!set[0] || named(set, sjis_names, sizeof sjis_names / sizeof *sjis_names) ||
 	    named(set, raw_names, sizeof raw_names / sizeof *raw_names))
 		return 0;
@@ -88,6 +115,7 @@ int term_wants(int fd)
 	return isatty(fd) && term_setup();
 }
 
+/* The first byte of a double-byte character, and the bytes that end one. */
 static int lead_byte(int c)
 {
 	return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
