@@ -41,6 +41,10 @@ struct hfile {
 	size_t rpos, rlen;	/* next byte, bytes held */
 	long rbase;		/* file offset of rb[0] */
 	int rend, rerr;		/* a read found the end; a read failed */
+	/* what the file is, noted when it was opened (an open file stays it) */
+	int known;
+	unsigned long dev, ino;
+	unsigned mode;
 };
 
 extern hfile *hin, *hout, *herr;	/* standard input, output, error */
