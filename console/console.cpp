@@ -25,10 +25,13 @@ static const char *shown_name(void)
 
 /*
  * Print the message on standard error, yellow reversed, and end the
- * process with status 2; exit flushes and closes the open streams.
+ * process with status 2; exit flushes and closes the open streams.  An
+ * output not yet complete is dropped, and the older file of its name
+ * stays.
  */
 void fatal_error(const char *text)
 {
+	hdrop_all();
 	hprintf(herr, "\033[33;7m%s(%u) : fatal error : %s\033[0m\n",
 	    shown_name(), cur_line_no, text);
 	hflush(herr);

@@ -27,4 +27,7 @@ int hn_join_path(char *out, const char *dir, const char *name);
 /* stream.cpp: the FILE of a stream, the standard ones bound on first use */
 FILE *hn_fp(hfile *f);
 
+/* atomic.cpp: close an output of hopen_out, in place or dropped */
+int hn_close_out(hfile *f);
+
 #endif
