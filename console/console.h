@@ -19,7 +19,7 @@ enum {
 enum { IB_END = 2 };		/* ibgets: nothing more (never a flag) */
 
 extern const char *cur_file_name;	/* shown as "NULL" when none */
-extern u16 cur_line_no;
+extern u32 cur_line_no;		/* line of the input that messages name */
 extern hfile *msg_stream;		/* error lines and questions */
 extern u16 error_count;			/* error lines of this pass */
 extern int emit_enabled;		/* 0 during counting passes */

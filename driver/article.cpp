@@ -138,7 +138,7 @@ u16 emit_article(void)
 	body_loop(in_stream, buf);
 	if (sig_stream) {
 		const char *name = cur_file_name;
-		u16 line = cur_line_no;
+		u32 line = cur_line_no;
 		u8 end = article_end;
 		cur_section = 1;
 		cur_file_name = option_set.signature_file;

@@ -37,6 +37,8 @@ struct hfile {
 	int text;		/* DOS text translation on */
 	int eof;		/* a 0x1A byte was met */
 	int own;		/* close fp on hclose */
+	int tty;		/* a terminal that wants its text converted */
+	int lead;		/* a lead byte waiting for its second byte */
 	int pend;		/* an output of hopen_out not yet in place */
 };
 

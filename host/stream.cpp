@@ -13,11 +13,14 @@
 #include "host/host.h"
 #include "host/local.h"
 
-static hfile std_in = { 0, 1, 0, 0, 0 }, std_out = { 0, 1, 0, 0, 0 },
-    std_err = { 0, 1, 0, 0, 0 };
+static hfile std_in = { 0, 1, 0, 0, 0, 0, 0 }, std_out = { 0, 1, 0, 0, 0, 0, 0 },
+    std_err = { 0, 1, 0, 0, 0, 0, 0 };
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
 
-/* The standard streams are bound on first use, so that tests may swap them. */
+/*
+ * The standard streams are bound on first use, so that tests may swap
+ * them; an output bound to a terminal may want its text converted.
+ */
 FILE *hn_fp(hfile *f)
 {
 	if (!f->fp) {
@@ -27,8 +30,22 @@ FILE *hn_fp(hfile *f)
 			f->fp = stdout;
 		else if (f == &std_err)
 			f->fp = stderr;
+		if (f->fp && f != &std_in)
+			f->tty = term_wants(fileno(f->fp));
 	}
 	return f->fp;
+}
+
+/* n bytes as they are; 0 or -1. */
+int hn_write(hfile *f, const char *s, size_t n)
+{
+	return fwrite(s, 1, n, hn_fp(f)) == n ? 0 : -1;
+}
+
+/* n bytes of text, converted on their way to a terminal; 0 or -1. */
+static int put_bytes(hfile *f, const char *s, size_t n)
+{
+	return f->tty ? term_write(f, s, n) : hn_write(f, s, n);
 }
 
 
@@ -86,6 +103,8 @@ hfile *hopen(const char *name, const char *mode)
 	f->fp = fp;
 	f->text = !bin;
 	f->own = 1;
+	if (mode[0] != 'r' || plus)
+		f->tty = term_wants(fd);	/* CON, /dev/tty */
 	return f;
 }
 
@@ -107,8 +126,10 @@ int hclose(hfile *f)
 
 	if (!f)
 		return 0;
+	if (f->tty && term_end(f))
+		r = -1;
 	if (f == hin || f == hout || f == herr)
-		return fflush(hn_fp(f)) == 0 && !ferror(hn_fp(f)) ? 0 : -1;
+		return r == 0 && fflush(hn_fp(f)) == 0 && !ferror(hn_fp(f)) ? 0 : -1;
 	if (f->pend)
 		return hn_close_out(f);
 	if (ferror(f->fp))
@@ -174,7 +195,13 @@ char *hgets(char *buf, int n, hfile *f)
 int hputc(int c, hfile *f)
 {
 	FILE *fp = hn_fp(f);
+	char b = (char)c;
 
+	if (f->tty) {
+		if (f->text && c == '\n')
+			return term_write(f, "\r\n", 2) ? -1 : '\n';
+		return term_write(f, &b, 1) ? -1 : (c & 0xff);
+	}
 	if (f->text && c == '\n' && putc('\r', fp) == EOF)
 		return -1;
 	return putc(c, fp) == EOF ? -1 : (c & 0xff);
@@ -182,18 +209,17 @@ int hputc(int c, hfile *f)
 
 int hputs(const char *s, hfile *f)
 {
-	FILE *fp = hn_fp(f);
-
+	hn_fp(f);
 	if (!f->text)
-		return fputs(s, fp) == EOF ? -1 : 0;
+		return put_bytes(f, s, strlen(s));
 	while (*s) {
 		const char *nl = strchr(s, '\n');
 		size_t n = nl ? (size_t)(nl - s) : strlen(s);
-		if (n && fwrite(s, 1, n, fp) != n)
+		if (n && put_bytes(f, s, n))
 			return -1;
 		s += n;
 		if (nl) {
-			if (fwrite("\r\n", 1, 2, fp) != 2)
+			if (put_bytes(f, "\r\n", 2))
 				return -1;
 			s++;
 		}
@@ -233,6 +259,9 @@ size_t hread(void *buf, size_t n, hfile *f)
 
 size_t hwrite(const void *buf, size_t n, hfile *f)
 {
+	hn_fp(f);
+	if (f->tty)
+		return term_write(f, (const char *)buf, n) ? 0 : n;
 	return fwrite(buf, 1, n, hn_fp(f));
 }
 
