@@ -265,6 +265,8 @@ int hn_close_out(hfile *f)
 
 	if (!r)
 		r = commit(s);
+	if (!r && !s->old)
+		hn_created(s->dst);	/* a name the lookup may not know yet */
 	if (fclose(f->fp) != 0)
 		r = -1;
 	if (r && s->tmp[0])

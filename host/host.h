@@ -39,6 +39,11 @@ struct hfile {
 	int own;		/* close fp on hclose */
 	int tty;		/* a terminal that wants its text converted */
 	int lead;		/* a lead byte waiting for its second byte */
+	/* a regular file read as text: read in blocks, past stdio */
+	char *rb;		/* the block buffer, or 0 */
+	size_t rpos, rlen;	/* next byte, bytes held */
+	long rbase;		/* file offset of rb[0] */
+	int rend, rerr;		/* a read found the end; a read failed */
 	int pend;		/* an output of hopen_out not yet in place */
 };
 
@@ -50,6 +55,7 @@ int hclose(hfile *f);			/* 0, or -1 when a write failed */
 int hgetc(hfile *f);			/* -1 at the end */
 int hungetc(int c, hfile *f);
 char *hgets(char *buf, int n, hfile *f);	/* as fgets */
+int hgetline(hfile *f, char *buf, int n);	/* bytes stored, as hgets */
 int hputc(int c, hfile *f);
 int hputs(const char *s, hfile *f);
 int hprintf(hfile *f, const char *fmt, ...)

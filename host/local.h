@@ -20,6 +20,7 @@ int hn_device(const char *piece, const char *dev);	/* the bare name */
 int hn_fold(char c);			/* ASCII letters in upper case */
 int hn_same_name(const char *a, const char *b);	/* without regard to case */
 int hn_find_nocase(const char *dir, char *want);	/* 0 when found */
+void hn_created(const char *path);	/* a file this run made there */
 
 /* find.cpp: dir "/" name into out (PATHSZ bytes); -1 when it does not fit */
 int hn_join_path(char *out, const char *dir, const char *name);

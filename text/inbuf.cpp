@@ -24,7 +24,7 @@ u8 article_end;
  */
 static int ib_refill(hfile *f)
 {
-	int c, n = 0;
+	int n;
 	size_t len;
 
 	if (herror(f))
@@ -33,13 +33,7 @@ static int ib_refill(hfile *f)
 		article_end = 0;
 		return -1;
 	}
-	inbuf[0] = 0;
-	while (n < LINESZ - 1 && (c = hgetc(f)) >= 0) {
-		inbuf[n++] = (char)c;
-		if (c == '\n')
-			break;
-	}
-	inbuf[n] = 0;
+	n = hgetline(f, inbuf, LINESZ);
 	if (herror(f))
 		fatal_error(M_READERR);
 	if (!n) {
