@@ -43,6 +43,7 @@ const char M_MACROVF[] = "マクロ置換で行バッファがあふれました
 const char M_UNDEFMAC[] = "未定義のマクロ %c%c があります.";
 const char M_UNDEFENV[] = "指定された環境変数 %s は未定義です.";
 const char M_UNSETTLED[] = "マクロ置換が確定しません. 記述を変更して下さい.";
+const char M_MANYNAMES[] = "ファイル名が多すぎます. ワイルドカードはMOXELが展開するよう引用符で囲んで下さい.";
 
 /* the warnings of line_flags, by bit number; bit 1 has no text */
 const char *const flag_texts[7] = {

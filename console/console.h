@@ -71,6 +71,7 @@ extern const char M_MACROVF[];
 extern const char M_UNDEFMAC[];		/* "%c%c" */
 extern const char M_UNDEFENV[];		/* "%s" */
 extern const char M_UNSETTLED[];
+extern const char M_MANYNAMES[];	/* a shell-expanded wildcard */
 extern const char *const flag_texts[7];	/* by bit number of line_flags */
 
 /* Notes and questions */

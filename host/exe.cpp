@@ -453,7 +453,15 @@ void hreplace_drop(hfile *f)
 	hclose(f);
 	if (repl.tmp[0])
 		unlink(repl.tmp);
+	repl.tmp[0] = 0;
 	repl.f = 0;
+}
+
+/* A fatal stop or a signal: the new file's name goes; only unlinks. */
+void hn_replace_abandon(void)
+{
+	if (repl.tmp[0])
+		unlink(repl.tmp);
 }
 
 /* Make a rename in the directory of path lasting; failures change nothing. */
@@ -503,8 +511,10 @@ int hreplace_commit(hfile *f, const hstamp *old)
 	repl.f = 0;
 	if (hclose(f) != 0 || rename(repl.tmp, repl.path) != 0) {
 		unlink(repl.tmp);
+		repl.tmp[0] = 0;
 		return -1;
 	}
+	repl.tmp[0] = 0;
 	sync_dir(repl.path);
 	return 0;
 }
