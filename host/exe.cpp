@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -400,6 +401,24 @@ static int name_new(int fd)
 }
 
 /*
+ * name_new with the signals that end a run held back until repl.tmp
+ * knows the name, so that their handler can take it away.
+ */
+static int named(int fd)
+{
+	sigset_t hold, was;
+
+	sigemptyset(&hold);
+	sigaddset(&hold, SIGINT);
+	sigaddset(&hold, SIGTERM);
+	sigaddset(&hold, SIGHUP);
+	sigprocmask(SIG_BLOCK, &hold, &was);
+	int r = name_new(fd);
+	sigprocmask(SIG_SETMASK, &was, 0);
+	return r;
+}
+
+/*
  * Begin the replacement of the file at path: a new file beside it
  * holding a copy of all its bytes, open for reading and writing without
  * translation.  The old file's permission bits and modification time are
@@ -504,7 +523,7 @@ int hreplace_commit(hfile *f, const hstamp *old)
 		/* not allowed: the new file stays the user's */
 	}
 	if (fchmod(fd, old->mode) != 0 || futimens(fd, ts) != 0 ||
-	    fsync(fd) != 0 || (!repl.tmp[0] && name_new(fd))) {
+	    fsync(fd) != 0 || (!repl.tmp[0] && named(fd))) {
 		hreplace_drop(f);
 		return -1;
 	}

@@ -177,9 +177,10 @@ TEST(own_exe, a_run_cut_short_while_replacing_the_program)
 		ASSERT_TRUE(WIFSIGNALED(st)) << c.sig;
 		EXPECT_EQ(WTERMSIG(st), c.sig);
 		EXPECT_EQ(read_file(exe), orig);
-		if (c.sig == SIGTERM)
+		if (c.sig == SIGTERM) {
 			EXPECT_EQ(entries(d), (std::set<std::string>{ "moxel" }))
 			    << "SIGTERM takes the new file away itself";
+		}
 		/* whatever is left beside it, the next run takes away */
 		run_result r = run_moxel({ "/H" }, d, {}, "", exe);
 		EXPECT_EQ(r.status, 0);
