@@ -62,6 +62,19 @@ int hisdevice(hfile *f);		/* a character device (tty, null) */
 int hrereadable(hfile *f);		/* can be read again from its start */
 int hsame_stream(hfile *a, hfile *b);	/* two open streams on one file */
 
+/*
+ * An anonymous file, removed when it is closed: bytes go in with hwrite
+ * untranslated and are read back as text after hseek to 0.
+ */
+hfile *htemp(void);
+
+/* ---------------------------------------------------------------------
+ * Character sets.  The Shift-JIS (CP932) form of a Unicode character,
+ * written to out: 1 or 2 bytes, 0 when it has none, -1 when this host
+ * cannot convert at all.
+ */
+int hsjis_of(unsigned long cp, u8 *out);
+
 /* ---------------------------------------------------------------------
  * Names.  "\" and "/" separate, a drive "X:" is dropped, "CON" is the
  * controlling terminal and "NUL" the null device, and a name that does

@@ -101,6 +101,21 @@ hfile *hwrap(FILE *fp, int text)
 	return f;
 }
 
+hfile *htemp(void)
+{
+	FILE *fp = tmpfile();
+
+	if (!fp)
+		return 0;
+	hfile *f = hwrap(fp, 1);
+	if (!f) {
+		fclose(fp);
+		return 0;
+	}
+	f->own = 1;
+	return f;
+}
+
 int hclose(hfile *f)
 {
 	int r = 0;
