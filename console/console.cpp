@@ -23,13 +23,22 @@ static const char *shown_name(void)
 	return cur_file_name ? cur_file_name : "NULL";
 }
 
+/* NO_COLOR set and not empty: messages without colour on every stream. */
+static int no_color(void)
+{
+	const char *v = hgetenv("NO_COLOR");
+
+	return v && v[0];
+}
+
 /*
  * Print the message on standard error, yellow reversed, and end the
  * process with status 2; exit flushes and closes the open streams.
  */
 void fatal_error(const char *text)
 {
-	hprintf(herr, "\033[33;7m%s(%lu) : fatal error : %s\033[0m\n",
+	hprintf(herr, no_color() ? "%s(%lu) : fatal error : %s\n" :
+	    "\033[33;7m%s(%lu) : fatal error : %s\033[0m\n",
 	    shown_name(), cur_line_no, text);
 	hflush(herr);
 	exit(2);
@@ -42,11 +51,12 @@ void fatal_error(const char *text)
 void report_always(const char *text)
 {
 	hfile *f = msg_stream ? msg_stream : herr;
+	int color = !option_set.msg_to_stdout && !no_color();
 
-	if (!option_set.msg_to_stdout)
+	if (color)
 		hputs("\033[36;7m", f);
 	hprintf(f, "%s(%lu) : error : %s", shown_name(), cur_line_no, text);
-	if (!option_set.msg_to_stdout)
+	if (color)
 		hputs("\033[0m", f);
 	hputc('\n', f);
 	error_count++;
@@ -63,7 +73,10 @@ void report_error(const char *text)
 /* One highlighted piece of a note, always on standard error. */
 void print_note(const char *text)
 {
-	hprintf(herr, "\033[37;7m%s\033[0m", text);
+	if (no_color())
+		hputs(text, herr);
+	else
+		hprintf(herr, "\033[37;7m%s\033[0m", text);
 }
 
 /* One error line for each warning bit of a display line, in bit order. */

@@ -227,6 +227,14 @@ int moxel_main(int argc, char **argv)
 		cur_file_name = in_file;
 	}
 
+	/*
+	 * --version is answered alone: given with --help, /H, /WP or /W it
+	 * still prints only the version, and nothing is embedded.
+	 */
+	if (version_request) {
+		print_version();
+		return 0;
+	}
 	int acted = 0;
 	if (embed_request) {
 		if (option_set.embed_mode)

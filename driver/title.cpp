@@ -197,9 +197,9 @@ void emit_title(void)
 	strcpy(t, title_line);
 	if (option_set.macro_scope >= 2)
 		expand_macros(t);
+	/* both lines had their codes converted when they were read */
 	expand_tabs(t);
 	trim_right(t);
-	convert_codes(t);
 	if (!sig_stream || !sig_title[0]) {
 		flags = reread(o, t);
 		if (flags & LF_FORCED)
@@ -210,7 +210,6 @@ void emit_title(void)
 			expand_macros(s);
 		expand_tabs(s);
 		trim_right(s);
-		convert_codes(s);
 		title_check(s);
 		if (disp_width(s) > w)
 			fatal_error(M_SIGWIDE);

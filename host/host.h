@@ -34,6 +34,13 @@ struct hfile {
 	int text;		/* DOS text translation on */
 	int eof;		/* a 0x1A byte was met */
 	int own;		/* close fp on hclose */
+	int tty;		/* a terminal that wants its text converted */
+	int lead;		/* a lead byte waiting for its second byte */
+	/* a regular file read as text: read in blocks, past stdio */
+	char *rb;		/* the block buffer, or 0 */
+	size_t rpos, rlen;	/* next byte, bytes held */
+	long rbase;		/* file offset of rb[0] */
+	int rend, rerr;		/* a read found the end; a read failed */
 };
 
 extern hfile *hin, *hout, *herr;	/* standard input, output, error */
@@ -44,6 +51,7 @@ int hclose(hfile *f);			/* 0, or -1 when a write failed */
 int hgetc(hfile *f);			/* -1 at the end */
 int hungetc(int c, hfile *f);
 char *hgets(char *buf, int n, hfile *f);	/* as fgets */
+int hgetline(hfile *f, char *buf, int n);	/* bytes stored, as hgets */
 int hputc(int c, hfile *f);
 int hputs(const char *s, hfile *f);
 int hprintf(hfile *f, const char *fmt, ...)

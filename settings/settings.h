@@ -111,6 +111,7 @@ int match_name(const char *name, const char *pat);
 
 /* help.cpp */
 void print_help(int level);
+void print_version(void);		/* --version */
 void print_settings(void);
 
 #endif

@@ -164,9 +164,12 @@ int pattern_list_match(const char *name, const char *var)
 	while (*v && !hit) {
 		size_t n = strcspn(v, ";");
 		const char *pat = v;
-		for (size_t i = 0; i < n; i++)
-			if (v[i] == '\\' || v[i] == '/')
+		for (size_t i = 0; i < n; i++) {
+			if (is_lead(v[i]) && i + 1 < n)
+				i++;	/* a second byte 5Ch is no "\" */
+			else if (v[i] == '\\' || v[i] == '/')
 				pat = v + i + 1;
+		}
 		size_t k = n - (size_t)(pat - v);
 		if (k) {
 			char *p = (char *)malloc(k + 1);

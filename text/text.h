@@ -18,6 +18,11 @@ static inline int is_lead(int c)
 	return sjis_class[c & 0xff] & CL_LEAD;
 }
 
+static inline int is_trail(int c)
+{
+	return sjis_class[c & 0xff] & CL_TRAIL;
+}
+
 u16 char_kind(int c);			/* 1 lead byte, 2 otherwise */
 u16 last_char_kind(const char *s);
 u16 disp_width(const char *s);

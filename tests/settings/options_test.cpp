@@ -78,7 +78,7 @@ TEST(parse_number, rules)
 	} cases[] = {
 		{ "+x", 1, 1 }, { "-x", 0, 1 }, { "x", 1, 0 }, { "", 1, 0 },
 		{ "42x", 42, 2 }, { "007", 7, 3 }, { "65535", 65535, 5 },
-		{ "65536", 0, 5 }, { "65617", 81, 5 },
+		{ "0000065535", 65535, 10 },
 	};
 	for (const auto &c : cases) {
 		const char *p = c.text;
@@ -215,6 +215,10 @@ TEST(parse_options, refusals)
 		{ "/AD3", num }, { "/W3", num }, { "/SW256", num }, { "/CA2", num },
 		{ "/CH2", num }, { "/CJ4", num }, { "/CK4", num }, { "/D2", num },
 		{ "/D0X=1", num },
+		/* numbers that do not fit 16 bits */
+		{ "/T65536", num }, { "/T65537", num }, { "/E65537", num },
+		{ "/R65551", num }, { "/LT65536", num }, { "/LT65637", num },
+		{ "/ND99999999999", num },
 		{ "/S+" + std::string(128, 'a'), sig },
 	};
 	for (const auto &c : cases) {

@@ -105,9 +105,11 @@ TEST(patterns, pattern_list_match_elements)
 		{ "ａｒｔ.txt", "ＡＲＴ.TXT", true },
 		{ "VERYLONGPATTERN.TEXT", "VERYLONGPATTERN.TEXT", true },
 		{ "VERYLONGPATTERN.TEXT", "VERYLONG.TEX", false },
-		/* every 0x5C byte separates, that of 表 too */
-		{ "\x95\x5c.TXT", "A.TXT", true },
-		{ "\x95\x5c.TXT", "A.DOC", false },
+		/* the second byte 5Ch of 表 is no separator */
+		{ "\x95\x5c.TXT", "A.TXT", false },
+		{ "\x95\x5c.TXT", "\x95\x5c.TXT", true },
+		{ "X\\\x95\x5c*.TXT", "\x95\x5c" "1.TXT", true },
+		{ "\x95\x5c\\A.TXT", "A.TXT", true },
 	};
 	clear_pattern_vars();
 	EXPECT_FALSE(pattern_list_match("NOTE.DOC", "MOXELF0"));
