@@ -46,6 +46,7 @@ const char M_UNSETTLED[] = "マクロ置換が確定しません. 記述を変�
 const char M_BADUTF8[] = "UTF-8として正しくないバイトがあります.";
 const char M_NOSJIS[] = "シフトJISにない文字があります. 〓に変換しました.";
 const char M_NOCONV[] = "UTF-8を変換できません.";
+const char M_MANYNAMES[] = "ファイル名が多すぎます. ワイルドカードはMOXELが展開するよう引用符で囲んで下さい.";
 
 /* the warnings of line_flags, by bit number; bit 1 has no text */
 const char *const flag_texts[7] = {

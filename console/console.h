@@ -74,6 +74,7 @@ extern const char M_UNSETTLED[];
 extern const char M_BADUTF8[];
 extern const char M_NOSJIS[];
 extern const char M_NOCONV[];
+extern const char M_MANYNAMES[];	/* a shell-expanded wildcard */
 extern const char *const flag_texts[7];	/* by bit number of line_flags */
 
 /* Notes and questions */

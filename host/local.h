@@ -34,4 +34,7 @@ int term_wants(int fd);			/* 1: convert what goes to fd */
 int term_write(hfile *f, const char *s, size_t n);	/* 0 or -1 */
 int term_end(hfile *f);			/* a waiting lead byte shown alone */
 
+/* atomic.cpp: close an output of hopen_out, in place or dropped */
+int hn_close_out(hfile *f);
+
 #endif

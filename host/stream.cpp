@@ -15,7 +15,7 @@
 
 enum { RBSZ = 64 * 1024 };	/* block of a file read as text */
 
-#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
+#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
 static hfile std_in = STD_TEXT, std_out = STD_TEXT, std_err = STD_TEXT;
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
 
@@ -135,21 +135,6 @@ hfile *hwrap(FILE *fp, int text)
 	return f;
 }
 
-hfile *htemp(void)
-{
-	FILE *fp = tmpfile();
-
-	if (!fp)
-		return 0;
-	hfile *f = hwrap(fp, 1);
-	if (!f) {
-		fclose(fp);
-		return 0;
-	}
-	f->own = 1;
-	return f;
-}
-
 int hclose(hfile *f)
 {
 	int r = 0;
@@ -160,6 +145,8 @@ int hclose(hfile *f)
 		r = -1;
 	if (f == hin || f == hout || f == herr)
 		return r == 0 && fflush(hn_fp(f)) == 0 && !ferror(hn_fp(f)) ? 0 : -1;
+	if (f->pend)
+		return hn_close_out(f);
 	if (ferror(f->fp))
 		r = -1;
 	if (f->own) {
@@ -490,4 +477,71 @@ int hrereadable(hfile *f)
 	struct stat st;
 
 	return fstat(fileno(hn_fp(f)), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long hsize(hfile *f)
+{
+	struct stat st;
+
+	return fstat(fileno(hn_fp(f)), &st) == 0 ? (long)st.st_size : -1;
+}
+
+/*
+ * Copy what f gives, to its end, into a temporary file without a name
+ * (gone at exit whatever ends the run), to be read as DOS text from its
+ * start.  Every byte is kept; the text translation happens on reading.
+ */
+hfile *htemp(void)
+{
+	FILE *fp = tmpfile();
+
+	if (!fp)
+		return 0;
+	hfile *f = hwrap(fp, 1);
+	if (!f) {
+		fclose(fp);
+		return 0;
+	}
+	f->own = 1;
+	return f;
+}
+
+hfile *hspool(hfile *f)
+{
+	char buf[65536];
+	size_t n;
+	hfile *h = htemp();
+
+	if (!h)
+		return 0;
+	FILE *in = hn_fp(f), *tmp = h->fp;
+	while ((n = fread(buf, 1, sizeof buf, in)) > 0)
+		if (fwrite(buf, 1, n, tmp) != n)
+			break;
+	if (ferror(in) || fflush(tmp) != 0 || ferror(tmp) || fseek(tmp, 0, SEEK_SET)) {
+		hclose(h);
+		return 0;
+	}
+	return h;
+}
+
+int hident_of(hfile *f, hident *id)
+{
+	struct stat st;
+
+	if (fstat(fileno(hn_fp(f)), &st) != 0)
+		return -1;
+	id->dev = st.st_dev;
+	id->ino = st.st_ino;
+	return 0;
+}
+
+int hident_is(const char *name, const hident *id)
+{
+	char path[PATHSZ];
+	struct stat st;
+
+	host_name(name, path);
+	return path[0] && stat(path, &st) == 0 && st.st_dev == id->dev &&
+	    st.st_ino == id->ino;
 }
