@@ -76,7 +76,12 @@ int hrereadable(hfile *f);		/* can be read again from its start */
 int hsame_stream(hfile *a, hfile *b);	/* two open streams on one file */
 long hsize(hfile *f);			/* its size now, or -1 */
 
-/* Standard input copied whole to a temporary that can be read again. */
+/*
+ * An anonymous file, removed when it is closed: bytes go in with hwrite
+ * untranslated and are read back as text after hseek to 0.  hspool
+ * fills one with standard input, so that it can be read again.
+ */
+hfile *htemp(void);
 hfile *hspool(hfile *f);		/* a text stream at 0, or none */
 
 /* Which file an open stream is, to know a name for it later. */
@@ -101,6 +106,13 @@ void hdrop_all(void);
 void hcatch_signals(void);
 int htemp_name(const char *name);	/* a temporary's name: never an input */
 extern int hatomic_named;		/* tests: named temporaries only */
+
+/* ---------------------------------------------------------------------
+ * Character sets.  The Shift-JIS (CP932) form of a Unicode character,
+ * written to out: 1 or 2 bytes, 0 when it has none, -1 when this host
+ * cannot convert at all.
+ */
+int hsjis_of(unsigned long cp, u8 *out);
 
 /* ---------------------------------------------------------------------
  * Names.  "\" and "/" separate, a drive "X:" is dropped, "CON" is the
