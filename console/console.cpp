@@ -9,7 +9,7 @@
 #include "settings/settings.h"
 
 const char *cur_file_name;
-u16 cur_line_no;
+u32 cur_line_no;
 hfile *msg_stream;
 u16 error_count;
 int emit_enabled = 1;
@@ -23,13 +23,25 @@ static const char *shown_name(void)
 	return cur_file_name ? cur_file_name : "NULL";
 }
 
+/* NO_COLOR set and not empty: messages without colour on every stream. */
+static int no_color(void)
+{
+	const char *v = hgetenv("NO_COLOR");
+
+	return v && v[0];
+}
+
 /*
  * Print the message on standard error, yellow reversed, and end the
- * process with status 2; exit flushes and closes the open streams.
+ * process with status 2; exit flushes and closes the open streams.  An
+ * output not yet complete is dropped, and the older file of its name
+ * stays.
  */
 void fatal_error(const char *text)
 {
-	hprintf(herr, "\033[33;7m%s(%u) : fatal error : %s\033[0m\n",
+	hdrop_all();
+	hprintf(herr, no_color() ? "%s(%lu) : fatal error : %s\n" :
+	    "\033[33;7m%s(%lu) : fatal error : %s\033[0m\n",
 	    shown_name(), cur_line_no, text);
 	hflush(herr);
 	exit(2);
@@ -42,11 +54,12 @@ void fatal_error(const char *text)
 void report_always(const char *text)
 {
 	hfile *f = msg_stream ? msg_stream : herr;
+	int color = !option_set.msg_to_stdout && !no_color();
 
-	if (!option_set.msg_to_stdout)
+	if (color)
 		hputs("\033[36;7m", f);
-	hprintf(f, "%s(%u) : error : %s", shown_name(), cur_line_no, text);
-	if (!option_set.msg_to_stdout)
+	hprintf(f, "%s(%lu) : error : %s", shown_name(), cur_line_no, text);
+	if (color)
 		hputs("\033[0m", f);
 	hputc('\n', f);
 	error_count++;
@@ -63,7 +76,10 @@ void report_error(const char *text)
 /* One highlighted piece of a note, always on standard error. */
 void print_note(const char *text)
 {
-	hprintf(herr, "\033[37;7m%s\033[0m", text);
+	if (no_color())
+		hputs(text, herr);
+	else
+		hprintf(herr, "\033[37;7m%s\033[0m", text);
 }
 
 /* One error line for each warning bit of a display line, in bit order. */

@@ -30,10 +30,11 @@ int process_file(void);
 /* ---- article run and paging (article.cpp) ---- */
 struct in_mark {
 	long pos;
-	u16 line_no;
+	u32 line_no;
 };
 
 extern in_mark article_start;
+extern long in_size;		/* the input's size when opened; -1 unknown */
 
 int run_article(void);
 void page_check(void);
@@ -51,7 +52,7 @@ void merge_path(char *path, const char *drv, const char *dir,
 
 /* ---- title and signature (title.cpp) ---- */
 extern char title_line[1024], sig_title[1024];
-extern u16 title_line_no;
+extern u32 title_line_no;
 
 void read_title(void);
 void emit_title(void);

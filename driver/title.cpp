@@ -15,7 +15,7 @@
 #include "text/text.h"
 
 char title_line[1024], sig_title[1024];
-u16 title_line_no;
+u32 title_line_no;
 
 enum {
 	SHORTEST = 10,		/* fewest bytes of title kept when it is cut */
@@ -61,7 +61,7 @@ const char *copy_whole_chars(char *dst, const char *src, int n)
 static void title_message(const char *text)
 {
 	const char *name = cur_file_name;
-	u16 line = cur_line_no;
+	u32 line = cur_line_no;
 
 	cur_file_name = in_path;
 	cur_line_no = title_line_no;
@@ -160,7 +160,7 @@ void read_title(void)
 	cur_section = 99;
 	if (sig_stream) {
 		const char *name = cur_file_name;
-		u16 line = cur_line_no;
+		u32 line = cur_line_no;
 		u16 flags;
 
 		cur_file_name = option_set.signature_file;
@@ -197,9 +197,9 @@ void emit_title(void)
 	strcpy(t, title_line);
 	if (option_set.macro_scope >= 2)
 		expand_macros(t);
+	/* both lines had their codes converted when they were read */
 	expand_tabs(t);
 	trim_right(t);
-	convert_codes(t);
 	if (!sig_stream || !sig_title[0]) {
 		flags = reread(o, t);
 		if (flags & LF_FORCED)
@@ -210,7 +210,6 @@ void emit_title(void)
 			expand_macros(s);
 		expand_tabs(s);
 		trim_right(s);
-		convert_codes(s);
 		title_check(s);
 		if (disp_width(s) > w)
 			fatal_error(M_SIGWIDE);
@@ -246,7 +245,7 @@ void emit_title(void)
 	flags |= title_check(o);
 	/* its warnings name the title's line, on every page */
 	const char *name = cur_file_name;
-	u16 line = cur_line_no;
+	u32 line = cur_line_no;
 	cur_file_name = in_path;
 	cur_line_no = title_line_no;
 	put_line(o, flags & (u16)~(LF_FORCED | IB_END));

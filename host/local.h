@@ -1,7 +1,7 @@
 /*
  * local.h - what the files of the platform layer share among themselves
- * and nobody above them calls: the pieces of DOS names and the standard
- * streams' FILE.
+ * and nobody above them calls: the pieces of DOS names, the standard
+ * streams' FILE and the conversion for a terminal.
  */
 #ifndef HOST_LOCAL_H
 #define HOST_LOCAL_H
@@ -20,11 +20,24 @@ int hn_device(const char *piece, const char *dev);	/* the bare name */
 int hn_fold(char c);			/* ASCII letters in upper case */
 int hn_same_name(const char *a, const char *b);	/* without regard to case */
 int hn_find_nocase(const char *dir, char *want);	/* 0 when found */
+void hn_created(const char *path);	/* a file this run made there */
 
 /* find.cpp: dir "/" name into out (PATHSZ bytes); -1 when it does not fit */
 int hn_join_path(char *out, const char *dir, const char *name);
 
+/* exe.cpp: remove the name of a replacement under way (signal-safe) */
+void hn_replace_abandon(void);
+
 /* stream.cpp: the FILE of a stream, the standard ones bound on first use */
 FILE *hn_fp(hfile *f);
+int hn_write(hfile *f, const char *s, size_t n);	/* unconverted; 0 or -1 */
+
+/* term.cpp: Shift-JIS text converted for a terminal of another locale */
+int term_wants(int fd);			/* 1: convert what goes to fd */
+int term_write(hfile *f, const char *s, size_t n);	/* 0 or -1 */
+int term_end(hfile *f);			/* a waiting lead byte shown alone */
+
+/* atomic.cpp: close an output of hopen_out, in place or dropped */
+int hn_close_out(hfile *f);
 
 #endif

@@ -4,6 +4,7 @@
  * name missing as written without regard to case.
  */
 #include <dirent.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -106,26 +107,148 @@ int hn_same_name(const char *a, const char *b)
 	return *a == *b;
 }
 
+/* ---------------------------------------------------------------------
+ * The letter-case-blind lookup.  A directory is read once a run: its
+ * names are kept in a table keyed by the name with ASCII letters folded,
+ * and what this run creates in it is added, so that writing many files
+ * into one directory never reads it again.  Directories are told apart
+ * by device and inode, whatever path names them.
+ */
+
+struct dir_names {
+	dev_t dev;
+	ino_t ino;
+	char **slot;		/* open addressing; 0 = free */
+	size_t cap, count;	/* cap a power of two */
+	dir_names *next;
+};
+
+static dir_names *dir_list;
+
+/* The hash of a name as hn_same_name compares it. */
+static size_t name_hash(const char *p)
+{
+	size_t h = 2166136261u;
+
+	while (*p) {
+		if (hn_lead(*p) && p[1]) {
+			h = (h ^ (u8)p[0]) * 16777619u;
+			h = (h ^ (u8)p[1]) * 16777619u;
+			p += 2;
+		} else
+			h = (h ^ (u8)hn_fold(*p++)) * 16777619u;
+	}
+	return h;
+}
+
+/* The slot of name in t: the one holding an equal name, or a free one. */
+static char **name_slot(dir_names *t, const char *name)
+{
+	size_t i = name_hash(name) & (t->cap - 1);
+
+	while (t->slot[i] && !hn_same_name(t->slot[i], name))
+		i = (i + 1) & (t->cap - 1);
+	return &t->slot[i];
+}
+
+/* Add name to t unless an equal one is there; -1 when memory runs out. */
+static int name_add(dir_names *t, const char *name)
+{
+	if (2 * (t->count + 1) > t->cap) {
+		size_t cap = t->cap ? 2 * t->cap : 64;
+		char **old = t->slot, **slot = (char **)calloc(cap, sizeof *slot);
+		size_t oldcap = t->cap;
+		if (!slot)
+			return -1;
+		t->slot = slot;
+		t->cap = cap;
+		for (size_t i = 0; i < oldcap; i++)
+			if (old[i])
+				*name_slot(t, old[i]) = old[i];
+		free(old);
+	}
+	char **s = name_slot(t, name);
+	if (*s)
+		return 0;	/* the first of two names equal but for case stays */
+	if (!(*s = strdup(name)))
+		return -1;
+	t->count++;
+	return 0;
+}
+
+/* The names of directory dir ("" the current one), read when first asked. */
+static dir_names *dir_table(const char *dir)
+{
+	struct stat st;
+	dir_names *t;
+
+	if (stat(*dir ? dir : ".", &st) != 0)
+		return 0;
+	for (t = dir_list; t; t = t->next)
+		if (t->dev == st.st_dev && t->ino == st.st_ino)
+			return t;
+	DIR *d = opendir(*dir ? dir : ".");
+	if (!d)
+		return 0;
+	if (!(t = (dir_names *)calloc(1, sizeof *t))) {
+		closedir(d);
+		return 0;
+	}
+	t->dev = st.st_dev;
+	t->ino = st.st_ino;
+	struct dirent *e;
+	while ((e = readdir(d)) != 0)
+		if (name_add(t, e->d_name))
+			break;	/* short of memory: what was read still serves */
+	closedir(d);
+	t->next = dir_list;
+	dir_list = t;
+	return t;
+}
+
 /*
  * Find the entry of dir whose name equals want without regard to case;
- * the name found is written over want.  0 when found.
+ * the name found is written over want.  0 when found.  A name kept from
+ * an earlier reading counts only while it is still there.
  */
 int hn_find_nocase(const char *dir, char *want)
 {
-	DIR *d = opendir(*dir ? dir : ".");
-	struct dirent *e;
-	int found = -1;
+	char path[PATHSZ];
+	struct stat st;
+	dir_names *t = dir_table(dir);
 
-	if (!d)
+	if (!t)
 		return -1;
-	while ((e = readdir(d)) != 0)
-		if (hn_same_name(e->d_name, want)) {
-			strcpy(want, e->d_name);
-			found = 0;
-			break;
+	char *name = *name_slot(t, want);
+	if (!name || hn_join_path(path, *dir ? dir : ".", name) ||
+	    lstat(path, &st) != 0)
+		return -1;
+	strcpy(want, name);
+	return 0;
+}
+
+/*
+ * A file this run has just created at the host path: known to the
+ * lookup of its directory from now on, if that directory was read.
+ */
+void hn_created(const char *path)
+{
+	char dir[PATHSZ];
+	const char *b = strrchr(path, '/');
+	struct stat st;
+	size_t n = b ? (size_t)(b - path) + 1 : 0;
+
+	if (!dir_list || n >= sizeof dir)
+		return;
+	memcpy(dir, path, n);
+	dir[n] = 0;
+	if (stat(n ? dir : ".", &st) != 0)
+		return;
+	for (dir_names *t = dir_list; t; t = t->next)
+		if (t->dev == st.st_dev && t->ino == st.st_ino) {
+			name_add(t, path + n);
+			return;
 		}
-	closedir(d);
-	return found;
 }
 
 /*
@@ -199,13 +322,11 @@ int hpath_arg(const char *text)
 	char dir[PATHSZ];
 	struct stat st;
 
-	if (text[0] != '/')
-		return 0;
-	const char *b = strrchr(text, '/');
-	if (b == text + strspn(text, "/") - 1)
-		return 0;	/* one leading slash only: "/A", "/", "/." */
+	if (text[0] != '/' || !text[strspn(text, "/")])
+		return 0;	/* slashes alone are an empty option */
 	if (stat(text, &st) == 0)
 		return 1;
+	const char *b = strrchr(text, '/');
 	size_t n = (size_t)(b - text);
 	if (n == 0 || n >= sizeof dir)
 		return 0;

@@ -13,11 +13,16 @@
 #include "host/host.h"
 #include "host/local.h"
 
-static hfile std_in = { 0, 1, 0, 0 }, std_out = { 0, 1, 0, 0 },
-    std_err = { 0, 1, 0, 0 };
+enum { RBSZ = 64 * 1024 };	/* block of a file read as text */
+
+#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
+static hfile std_in = STD_TEXT, std_out = STD_TEXT, std_err = STD_TEXT;
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
 
-/* The standard streams are bound on first use, so that tests may swap them. */
+/*
+ * The standard streams are bound on first use, so that tests may swap
+ * them; an output bound to a terminal may want its text converted.
+ */
 FILE *hn_fp(hfile *f)
 {
 	if (!f->fp) {
@@ -27,25 +32,47 @@ FILE *hn_fp(hfile *f)
 			f->fp = stdout;
 		else if (f == &std_err)
 			f->fp = stderr;
+		if (f->fp && f != &std_in)
+			f->tty = term_wants(fileno(f->fp));
 	}
 	return f->fp;
 }
 
+/* n bytes as they are; 0 or -1. */
+int hn_write(hfile *f, const char *s, size_t n)
+{
+	return fwrite(s, 1, n, hn_fp(f)) == n ? 0 : -1;
+}
+
+/* n bytes of text, converted on their way to a terminal; 0 or -1. */
+static int put_bytes(hfile *f, const char *s, size_t n)
+{
+	return f->tty ? term_write(f, s, n) : hn_write(f, s, n);
+}
 
 
-/*
- * Open a DOS name.  Reading never blocks on a FIFO without a writer: it
- * is opened at once, and the article run refuses it as a device.
- */
+
+/* Open a DOS name. */
 hfile *hopen(const char *name, const char *mode)
 {
 	char path[PATHSZ];
-	int flags, fd;
-	const char *fmode;
 
 	host_name(name, path);
 	if (!path[0])
 		return 0;
+	return hopen_path(path, mode);
+}
+
+/*
+ * Open a host path as it is.  Reading never blocks on a FIFO without a
+ * writer: it is opened at once, and the article run refuses it as a
+ * device.
+ */
+hfile *hopen_path(const char *path, const char *mode)
+{
+	int flags, fd;
+	const char *fmode;
+
 	int bin = strchr(mode, 'b') != 0, plus = strchr(mode, '+') != 0;
 	switch (mode[0]) {
 	case 'r':
@@ -66,26 +93,41 @@ hfile *hopen(const char *name, const char *mode)
 	fd = open(path, flags | O_CLOEXEC, 0666);
 	if (fd < 0)
 		return 0;
+	if (flags & O_CREAT)
+		hn_created(path);
 	struct stat st;
-	if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+	if (fstat(fd, &st) != 0)
+		st.st_mode = 0;
+	if (S_ISDIR(st.st_mode)) {
 		close(fd);
 		return 0;
 	}
 	if (flags & O_NONBLOCK)
 		fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+	char *rb = 0;
+	if (mode[0] == 'r' && !plus && !bin && S_ISREG(st.st_mode) &&
+	    !(rb = (char *)malloc(RBSZ))) {
+		close(fd);
+		return 0;
+	}
 	FILE *fp = fdopen(fd, fmode);
 	if (!fp) {
+		free(rb);
 		close(fd);
 		return 0;
 	}
 	hfile *f = (hfile *)calloc(1, sizeof *f);
 	if (!f) {
+		free(rb);
 		fclose(fp);
 		return 0;
 	}
 	f->fp = fp;
+	f->rb = rb;
 	f->text = !bin;
 	f->own = 1;
+	if (mode[0] != 'r' || plus)
+		f->tty = term_wants(fd);	/* CON, /dev/tty */
 	return f;
 }
 
@@ -107,8 +149,12 @@ int hclose(hfile *f)
 
 	if (!f)
 		return 0;
+	if (f->tty && term_end(f))
+		r = -1;
 	if (f == hin || f == hout || f == herr)
-		return fflush(hn_fp(f)) == 0 && !ferror(hn_fp(f)) ? 0 : -1;
+		return r == 0 && fflush(hn_fp(f)) == 0 && !ferror(hn_fp(f)) ? 0 : -1;
+	if (f->pend)
+		return hn_close_out(f);
 	if (ferror(f->fp))
 		r = -1;
 	if (f->own) {
@@ -116,8 +162,48 @@ int hclose(hfile *f)
 			r = -1;
 	} else if (fflush(f->fp) != 0)
 		r = -1;
+	free(f->rb);
 	free(f);
 	return r;
+}
+
+/* ---------------------------------------------------------------------
+ * Reading.  A regular file opened for reading as text is read in blocks
+ * of RBSZ bytes straight from its descriptor; its position, end and error
+ * are kept here, and stdio never reads it.  Other streams go through
+ * stdio a byte at a time.
+ */
+
+/* The next block of a block-read stream; 0 when there is none. */
+static int refill(hfile *f)
+{
+	ssize_t n;
+
+	if (f->rend || f->rerr)
+		return 0;
+	f->rbase += (long)f->rlen;
+	f->rpos = f->rlen = 0;
+	do
+		n = read(fileno(f->fp), f->rb, RBSZ);
+	while (n < 0 && errno == EINTR);
+	if (n < 0) {
+		f->rerr = 1;
+		return 0;
+	}
+	if (n == 0) {
+		f->rend = 1;
+		return 0;
+	}
+	f->rlen = (size_t)n;
+	return 1;
+}
+
+/* One byte of a block-read stream, untranslated; -1 at its end. */
+static inline int rb_getc(hfile *f)
+{
+	if (f->rpos >= f->rlen && !refill(f))
+		return -1;
+	return (u8)f->rb[f->rpos++];
 }
 
 /* One byte; a text stream drops CR and ends at 0x1A. */
@@ -129,7 +215,7 @@ int hgetc(hfile *f)
 	if (f->eof)
 		return -1;
 	for (;;) {
-		c = getc_unlocked(fp);
+		c = f->rb ? rb_getc(f) : getc_unlocked(fp);
 		if (c == EOF)
 			return -1;
 		if (!f->text)
@@ -148,16 +234,74 @@ int hungetc(int c, hfile *f)
 {
 	if (c < 0)
 		return -1;
+	if (f->rb) {
+		if (!f->rpos)
+			return -1;
+		f->rb[--f->rpos] = (char)c;
+		return c;
+	}
 	return ungetc(c, hn_fp(f)) == EOF ? -1 : c;
 }
 
 /* As fgets: at most n - 1 bytes, up to and including a "\n". */
 char *hgets(char *buf, int n, hfile *f)
 {
+	if (n <= 0)
+		return 0;
+	return hgetline(f, buf, n) ? buf : 0;
+}
+
+/*
+ * The bytes of a block-read text stream up to and including a "\n", at
+ * most n - 1 of them kept: CR bytes dropped, a 0x1A ending the text.
+ * The block is searched for those three bytes, not walked.
+ */
+static int rb_getline(hfile *f, char *buf, int n)
+{
+	int i = 0;
+
+	while (i < n - 1 && !f->eof && (f->rpos < f->rlen || refill(f))) {
+		const char *p = f->rb + f->rpos;
+		size_t room = (size_t)(n - 1 - i), k = f->rlen - f->rpos;
+		if (k > room)
+			k = room;
+		const char *nl = (const char *)memchr(p, '\n', k);
+		if (nl)
+			k = (size_t)(nl - p) + 1;
+		const char *sub = (const char *)memchr(p, 0x1A, k);
+		const char *e = sub ? sub : p + k;
+		for (const char *q = p; q < e;) {
+			const char *cr = (const char *)memchr(q, '\r', (size_t)(e - q));
+			size_t m = (size_t)((cr ? cr : e) - q);
+			memcpy(buf + i, q, m);
+			i += (int)m;
+			q += m + (cr != 0);
+		}
+		if (sub) {
+			f->rpos += (size_t)(sub - p) + 1;
+			f->eof = 1;
+			break;
+		}
+		f->rpos += k;
+		if (nl)
+			break;
+	}
+	buf[i] = 0;
+	return i;
+}
+
+/*
+ * As hgets, but the number of bytes kept is returned (a NUL among them
+ * counts).
+ */
+int hgetline(hfile *f, char *buf, int n)
+{
 	int i = 0, c;
 
 	if (n <= 0)
 		return 0;
+	if (f->rb && f->text)
+		return rb_getline(f, buf, n);
 	while (i < n - 1) {
 		if ((c = hgetc(f)) < 0)
 			break;
@@ -166,13 +310,19 @@ char *hgets(char *buf, int n, hfile *f)
 			break;
 	}
 	buf[i] = 0;
-	return i ? buf : 0;
+	return i;
 }
 
 int hputc(int c, hfile *f)
 {
 	FILE *fp = hn_fp(f);
+	char b = (char)c;
 
+	if (f->tty) {
+		if (f->text && c == '\n')
+			return term_write(f, "\r\n", 2) ? -1 : '\n';
+		return term_write(f, &b, 1) ? -1 : (c & 0xff);
+	}
 	if (f->text && c == '\n' && putc('\r', fp) == EOF)
 		return -1;
 	return putc(c, fp) == EOF ? -1 : (c & 0xff);
@@ -180,18 +330,17 @@ int hputc(int c, hfile *f)
 
 int hputs(const char *s, hfile *f)
 {
-	FILE *fp = hn_fp(f);
-
+	hn_fp(f);
 	if (!f->text)
-		return fputs(s, fp) == EOF ? -1 : 0;
+		return put_bytes(f, s, strlen(s));
 	while (*s) {
 		const char *nl = strchr(s, '\n');
 		size_t n = nl ? (size_t)(nl - s) : strlen(s);
-		if (n && fwrite(s, 1, n, fp) != n)
+		if (n && put_bytes(f, s, n))
 			return -1;
 		s += n;
 		if (nl) {
-			if (fwrite("\r\n", 1, 2, fp) != 2)
+			if (put_bytes(f, "\r\n", 2))
 				return -1;
 			s++;
 		}
@@ -226,38 +375,70 @@ int hprintf(hfile *f, const char *fmt, ...)
 
 size_t hread(void *buf, size_t n, hfile *f)
 {
+	if (f->rb) {
+		size_t got = 0;
+		while (got < n && (f->rpos < f->rlen || refill(f))) {
+			size_t k = f->rlen - f->rpos;
+			if (k > n - got)
+				k = n - got;
+			memcpy((char *)buf + got, f->rb + f->rpos, k);
+			f->rpos += k;
+			got += k;
+		}
+		return got;
+	}
 	return fread(buf, 1, n, hn_fp(f));
 }
 
 size_t hwrite(const void *buf, size_t n, hfile *f)
 {
+	hn_fp(f);
+	if (f->tty)
+		return term_write(f, (const char *)buf, n) ? 0 : n;
 	return fwrite(buf, 1, n, hn_fp(f));
 }
 
 int heof(hfile *f)
 {
+	if (f->rb)
+		return f->eof || f->rend;
 	return f->eof || feof(hn_fp(f));
 }
 
 int herror(hfile *f)
 {
-	return ferror(hn_fp(f));
+	return f->rerr || ferror(hn_fp(f));
 }
 
 void hclearerr(hfile *f)
 {
 	f->eof = 0;
+	f->rend = f->rerr = 0;
 	clearerr(hn_fp(f));
 }
 
 long htell(hfile *f)
 {
+	if (f->rb)
+		return f->rbase + (long)f->rpos;
 	return ftell(hn_fp(f));
 }
 
 int hseek(hfile *f, long pos)
 {
 	f->eof = 0;
+	if (f->rb) {
+		f->rend = 0;
+		if (pos >= f->rbase && pos <= f->rbase + (long)f->rlen) {
+			f->rpos = (size_t)(pos - f->rbase);
+			return 0;
+		}
+		if (pos < 0 || lseek(fileno(f->fp), pos, SEEK_SET) < 0)
+			return -1;
+		f->rbase = pos;
+		f->rpos = f->rlen = 0;
+		return 0;
+	}
 	return fseek(hn_fp(f), pos, SEEK_SET) == 0 ? 0 : -1;
 }
 
@@ -304,4 +485,71 @@ int hrereadable(hfile *f)
 	struct stat st;
 
 	return fstat(fileno(hn_fp(f)), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long hsize(hfile *f)
+{
+	struct stat st;
+
+	return fstat(fileno(hn_fp(f)), &st) == 0 ? (long)st.st_size : -1;
+}
+
+/*
+ * Copy what f gives, to its end, into a temporary file without a name
+ * (gone at exit whatever ends the run), to be read as DOS text from its
+ * start.  Every byte is kept; the text translation happens on reading.
+ */
+hfile *htemp(void)
+{
+	FILE *fp = tmpfile();
+
+	if (!fp)
+		return 0;
+	hfile *f = hwrap(fp, 1);
+	if (!f) {
+		fclose(fp);
+		return 0;
+	}
+	f->own = 1;
+	return f;
+}
+
+hfile *hspool(hfile *f)
+{
+	char buf[65536];
+	size_t n;
+	hfile *h = htemp();
+
+	if (!h)
+		return 0;
+	FILE *in = hn_fp(f), *tmp = h->fp;
+	while ((n = fread(buf, 1, sizeof buf, in)) > 0)
+		if (fwrite(buf, 1, n, tmp) != n)
+			break;
+	if (ferror(in) || fflush(tmp) != 0 || ferror(tmp) || fseek(tmp, 0, SEEK_SET)) {
+		hclose(h);
+		return 0;
+	}
+	return h;
+}
+
+int hident_of(hfile *f, hident *id)
+{
+	struct stat st;
+
+	if (fstat(fileno(hn_fp(f)), &st) != 0)
+		return -1;
+	id->dev = st.st_dev;
+	id->ino = st.st_ino;
+	return 0;
+}
+
+int hident_is(const char *name, const hident *id)
+{
+	char path[PATHSZ];
+	struct stat st;
+
+	host_name(name, path);
+	return path[0] && stat(path, &st) == 0 && st.st_dev == id->dev &&
+	    st.st_ino == id->ino;
 }

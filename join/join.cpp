@@ -16,7 +16,7 @@
 u8 held_count;
 char held_text[3][HELDSZ];
 u16 held_flags[3];
-u16 held_line_no[3];
+u32 held_line_no[3];
 const char *held_file[3];
 
 enum { ROW = 80 };		/* host columns of one terminal row */
@@ -33,7 +33,7 @@ void write_held(int i)
 {
 	if (held_flags[i]) {
 		const char *name = cur_file_name;
-		u16 line = cur_line_no;
+		u32 line = cur_line_no;
 
 		cur_file_name = held_file[i];
 		cur_line_no = held_line_no[i];

@@ -12,7 +12,7 @@ enum { HELDSZ = 83 };
 extern u8 held_count;
 extern char held_text[3][HELDSZ];
 extern u16 held_flags[3];
-extern u16 held_line_no[3];
+extern u32 held_line_no[3];
 extern const char *held_file[3];
 
 void put_line(char *text, u16 flags);

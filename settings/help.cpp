@@ -1,7 +1,7 @@
 /*
- * help.cpp - the two texts that describe the program instead of running
- * it: the help, brief or full, and the listing of every setting as the
- * option sources have left it, with the date counters.
+ * help.cpp - the texts that describe the program instead of running it:
+ * the help, brief or full, the version, and the listing of every setting
+ * as the option sources have left it, with the date counters.
  */
 #include "console/console.h"
 #include "settings/settings.h"
@@ -64,6 +64,19 @@ void print_help(int level)
 	for (int i = 0; i < HELP_PIECES; i++)
 		if (help_pieces[i].level <= level)
 			hputs(help_pieces[i].text, msg_stream);
+}
+
+/*
+ * --version: the name, the version and what the program is for, on
+ * standard output with plain line ends, as tools of this host print it.
+ */
+void print_version(void)
+{
+	static const char text[] = "moxel " MOXEL_VERSION "\n"
+	    "Shift-JIS Japanese text made ready to post to PC-VAN "
+	    "as articles, BBS messages and mail\n";
+
+	hwrite(text, sizeof text - 1, hout);
 }
 
 /* ---------------------------------------------------------------------

@@ -14,12 +14,12 @@ static int up(int c)
 
 /*
  * The number at the cursor: "+" is 1, "-" is 0, no digit is 1 (nothing
- * consumed), digits are their value in 16 bits.
+ * consumed), digits are their value, which must fit 16 bits.
  */
 u16 parse_number(const char **cur)
 {
 	const char *p = *cur;
-	u16 v = 0;
+	unsigned long v = 0;
 
 	if (*p == '+') {
 		*cur = p + 1;
@@ -31,10 +31,13 @@ u16 parse_number(const char **cur)
 	}
 	if (*p < '0' || *p > '9')
 		return 1;
-	while (*p >= '0' && *p <= '9')
-		v = (u16)(v * 10 + (*p++ - '0'));
+	while (*p >= '0' && *p <= '9') {
+		v = v * 10 + (*p++ - '0');
+		if (v > 0xFFFF)
+			fatal_error(M_BADNUM);
+	}
 	*cur = p;
-	return v;
+	return (u16)v;
 }
 
 /* The value must lie in 0..max; the byte to store. */
@@ -128,6 +131,8 @@ int parse_options(const char *text)
 		p++;
 	if (*p != '-' && *p != '/')
 		return 0;
+	if (p[0] == '-' && !p[1])
+		return 0;	/* standard input or output, as every Unix tool has it */
 	if (hpath_arg(p))
 		return 0;	/* an absolute host path such as /dev/tty */
 	while (long_option(&p))

@@ -104,6 +104,7 @@ int long_option(const char **cur);
 
 /* sources.cpp */
 void read_response_file(const char *name);
+int is_response_file(const char *name);	/* a response file read this run */
 void define_var(const char *text);
 void export_definitions(void);
 void pattern_options(char *name);
@@ -112,6 +113,7 @@ int match_name(const char *name, const char *pat);
 
 /* help.cpp */
 void print_help(int level);
+void print_version(void);		/* --version */
 void print_settings(void);
 
 #endif

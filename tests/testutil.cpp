@@ -86,6 +86,7 @@ run_result run_moxel(const std::vector<std::string> &args,
 		dup2(o, 1);
 		dup2(e, 2);
 		unsetenv("MOXEL");
+		unsetenv("NO_COLOR");
 		for (const auto &kv : env)
 			putenv(strdup(kv.c_str()));
 		std::vector<char *> av;

@@ -53,7 +53,9 @@ static int in_ranges(u16 code, const code_range *r, size_t n)
 /*
  * Control bytes other than the tab become blanks; gaiji (unless /SW8)
  * and, under /K1, machine-dependent characters are reported.  A lone
- * lead byte at the end is no character and is left to trim_right.
+ * lead byte at the end is no character and is left to trim_right; one
+ * followed by a byte that cannot be a second byte (an escape, say) is
+ * passed over alone, so that byte is checked as any other.
  */
 u16 control_check(char *s)
 {
@@ -65,6 +67,10 @@ u16 control_check(char *s)
 		if (is_lead(*p)) {
 			if (!p[1])
 				break;
+			if (!is_trail(p[1])) {
+				p++;
+				continue;
+			}
 			u16 code = (u16)(p[0] << 8 | p[1]);
 			if (in_ranges(code, gaiji_codes, n_gaiji))
 				gaiji = 1;

@@ -56,6 +56,19 @@ static int read_raw(hfile *f)
 	return n;
 }
 
+/* 1 when the piece in inbuf ends its line (or the input). */
+static int ends_line(int n)
+{
+	return n < LINESZ - 1 || inbuf[n - 1] == '\n';
+}
+
+/* Read past the other pieces of a line longer than a piece. */
+static void skip_rest(hfile *f, int n)
+{
+	while (n && !ends_line(n))
+		n = read_raw(f);
+}
+
 /*
  * 1 when the line has the form of a WAPVAN header line: "AD", "BC" or
  * "CC" alone, "F0" with a run of 9..18 digits or "-" (from the "0")
@@ -86,10 +99,11 @@ static int scan_pcauto(hfile *f)
 	int count = 0;
 
 	while (!at_end(f)) {
-		read_raw(f);
+		int n = read_raw(f);
 		count++;
 		if (!strcmp(inbuf, "//\n"))
 			return count;
+		skip_rest(f, n);
 	}
 	return 0;
 }
@@ -100,12 +114,13 @@ static int scan_wapvan(hfile *f)
 	int count = 0;
 
 	while (!at_end(f)) {
-		read_raw(f);
+		int n = read_raw(f);
 		count++;
 		if (inbuf[0] == '\n')
 			return count;
 		if (!is_header_line(inbuf))
 			return 0;
+		skip_rest(f, n);
 	}
 	return 0;
 }
@@ -114,7 +129,9 @@ static int scan_wapvan(hfile *f)
  * Look for the header that file_kind asks for and copy it to the output
  * unchanged; without one the file is read as text from its start, with
  * an error when a particular kind was asked for.  A WAPVAN header turns
- * line joining off for this file unless SW_WAPJOIN is set.
+ * line joining off for this file unless SW_WAPJOIN is set.  A header
+ * line longer than a piece is judged by its first piece and counts as
+ * one line.
  */
 void skip_macro_header(void)
 {
@@ -142,13 +159,15 @@ void skip_macro_header(void)
 			report_error(M_WAPVAN);
 		return;
 	}
-	cur_line_no = (u16)(cur_line_no + count);
-	while (count-- > 0 && !at_end(in_stream)) {
+	cur_line_no += count;
+	while (count > 0 && !at_end(in_stream)) {
 		int n = read_raw(in_stream);
 		if (!n)
 			break;
 		for (int i = 0; i < n; i++)
 			hputc((u8)inbuf[i], out_stream);
+		if (ends_line(n))
+			count--;
 	}
 	inbuf[0] = 0;
 }

@@ -2,7 +2,8 @@
  * console_test.cpp - the catalogue comes out as Shift-JIS bytes, and the
  * console primitives write exactly their formats: the coloured or plain
  * error line, silence during counting passes, the warnings of a line's
- * flags in bit order, notes, the progress counter and the summary box.
+ * flags in bit order, notes, the progress counter and the summary box;
+ * and all of them without colour when NO_COLOR is set and not empty.
  */
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "console/console.h"
 #include "settings/settings.h"
+#include "tests/testutil.h"
 
 TEST(catalogue, texts_are_shift_jis_bytes)
 {
@@ -140,4 +142,42 @@ TEST_F(console, fatal_error_goes_to_standard_error_and_exits_2)
 		cur_line_no = 0;
 		fatal_error("boom");
 	}, testing::ExitedWithCode(2), "\\[33;7mNULL\\(0\\) : fatal error : boom");
+}
+
+/*
+ * NO_COLOR set and not empty drops the colours of the error line, the
+ * notes and the fatal line; the progress counter keeps its cursor move.
+ */
+TEST_F(console, no_color_drops_the_colours)
+{
+	static const struct {
+		const char *value;	/* 0: unset */
+		bool colour;
+	} cases[] = { { 0, true }, { "", true }, { "1", false }, { "no", false } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.value ? c.value : "(unset)");
+		if (c.value)
+			setenv("NO_COLOR", c.value, 1);
+		else
+			unsetenv("NO_COLOR");
+		size_t e0 = err().size(), m0 = msg().size();
+		report_error("x");
+		print_note("=== ");
+		show_progress(16);
+		std::string e = err().substr(e0), m = msg().substr(m0);
+		unsetenv("NO_COLOR");
+		EXPECT_EQ(m, c.colour ? "\033[36;7mART.TXT(12) : error : x\033[0m\r\n" :
+		    "ART.TXT(12) : error : x\r\n");
+		EXPECT_EQ(e, c.colour ? "\033[37;7m=== \033[0m   16\033[5D" :
+		    "===    16\033[5D");
+
+		std::vector<std::string> env;
+		if (c.value)
+			env.push_back(std::string("NO_COLOR=") + c.value);
+		run_result r = run_moxel({ "NONE.TXT" }, make_tmpdir(), env);
+		EXPECT_EQ(r.status, 2);
+		EXPECT_EQ(r.err, std::string(c.colour ? "\033[33;7m" : "") +
+		    "NONE.TXT(0) : fatal error : " + M_NOINPUT +
+		    (c.colour ? "\033[0m\r\n" : "\r\n"));
+	}
 }

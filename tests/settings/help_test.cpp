@@ -3,7 +3,8 @@
  * exit status 0 (also for a run without arguments or without an input
  * file), and the settings listing on standard output: the defaults,
  * values without a name, the switch line, the signature file, the /D+
- * definitions and the counter block of /W2.
+ * definitions and the counter block of /W2.  --help is /HELP; --version
+ * prints its two lines alone.
  */
 #include <gtest/gtest.h>
 
@@ -90,6 +91,10 @@ TEST(help, brief_and_full)
 		{ { "/HELP", "/H" }, {}, &brief_help },		/* the last one given */
 		{ {}, { "MOXEL=/HELP" }, &full_help },
 		{ { "/E1", "/H" }, {}, &brief_help },		/* /E acts per file only */
+		{ { "--help" }, {}, &full_help },
+		{ { "/H", "--help", "ART.TXT" }, {}, &full_help },
+		{ { "--help", "/H" }, {}, &brief_help },
+		{ {}, { "MOXEL=/T4 --help" }, &full_help },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
@@ -200,6 +205,40 @@ TEST(settings_listing, embedding_shows_what_was_stored)
 	    "/W\t使用する");
 	lines = replaced(lines, "アーティクル", "ＢＢＳ");
 	EXPECT_EQ(r.out, listing(lines + "署名ファイル\t/S+\t使用しない\n"));
+}
+
+/*
+ * --version wherever options are read, on standard output with plain
+ * line ends; whatever else the run asks is left undone, the embedding
+ * of /W1 included.
+ */
+TEST(version, printed_alone)
+{
+	static const std::string want = "moxel " MOXEL_VERSION "\n"
+	    "Shift-JIS Japanese text made ready to post to PC-VAN as articles, "
+	    "BBS messages and mail\n";
+	static const struct {
+		std::vector<std::string> args;
+		std::vector<std::string> env;
+	} cases[] = {
+		{ { "--version" }, {} },
+		{ { "--help", "--version", "/WP" }, {} },
+		{ { "/W1", "--version", "ART.TXT" }, {} },
+		{ {}, { "MOXEL=--version" } },
+	};
+	EXPECT_STREQ(MOXEL_VERSION, "1.5.0");
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.args));
+		std::string d = make_tmpdir();
+		write_file(d + "/ART.TXT", "Title\n");
+		std::string exe = own_copy(d), before = read_file(exe);
+		run_result r = run_moxel(c.args, d, c.env, "", exe);
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.out, want);
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(read_file(exe), before);
+		EXPECT_EQ(read_file(d + "/ART.TXT"), "Title\n");
+	}
 }
 
 TEST(settings_listing, counter_block_with_w2)

@@ -1,6 +1,6 @@
 /*
  * options_bb_test.cpp - option texts read the way a user may write them:
- * second letters met after a value, numbers that wrap at 16 bits,
+ * second letters met after a value, the largest 16-bit numbers,
  * numbers after separators, /S names ending at "/", help letters after a
  * value; the whole listing after every source has spoken (option area,
  * MOXEL, a response file, the arguments, /D+ from each); per-file options
@@ -29,21 +29,14 @@ static void clean(void)
 }
 
 /* Each text against the defaults: only the changes named are made. */
-TEST(option_text_bb, late_letters_wraps_and_separators)
+TEST(option_text_bb, late_letters_limits_and_separators)
 {
 	typedef std::function<void(void)> change;
 	const struct {
 		const char *text;
 		change apply;
 	} cases[] = {
-		/* values wrap at 16 bits before the range is checked */
-		{ "/T65537", [] {} },
-		{ "/T65536", [] { option_set.tab_size = 0; } },
-		{ "/T65615", [] { option_set.tab_size = 79; } },
-		{ "/E65537", [] { option_set.msg_to_stdout = 1; } },
-		{ "/LT65637", [] { option_set.join_lines = 1; } },
-		{ "/LT65536", [] {} },
-		{ "/R65551", [] { option_set.join_min = 15; } },
+		/* the largest values that fit 16 bits */
 		{ "/NP65534", [] { article_no = 65535; } },
 		{ "/ND65535", [] {} },
 		/* the second letter is looked for after the value */
@@ -113,8 +106,8 @@ TEST(option_text_bb, refusals_after_late_letters)
 		{ "/HELP5", bad },	/* "5" is a letter here */
 		{ "/HEL/P", bad },
 		{ "/HELPELP", bad },
-		{ "/T65616", num },	/* 80 after the wrap */
-		{ "/R65536", num },	/* 0 after the wrap */
+		{ "/T65616", num },	/* more than 16 bits */
+		{ "/R65536", num },
 		{ "/LT65538", num },
 		{ "/S+W256", num },
 		/* the blank takes "-" as its value, so "5" is a letter */
@@ -144,7 +137,7 @@ TEST(option_text_bb, listing_after_every_source)
 	write_file(d + "/RES", crlf("/T6\n  -b /sw9\n/D+C=resp \x81\x40\t\n"
 	    "/S+署名.SIG\n"));
 	r = run_moxel({ "@RES",
-	    "/t65538l2Lt101r3p2o1c+k1cJ2ch1ca1rp3dv1e65537ad2",
+	    "/t2l2Lt101r3p2o1c+k1cJ2ch1ca1rp3dv1e1ad2",
 	    "/S5X.SIG/m", "/D+B=cmd", "/WP", "ART.TXT" }, d,
 	    { "MOXEL=/t5k1 /D+A=moxel" }, "", exe);
 	EXPECT_EQ(r.status, 0);

@@ -105,9 +105,11 @@ TEST(patterns, pattern_list_match_elements)
 		{ "ａｒｔ.txt", "ＡＲＴ.TXT", true },
 		{ "VERYLONGPATTERN.TEXT", "VERYLONGPATTERN.TEXT", true },
 		{ "VERYLONGPATTERN.TEXT", "VERYLONG.TEX", false },
-		/* every 0x5C byte separates, that of 表 too */
-		{ "\x95\x5c.TXT", "A.TXT", true },
-		{ "\x95\x5c.TXT", "A.DOC", false },
+		/* the second byte 5Ch of 表 is no separator */
+		{ "\x95\x5c.TXT", "A.TXT", false },
+		{ "\x95\x5c.TXT", "\x95\x5c.TXT", true },
+		{ "X\\\x95\x5c*.TXT", "\x95\x5c" "1.TXT", true },
+		{ "\x95\x5c\\A.TXT", "A.TXT", true },
 	};
 	clear_pattern_vars();
 	EXPECT_FALSE(pattern_list_match("NOTE.DOC", "MOXELF0"));
@@ -254,7 +256,7 @@ TEST(response_file, options_and_names)
 	EXPECT_EQ(r.out, "T\r\nb\r\n..");
 	/* names: the command line's first, then the file's; the rest ignored */
 	write_file(d + "/N.RSP", "OUT2.TXT\nEXTRA.TXT\n");
-	r = run_moxel({ "ARTICLE.TXT", "@N.RSP", "EXTRA2.TXT" }, d);
+	r = run_moxel({ "ARTICLE.TXT", "@N.RSP" }, d);
 	EXPECT_EQ(r.err, announce("ARTICLE.TXT", "OUT2.TXT") + summary(1));
 	EXPECT_EQ(read_file(d + "/OUT2.TXT"), marked);
 

@@ -110,6 +110,9 @@ TEST_F(check, control_bytes_become_blanks)
 		{ "ab\x1b", "ab", LF_CTRL },
 		{ "a\tb", "a\tb", 0 },
 		{ "\x7f", "\x7f", 0 },
+		/* a lead byte before a byte that is no second byte is alone */
+		{ "\x88\x1b[2J", "\x88 [2J", LF_CTRL },
+		{ "a\x88\x07\x88\x9f", "a\x88 \x88\x9f", LF_CTRL },
 	};
 	run_cases(check_line, cases, sizeof cases / sizeof cases[0]);
 }
@@ -122,7 +125,8 @@ TEST_F(check, gaiji_and_machine_dependent_codes)
 	} cases[] = {
 		{ "\xeb\x9e", 0, 0, 0 },
 		{ "\xeb\x9f", LF_GAIJI, 0, LF_GAIJI },
-		{ "\xed\x3f", LF_GAIJI, 0, LF_GAIJI },
+		{ "\xec\xfc", LF_GAIJI, 0, LF_GAIJI },
+		{ "\xed\x3f", 0, 0, 0 },	/* 3Fh is no second byte */
 		{ "\xed\x40", 0, 0, LF_MACHDEP },
 		{ "\xee\xfc", 0, 0, LF_MACHDEP },
 		{ "\xef\x40", 0, 0, 0 },

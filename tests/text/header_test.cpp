@@ -297,14 +297,36 @@ TEST_F(header_scan, header_of_a_later_article)
 	EXPECT_EQ(rest(), "Title\n");
 }
 
-TEST_F(header_scan, long_header_line_counts_in_pieces)
+TEST_F(header_scan, long_header_line_counts_once)
 {
 	std::string big(1500, 'x');
 	input(big + "\n//\nTitle\n");
 	scan(1);
 	EXPECT_EQ(output(), big + "\r\n//\r\n");
-	EXPECT_EQ(cur_line_no, 3);
+	EXPECT_EQ(cur_line_no, 2);
 	EXPECT_EQ(rest(), "Title\n");
+
+	/* the piece after the first 1023 bytes is no "//" line of its own */
+	restart();
+	std::string cut(1023, 'x');
+	input(cut + "//\n//\nTitle\n");
+	scan(1);
+	EXPECT_EQ(output(), cut + "//\r\n//\r\n");
+	EXPECT_EQ(cur_line_no, 2);
+	EXPECT_EQ(rest(), "Title\n");
+
+	/* nor a WAPVAN line judged on its own, nor its empty line */
+	restart();
+	input("ABCDE " + cut + "\n\nTitle\n");
+	scan(2);
+	EXPECT_EQ(output(), "ABCDE " + cut + "\r\n\r\n");
+	EXPECT_EQ(cur_line_no, 2);
+	EXPECT_EQ(rest(), "Title\n");
+	restart();
+	input(cut + "\n\nTitle\n");
+	scan(2);
+	EXPECT_EQ(output(), "");
+	EXPECT_EQ(errors(), error_line("IN.TXT", 0, M_WAPVAN));
 }
 
 TEST_F(header_scan, header_line_with_a_nul_byte_copied_whole)

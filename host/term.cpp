@@ -1,0 +1,199 @@
+/*
+ * term.cpp - text for a terminal that does not speak Shift-JIS.  A
+ * stream bound to a terminal, when the locale names another character
+ * set, gets every Shift-JIS character converted on its way out; ASCII,
+ * and with it every escape sequence, passes as it is.  Files, pipes and
+ * other devices never come here.
+ */
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "host/host.h"
+#include "host/local.h"
+
+static int term_state;		/* 0 not asked yet, 1 convert, -1 never */
+static iconv_t term_cd;		/* CP932 to the locale's character set */
+static char bad_char[8];	/* U+FFFD there, or "?" */
+static size_t bad_len;
+
+/* Character sets that are Shift-JIS already, without case, "-" or "_". */
+static const char *const sjis_names[] = {
+	"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J", "MSKANJI",
+};
+
+/*
+ * The C locale's ASCII says nothing about the terminal, so its bytes are
+ * left alone too: every Japanese text would otherwise become "?".
+ */
+static const char *const raw_names[] = {
+	"ANSIX3.41968", "ASCII", "USASCII",
+};
+
+/* Whether set is one of names, without regard to case, "-" and "_". */
+static int named(const char *set, const char *const *names, size_t n)
+{
+	char key[64];
+	size_t k = 0;
+
+	for (; *set && k < sizeof key - 1; set++)
+		if (*set != '-' && *set != '_')
+			key[k++] = (char)(*set >= 'a' && *set <= 'z' ? *set - 32 : *set);
+	key[k] = 0;
+	for (size_t i = 0; i < n; i++)
+		if (!strcmp(key, names[i]))
+			return 1;
+	return 0;
+}
+
+/*
+ * The locale's character set into set.  A locale that is named but not
+ * installed here ("ja_JP.UTF-8" on a machine with C.UTF-8 only) still
+ * says in its name what the terminal speaks.  The locale is put back at
+ * once: the rest of the program handles Shift-JIS bytes and must not
+ * see them through another locale.
+ */
+static void locale_set(char *set, size_t size)
+{
+	const char *was = setlocale(LC_CTYPE, 0), *name = 0;
+	char old[64];
+
+	snprintf(old, sizeof old, "%s", was ? was : "C");
+	set[0] = 0;
+	if (setlocale(LC_CTYPE, "")) {
+		snprintf(set, size, "%s", nl_langinfo(CODESET));
+		setlocale(LC_CTYPE, old);
+		return;
+	}
+	const char *vars[] = { "LC_ALL", "LC_CTYPE", "LANG" };
+	for (int i = 0; i < 3 && !name; i++)
+		if ((name = getenv(vars[i])) && !name[0])
+			name = 0;
+	if (name && (name = strchr(name, '.')))
+		snprintf(set, size, "%.*s", (int)strcspn(name + 1, "@"), name + 1);
+}
+
+/* Read the locale's character set once and open the conversion. */
+static int term_setup(void)
+{
+	char set[64];
+
+	if (term_state)
+		return term_state > 0;
+	term_state = -1;
+	locale_set(set, sizeof set);
+	if (!set[0] || named(set, sjis_names, sizeof sjis_names / sizeof *sjis_names) ||
+	    named(set, raw_names, sizeof raw_names / sizeof *raw_names))
+		return 0;
+	term_cd = iconv_open(set, "CP932");
+	if (term_cd == (iconv_t)-1)
+		return 0;
+
+	iconv_t u = iconv_open(set, "UTF-8");
+	char fffd[] = "\xEF\xBF\xBD", *in = fffd, *out = bad_char;
+	size_t inleft = 3, outleft = sizeof bad_char;
+	bad_len = 0;
+	if (u != (iconv_t)-1) {
+		if (iconv(u, &in, &inleft, &out, &outleft) != (size_t)-1 && !inleft)
+			bad_len = sizeof bad_char - outleft;
+		iconv_close(u);
+	}
+	if (!bad_len) {
+		bad_char[0] = '?';
+		bad_len = 1;
+	}
+	term_state = 1;
+	return 1;
+}
+
+/* Whether text written to descriptor fd is to be converted. */
+int term_wants(int fd)
+{
+	return isatty(fd) && term_setup();
+}
+
+/* The first byte of a double-byte character, and the bytes that end one. */
+static int lead_byte(int c)
+{
+	return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+static int trail_byte(int c)
+{
+	return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
+/*
+ * One non-ASCII character (one byte, or a lead and a trail byte) into
+ * out, which has room for 16 bytes; its length there.  What does not
+ * convert, and the user-defined area F040-F9FC that the locale has no
+ * glyph for, is U+FFFD.
+ */
+static size_t put_char(const u8 *c, size_t n, char *out)
+{
+	char *in = (char *)c, *o = out;
+	size_t inleft = n, outleft = 16;
+
+	if (n == 2 && c[0] >= 0xF0 && c[0] <= 0xF9)
+		inleft = 0;
+	else if (iconv(term_cd, &in, &inleft, &o, &outleft) == (size_t)-1)
+		iconv(term_cd, 0, 0, 0, 0);
+	if (inleft || o == out) {
+		memcpy(out, bad_char, bad_len);
+		return bad_len;
+	}
+	return (size_t)(o - out);
+}
+
+/*
+ * Write n bytes of Shift-JIS text to f, converted.  A lead byte that
+ * ends the text waits in f->lead for the next write; a lead byte
+ * followed by a byte that cannot end a character is shown as U+FFFD and
+ * the byte after it stands on its own.
+ */
+int term_write(hfile *f, const char *s, size_t n)
+{
+	const u8 *p = (const u8 *)s, *end = p + n;
+	char buf[1024];
+	size_t len = 0;
+
+	while (p < end) {
+		if (len > sizeof buf - 32) {
+			if (hn_write(f, buf, len))
+				return -1;
+			len = 0;
+		}
+		if (f->lead) {
+			u8 c[2] = { (u8)f->lead, *p };
+			f->lead = 0;
+			if (trail_byte(*p)) {
+				len += put_char(c, 2, buf + len);
+				p++;
+			} else {
+				memcpy(buf + len, bad_char, bad_len);
+				len += bad_len;
+			}
+			continue;
+		}
+		if (*p < 0x80)
+			buf[len++] = (char)*p;
+		else if (lead_byte(*p))
+			f->lead = *p;
+		else
+			len += put_char(p, 1, buf + len);
+		p++;
+	}
+	return len ? hn_write(f, buf, len) : 0;
+}
+
+/* A lead byte still waiting when the stream is closed is shown alone. */
+int term_end(hfile *f)
+{
+	if (!f->lead)
+		return 0;
+	f->lead = 0;
+	return hn_write(f, bad_char, bad_len);
+}

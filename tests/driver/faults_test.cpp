@@ -1,0 +1,98 @@
+/*
+ * faults_test.cpp - whole runs over inputs that used to give a wrong or
+ * unsafe result: line numbers past 65,535 in messages (the summary's
+ * 16-bit line counter stays as it is); a lead byte before an escape; the
+ * title's ruled lines under /CK2 /CJ2; a MOXELF pattern with 表; a
+ * header line longer than 1023 bytes.
+ */
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/driver/console_text.h"
+#include "tests/testutil.h"
+
+static std::string error_line(const std::string &name, unsigned long line,
+    const std::string &msg)
+{
+	return "\033[36;7m" + name + "(" + std::to_string(line) +
+	    ") : error : " + msg + "\033[0m\r\n";
+}
+
+/* A control code on line 70,002 is reported there, not on line 4,466. */
+TEST(faults, line_numbers_in_messages_go_past_65535)
+{
+	std::string d = make_tmpdir();
+	std::string body;
+	for (int i = 0; i < 70000; i++)
+		body += "a\r\n";
+	write_file(d + "/A.TXT", "T\r\n" + body + "b\001c\r\n");
+	run_result r = run_moxel({ "A.TXT", "B.TXT" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(read_file(d + "/B.TXT"), "T\r\n" + body + "b c\r\n..\r\n");
+	EXPECT_EQ(r.err, announce("A.TXT", "B.TXT") +
+	    error_line("A.TXT", 70002,
+	    "制御コードがあります. スペースに変換しました.") +
+	    error_line("A.TXT", 70002, "本文の行数が 200行を越えています.") +
+	    summary(70001 % 65536, 2));
+}
+
+/* The escape after a lead byte is no second byte: replaced and reported. */
+TEST(faults, escape_after_a_lead_byte_is_a_control_code)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\r\n\x88\x1b[2Jx\r\n");
+	run_result r = run_moxel({ "A.TXT", "B.TXT" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(read_file(d + "/B.TXT"), "T\r\n\x88 [2Jx\r\n..\r\n");
+	EXPECT_EQ(r.err, announce("A.TXT", "B.TXT") + error_line("A.TXT", 2,
+	    "制御コードがあります. スペースに変換しました.") + summary(1, 1));
+}
+
+/*
+ * /CJ2 turns JIS ruled lines into NEC ones and /CK2 NEC into JIS, one
+ * conversion per character: the title's ┌ comes out as the body's does,
+ * and so does the signature title's.
+ */
+TEST(faults, title_codes_are_converted_once)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "┌題\r\n┌本文\r\n");
+	write_file(d + "/S.SIG", "┌署名\r\n");
+	run_result r = run_moxel({ "/CK2", "/CJ2", "A.TXT", "B.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(read_file(d + "/B.TXT"),
+	    "\x86\xae題\r\n\x86\xae本文\r\n..\r\n");
+	r = run_moxel({ "/CK2", "/CJ2", "/SS.SIG", "A.TXT", "C.TXT" }, d);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(read_file(d + "/C.TXT"), "\x86\xae題\x86\xae署名\r\n"
+	    "\x86\xae本文\r\n..\r\n");
+}
+
+/* MOXELF0=表.TXT names that file only, not every .TXT file. */
+TEST(faults, pattern_with_a_second_byte_5c)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/表.TXT", "T\r\na\tb\r\n");
+	write_file(d + "/A.TXT", "T\r\na\tb\r\n");
+	std::vector<std::string> env = { "MOXELF0=表.TXT", "MOXELO0=/T2" };
+	run_result r = run_moxel({ "表.TXT", "表.OUT" }, d, env);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(read_file(d + "/表.OUT"), "T\r\na b\r\n..\r\n");
+	r = run_moxel({ "A.TXT", "A.OUT" }, d, env);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(read_file(d + "/A.OUT"), "T\r\na       b\r\n..\r\n");
+}
+
+/* A PC-AUTO header line of 1500 bytes is one line in the line numbers. */
+TEST(faults, long_header_line_counts_once)
+{
+	std::string d = make_tmpdir();
+	std::string head = std::string(1500, 'x') + "\r\n//\r\n";
+	write_file(d + "/A.TXT", head + "T\r\nb\001c\r\n");
+	run_result r = run_moxel({ "/N1", "A.TXT", "B.TXT" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(read_file(d + "/B.TXT"), head + "T\r\nb c\r\n..\r\n");
+	EXPECT_EQ(r.err, announce("A.TXT", "B.TXT") + error_line("A.TXT", 4,
+	    "制御コードがあります. スペースに変換しました.") + summary(1, 1));
+}

@@ -1,0 +1,262 @@
+/*
+ * term_test.cpp - what a terminal of a UTF-8 locale shows: messages,
+ * notes, the summary, the overwrite question and the article converted
+ * from Shift-JIS, escape sequences unchanged, U+FFFD for what does not
+ * convert, characters written a byte at a time; and the Shift-JIS bytes
+ * that a pipe, or a terminal of a locale without another character set,
+ * still gets.
+ */
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testutil.h"
+
+struct screen_result {
+	int status;
+	std::string screen;	/* every byte the terminal got */
+	std::string piped;	/* standard output, when it went to a pipe */
+};
+
+/*
+ * Run the program on a pseudo-terminal that is its standard output and
+ * error and its controlling terminal, with only the environment given
+ * (and PATH).  The terminal does no output processing, so the screen is
+ * the program's bytes and the echo of what is typed; answer is typed
+ * once the overwrite question is on the screen.  With piped, standard
+ * output is a pipe instead.
+ */
+static screen_result run_screen(const std::vector<std::string> &args,
+    const std::string &dir, const std::vector<std::string> &env,
+    const std::string &answer = "", bool piped = false)
+{
+	screen_result r = { -1, "", "" };
+	int master, pfd[2] = { -1, -1 };
+	if (piped && pipe(pfd) != 0)
+		return r;
+	pid_t pid = forkpty(&master, 0, 0, 0);
+	if (pid == 0) {
+		struct termios t;
+		if (tcgetattr(0, &t) == 0) {
+			t.c_oflag &= ~OPOST;
+			tcsetattr(0, TCSANOW, &t);
+		}
+		if (piped) {
+			dup2(pfd[1], 1);
+			close(pfd[0]);
+			close(pfd[1]);
+		}
+		if (chdir(dir.c_str()) != 0)
+			_exit(126);
+		clearenv();
+		setenv("PATH", "/usr/bin:/bin", 1);
+		for (const auto &kv : env)
+			putenv(strdup(kv.c_str()));
+		std::vector<char *> av;
+		av.push_back((char *)MOXEL_BIN);
+		for (const auto &a : args)
+			av.push_back((char *)a.c_str());
+		av.push_back(0);
+		execv(MOXEL_BIN, av.data());
+		_exit(127);
+	}
+	if (pid < 0)
+		return r;
+	if (piped)
+		close(pfd[1]);
+	bool asked = answer.empty(), open_tty = true, open_pipe = piped;
+	time_t start = time(0);
+	while ((open_tty || open_pipe) && time(0) - start < 20) {
+		struct pollfd p[2] = { { master, POLLIN, 0 }, { pfd[0], POLLIN, 0 } };
+		char buf[512];
+		if (poll(p, piped ? 2 : 1, 100) <= 0)
+			continue;
+		if (open_tty && p[0].revents) {
+			ssize_t n = read(master, buf, sizeof buf);
+			if (n <= 0)
+				open_tty = false;
+			else
+				r.screen.append(buf, (size_t)n);
+		}
+		if (open_pipe && p[1].revents) {
+			ssize_t n = read(pfd[0], buf, sizeof buf);
+			if (n <= 0)
+				open_pipe = false;
+			else
+				r.piped.append(buf, (size_t)n);
+		}
+		if (!asked && r.screen.find("[y/n] :") != std::string::npos) {
+			asked = write(master, answer.data(), answer.size()) ==
+			    (ssize_t)answer.size();
+		}
+	}
+	int st = 0;
+	if (open_tty || open_pipe)
+		kill(pid, SIGKILL);
+	waitpid(pid, &st, 0);
+	close(master);
+	if (piped)
+		close(pfd[0]);
+	r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	return r;
+}
+
+static const std::string utf8 = "LC_ALL=C.UTF-8";
+static const std::string bad = u8"\uFFFD";
+
+/* The same text as its Shift-JIS bytes and as a UTF-8 terminal shows it. */
+struct both {
+	std::string sjis, shown;
+};
+
+static std::string summary_box(int lines, int errors, const char *face)
+{
+	return "----------------------------------\r\n"
+	    "  Total Lines    : Title + " + std::to_string(lines) + "\r\n"
+	    "  Total Error(s) : " + std::to_string(errors) + "\r\n"
+	    "  Status         : " + face + "\r\n"
+	    "----------------------------------\r\n";
+}
+
+/*
+ * An article with a gaiji (reported, and U+FFFD on the screen) and a
+ * mixed line ending in "!", which gets the 0xA0 guard (U+FFFD too).
+ */
+static const char art_in[] = "タイトル\n本文です\xEB\x9F\nabc　です!\n";
+
+static const both art_out = {
+	"タイトル\r\n本文です\xEB\x9F\r\nabc  です!\xA0\r\n..\r\n",
+	u8"タイトル\r\n本文です" + bad + u8"\r\nabc  です!" + bad + "\r\n..\r\n",
+};
+
+static const both art_msgs = {
+	"\033[37;7m=== 処理中 \033[0m\033[37;7mART.TXT\033[0m\033[37;7m ===\r\n\033[0m",
+	u8"\033[37;7m=== 処理中 \033[0m\033[37;7mART.TXT\033[0m\033[37;7m ===\r\n\033[0m",
+};
+
+static const both art_error = {
+	"\033[36;7mART.TXT(2) : error : 外字があります.\033[0m\r\n",
+	u8"\033[36;7mART.TXT(2) : error : 外字があります.\033[0m\r\n",
+};
+
+TEST(terminal, article_and_messages_in_the_locale)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/ART.TXT", art_in);
+	std::string box = summary_box(2, 1, "(^_-;");
+
+	screen_result r = run_screen({ "ART.TXT" }, d, { utf8 });
+	if (r.status == -1)
+		GTEST_SKIP() << "no pseudo-terminal here";
+	EXPECT_EQ(r.status, 1);
+	/* the title goes out before the body line's warning */
+	std::string title = u8"タイトル\r\n";
+	EXPECT_EQ(r.screen, art_msgs.shown + title + art_error.shown +
+	    art_out.shown.substr(title.size()) + box);
+
+	/* the article on a pipe is Shift-JIS; the messages stay converted */
+	r = run_screen({ "ART.TXT" }, d, { utf8 }, "", true);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.piped, art_out.sjis);
+	EXPECT_EQ(r.screen, art_msgs.shown + art_error.shown + box);
+
+	/* files get Shift-JIS under the same locale */
+	run_result f = run_moxel({ "ART.TXT", "OUT.TXT" }, d, { utf8 });
+	EXPECT_EQ(f.status, 1);
+	EXPECT_EQ(read_file(d + "/OUT.TXT"), art_out.sjis);
+	EXPECT_EQ(f.err, "\033[37;7m=== 処理中 \033[0m\033[37;7mART.TXT\033[0m"
+	    "\033[37;7m → \033[0m\033[37;7mOUT.TXT\033[0m\033[37;7m ===\r\n\033[0m" +
+	    art_error.sjis + box);
+}
+
+/*
+ * Which locales convert: a UTF-8 one, also when it is named but not
+ * installed; not the C locale, which names no character set of its own,
+ * and not a Shift-JIS one.
+ */
+TEST(terminal, locales_that_convert)
+{
+	static const struct {
+		std::vector<std::string> env;
+		bool converts;
+	} cases[] = {
+		{ { "LC_ALL=C.UTF-8" }, true },
+		{ { "LANG=C.UTF-8" }, true },
+		{ { "LANG=ja_JP.UTF-8" }, true },
+		{ { "LC_ALL=C.UTF-8", "LANG=ja_JP.SJIS" }, true },
+		{ { "LC_CTYPE=C.utf8", "LANG=C" }, true },
+		{ {}, false },
+		{ { "LC_ALL=C", "LANG=C.UTF-8" }, false },
+		{ { "LANG=ja_JP.SJIS" }, false },
+		{ { "LANG=ja_JP.Shift_JIS" }, false },
+	};
+	std::string d = make_tmpdir();
+	write_file(d + "/ART.TXT", art_in);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::PrintToString(c.env));
+		screen_result r = run_screen({ "ART.TXT" }, d, c.env, "", true);
+		if (r.status == -1)
+			GTEST_SKIP() << "no pseudo-terminal here";
+		EXPECT_EQ(r.piped, art_out.sjis);
+		EXPECT_EQ(r.screen, (c.converts ? art_msgs.shown + art_error.shown :
+		    art_msgs.sjis + art_error.sjis) + summary_box(2, 1, "(^_-;"));
+	}
+}
+
+/*
+ * A PC-AUTO header is copied to the output a byte at a time and as it
+ * is, so its characters reach the terminal split over writes: each one
+ * still converts, and a byte that stands for no character is U+FFFD.
+ */
+TEST(terminal, header_bytes_written_one_at_a_time)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/ART.TXT",
+	    "漢字の見出し ｶﾅ\n"
+	    "\x80|\xA0|\xFD|\xF0\x40|\xEB\x40|\x85\x40\n"	/* no characters */
+	    "lone\x82\n"			/* a lead byte before the line end */
+	    "\x82 x\x82\033[1m太字\033[0m\n"	/* lead bytes before no trail */
+	    "//\n"
+	    "T\n");
+	screen_result r = run_screen({ "/N1", "ART.TXT" }, d, { utf8 });
+	if (r.status == -1)
+		GTEST_SKIP() << "no pseudo-terminal here";
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.screen,
+	    u8"\033[37;7m=== 処理中 \033[0m\033[37;7mART.TXT\033[0m\033[37;7m ===\r\n\033[0m"
+	    u8"漢字の見出し ｶﾅ\r\n" +
+	    bad + "|" + bad + "|" + bad + "|" + bad + "|" + bad + "|" + bad + "\r\n"
+	    "lone" + bad + "\r\n" +
+	    bad + " x" + bad + u8"\033[1m太字\033[0m\r\n"
+	    "//\r\nT\r\n..\r\n" + summary_box(0, 0, "(^_^)\\"));
+}
+
+/* The overwrite question converted, the typed answer echoed after it. */
+TEST(terminal, overwrite_question)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/ART.TXT", "T\nb\n");
+	write_file(d + "/OUT.TXT", "old\r\n");
+	screen_result r = run_screen({ "ART.TXT", "OUT.TXT" }, d, { utf8 }, "y\n");
+	if (r.status == -1)
+		GTEST_SKIP() << "no pseudo-terminal here";
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.screen,
+	    u8"\033[37;7m=== 処理中 \033[0m\033[37;7mART.TXT\033[0m"
+	    u8"\033[37;7m → \033[0m\033[37;7mOUT.TXT\033[0m\033[37;7m ===\r\n\033[0m"
+	    u8"出力ファイルが既に存在します．\r\n"
+	    u8"書き換えてもよろしいですか？[y/n] :y\n" + summary_box(1, 0, "(^_^)\\"));
+	EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\nb\r\n..\r\n");
+}

@@ -1,0 +1,49 @@
+#!/bin/sh
+# install.sh - the installed tree: `cmake --install` into a scratch
+# prefix gives bin/moxel, the manual page and the documentation with the
+# examples; the installed program, run from elsewhere, writes an
+# example's kept output byte for byte; the manual page renders without a
+# single warning (groff with -ww, and mandoc -T lint when it is there).
+#   install.sh CMAKE BUILD_DIR SOURCE_DIR
+set -e
+cmake=$1 build=$2 src=$3
+p=$(mktemp -d)
+trap 'rm -rf "$p"' EXIT
+fail() { echo "install: $*" >&2; exit 1; }
+
+"$cmake" --install "$build" --prefix "$p/usr" >/dev/null
+doc=$p/usr/share/doc/moxel
+for f in bin/moxel share/man/man1/moxel.1 share/doc/moxel/README.md; do
+	[ -f "$p/usr/$f" ] || fail "$f not installed"
+done
+[ -x "$p/usr/bin/moxel" ] || fail "bin/moxel is not executable"
+(cd "$src/examples" && find . -type f | sort) >"$p/want"
+(cd "$doc/examples" && find . -type f | sort) >"$p/got"
+cmp -s "$p/want" "$p/got" || fail "examples differ: $(diff "$p/want" "$p/got")"
+
+# The installed program on an example, in a directory of its own.
+mkdir "$p/run"
+cp "$doc/examples/BBSMSG.TXT" "$doc/examples/SIGN.SIG" "$p/run/"
+(cd "$p/run" && "$p/usr/bin/moxel" /B /S+SIGN.SIG BBSMSG.TXT BBSMSG.UP \
+	2>"$p/err") || fail "moxel failed: $(cat "$p/err")"
+cmp "$p/run/BBSMSG.UP" "$doc/examples/expected/BBSMSG.UP" ||
+	fail "installed moxel wrote other bytes"
+"$p/usr/bin/moxel" --version >"$p/version" || fail "--version failed"
+
+# The manual page is UTF-8: groff reads it through preconv (-k).
+man=$p/usr/share/man/man1/moxel.1
+if command -v groff >/dev/null 2>&1; then
+	groff -k -man -Tutf8 -ww -z "$man" 2>"$p/warn"
+	[ -s "$p/warn" ] && fail "groff: $(cat "$p/warn")"
+	checked=groff
+fi
+if command -v mandoc >/dev/null 2>&1; then
+	mandoc -T lint -W warning "$man" >"$p/warn" 2>&1 ||
+		fail "mandoc: $(cat "$p/warn")"
+	checked="$checked mandoc"
+fi
+if [ -z "$checked" ]; then
+	echo "install: neither groff nor mandoc to check the manual page" >&2
+	exit 77
+fi
+echo "installed tree and manual page checked ($checked)"
