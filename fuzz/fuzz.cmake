@@ -79,10 +79,13 @@ foreach(t ${FZ_TARGETS})
     -Wl,--wrap=exit -Wl,--wrap=_Z7hgetenvPKc -Wl,--wrap=_Z7hputenvPKc)
   if(name STREQUAL "fuzz_run")
     # the whole run: file names kept inside its directory, its own
-    # program image, and the streams it opens closed after a fatal stop
+    # program image, what it opens closed after a fatal stop, and its
+    # character set conversions opened once
     target_link_options(${name} PRIVATE -Wl,--wrap=_Z9host_namePKcPc
-      -Wl,--wrap=_Z9hexe_pathPci -Wl,--wrap=_Z5hopenPKcS0_
-      -Wl,--wrap=_Z6hcloseP5hfile -Wl,--wrap=_Z13hreplace_openPKcP6hstamp)
+      -Wl,--wrap=_Z9hexe_pathPci -Wl,--wrap=fopen -Wl,--wrap=fdopen
+      -Wl,--wrap=tmpfile -Wl,--wrap=fclose -Wl,--wrap=opendir
+      -Wl,--wrap=fdopendir -Wl,--wrap=closedir -Wl,--wrap=iconv_open
+      -Wl,--wrap=iconv_close)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY
     ${CMAKE_BINARY_DIR})

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@
 
 void fz_heap_begin(void);
 void fz_heap_end(void);
+void fz_state_save(void);
+void fz_state_restore(void);
 
 /* =====================================================================
  * The private directory
@@ -159,107 +162,160 @@ int hguard_call(int ax, int bx, int dx, int *rax, int *rcx)
 }
 
 /* =====================================================================
- * Streams the run leaves open when a fatal stop ends it
+ * What a fatal stop leaves open: streams, directories, descriptors
  */
 
-static std::vector<hfile *> open_files, replacing;
+static int running;		/* an input is being run */
+static std::vector<FILE *> files;
+static std::vector<DIR *> dirs;
 
-static void forget(std::vector<hfile *> &v, hfile *f)
+template <class T> static T *note(std::vector<T *> &v, T *p)
+{
+	if (p && running)
+		v.push_back(p);
+	return p;
+}
+
+template <class T> static void forget(std::vector<T *> &v, T *p)
 {
 	for (size_t i = 0; i < v.size(); i++)
-		if (v[i] == f) {
+		if (v[i] == p) {
 			v.erase(v.begin() + (long)i);
 			return;
 		}
 }
 
-extern "C" hfile *__real__Z5hopenPKcS0_(const char *name, const char *mode);
-extern "C" hfile *__wrap__Z5hopenPKcS0_(const char *name, const char *mode)
-{
-	hfile *f = __real__Z5hopenPKcS0_(name, mode);
+extern "C" {
+FILE *__real_fopen(const char *path, const char *mode);
+FILE *__real_fdopen(int fd, const char *mode);
+FILE *__real_tmpfile(void);
+int __real_fclose(FILE *fp);
+DIR *__real_opendir(const char *path);
+DIR *__real_fdopendir(int fd);
+int __real_closedir(DIR *d);
 
-	if (f)
-		open_files.push_back(f);
-	return f;
+FILE *__wrap_fopen(const char *path, const char *mode)
+{
+	return note(files, __real_fopen(path, mode));
 }
 
-extern "C" hfile *__real__Z13hreplace_openPKcP6hstamp(const char *name, hstamp *old);
-extern "C" hfile *__wrap__Z13hreplace_openPKcP6hstamp(const char *name, hstamp *old)
+FILE *__wrap_fdopen(int fd, const char *mode)
 {
-	hfile *f = __real__Z13hreplace_openPKcP6hstamp(name, old);
-
-	if (f)
-		replacing.push_back(f);
-	return f;
+	return note(files, __real_fdopen(fd, mode));
 }
 
-extern "C" int __real__Z6hcloseP5hfile(hfile *f);
-extern "C" int __wrap__Z6hcloseP5hfile(hfile *f)
+FILE *__wrap_tmpfile(void)
 {
-	forget(open_files, f);
-	forget(replacing, f);
-	return __real__Z6hcloseP5hfile(f);
+	return note(files, __real_tmpfile());
 }
 
+int __wrap_fclose(FILE *fp)
+{
+	forget(files, fp);
+	return __real_fclose(fp);
+}
+
+DIR *__wrap_opendir(const char *path)
+{
+	return note(dirs, __real_opendir(path));
+}
+
+DIR *__wrap_fdopendir(int fd)
+{
+	return note(dirs, __real_fdopendir(fd));
+}
+
+int __wrap_closedir(DIR *d)
+{
+	forget(dirs, d);
+	return __real_closedir(d);
+}
+}
+
+/* The descriptors open now, as bits. */
+enum { FDMAX = 1024 };
+
+static void open_fds(std::vector<bool> &bits)
+{
+	bits.assign(FDMAX, false);
+	DIR *d = __real_opendir("/proc/self/fd");
+	struct dirent *e;
+
+	if (!d)
+		return;
+	while ((e = readdir(d)) != 0) {
+		int fd = atoi(e->d_name);
+		if (e->d_name[0] != '.' && fd >= 0 && fd < FDMAX && fd != dirfd(d))
+			bits[(size_t)fd] = true;
+	}
+	__real_closedir(d);
+}
+
+static std::vector<bool> fds_before, fds_after;
+
+/* Close what the input opened and left open. */
 static void close_all(void)
 {
-	while (!replacing.empty())
-		hreplace_drop(replacing.back());	/* closes it, so it is forgotten */
-	while (!open_files.empty())
-		hclose(open_files.back());
+	while (!files.empty())
+		__wrap_fclose(files.back());
+	while (!dirs.empty())
+		__wrap_closedir(dirs.back());
+	open_fds(fds_after);
+	for (int fd = 0; fd < FDMAX; fd++)
+		if (fds_after[(size_t)fd] && !fds_before[(size_t)fd])
+			close(fd);
 }
 
-/* =====================================================================
- * The run's state, as a fresh process has it
+/*
+ * Character set conversions are opened once: the run opens them anew
+ * after its variables are put back, and never closes them.
  */
+struct conv {
+	std::string to, from;
+	iconv_t cd;
+};
+static std::vector<conv> convs;
+
+extern "C" {
+iconv_t __real_iconv_open(const char *to, const char *from);
+
+iconv_t __wrap_iconv_open(const char *to, const char *from)
+{
+	for (conv &c : convs)
+		if (c.to == to && c.from == from) {
+			iconv(c.cd, 0, 0, 0, 0);	/* the initial state again */
+			return c.cd;
+		}
+	iconv_t cd = __real_iconv_open(to, from);
+	if (cd != (iconv_t)-1)
+		convs.push_back({ to, from, cd });
+	return cd;
+}
+
+int __wrap_iconv_close(iconv_t cd)
+{
+	return 0;
+}
+}
+
+/* The signals the run catches, given back to libFuzzer after it. */
+static const int caught[] = { SIGINT, SIGTERM, SIGHUP, SIGXFSZ };
+static struct sigaction fuzzer_sa[4];
+
+static void save_signals(void)
+{
+	for (int i = 0; i < 4; i++)
+		sigaction(caught[i], 0, &fuzzer_sa[i]);
+}
+
+static void restore_signals(void)
+{
+	for (int i = 0; i < 4; i++)
+		sigaction(caught[i], &fuzzer_sa[i], 0);
+}
 
 static hfile std_in, std_out, std_err;
-static FILE *null_r, *null_w, *out_fp;
-
-static void reset_run(void)
-{
-	in_file = out_file = 0;
-	in_path[0] = out_path[0] = 0;
-	in_stream = hin;
-	out_stream = hout;
-	msg_stream = herr;
-	sig_stream = 0;
-	cur_section = 99;
-	page_no = page_lines = total_lines = total_pages = lines_left = 0;
-	page_fill = pass_lines = page_offset = 0;
-	input_list = cur_node = 0;
-	article_start.pos = 0;
-	article_start.line_no = 0;
-	title_line[0] = sig_title[0] = 0;
-	title_line_no = 0;
-	held_count = 0;
-	memset(held_text, 0, sizeof held_text);
-	memset(held_flags, 0, sizeof held_flags);
-	memset(held_line_no, 0, sizeof held_line_no);
-	memset(held_file, 0, sizeof held_file);
-	ib_reset();
-	article_end = 0;
-	cur_file_name = 0;
-	cur_line_no = 0;
-	error_count = 0;
-	emit_enabled = 1;
-	memset(&option_set, 0, sizeof option_set);
-	memset(&saved_options, 0, sizeof saved_options);
-	memset(&run_stamp, 0, sizeof run_stamp);
-	body_limit = 200;
-	help_level = 0;
-	embed_request = list_request = 0;
-	article_no = 0;
-	pending_nd = pending_nm = pending_ny = 0;
-	memset(&long_set, 0, sizeof long_set);
-	memset(&saved_long, 0, sizeof saved_long);
-	version_request = 0;
-	definitions = 0;
-	defs_exported = 0;
-	own_exe_path[0] = 0;
-	guard_found = 0;
-	exe_drive[0] = exe_dir[0] = 0;
-}
+static FILE *null_w, *in_fp, *out_fp;
 
 /* =====================================================================
  * What the input chooses
@@ -549,9 +605,18 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 	root_fd = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	home_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	atexit(remove_root);
-	null_r = fopen("/dev/null", "r");
 	null_w = fopen("/dev/null", "w");
+	fz_state_save();
+	save_signals();
 	return 0;
+}
+
+/* A standard stream over fp. */
+static void set_std(hfile *h, FILE *fp, int text)
+{
+	memset(h, 0, sizeof *h);
+	h->fp = fp;
+	h->text = text;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -572,24 +637,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	empty_dir(root_fd);
 	defs = lines_of(deftext);
 	fz_env_reset();
-	reset_run();
 
 	/* the files */
 	put_text("IN.TXT", article);
-	unsigned files = fz_byte(&r);
-	if (files & 1)
-		put_text("B.TXT", files & 2 ? article : "T\r\nbody\r\n");
-	if (files & 4) {
+	put_text("STDIN", article);
+	unsigned made = fz_byte(&r);
+	if (made & 1)
+		put_text("B.TXT", made & 2 ? article : "T\r\nbody\r\n");
+	if (made & 4) {
 		mkdirat(root_fd, "SUB", 0755);
 		put_text("SUB/DEEP.TXT", article);
 	}
-	if (files & 8)
+	if (made & 8)
 		put_text("OUT.TXT", "old\r\n");
-	if (files & 16) {
+	if (made & 16) {
 		put_text("OUT.1", "old\r\n");
 		put_text("OUT.2", "old\r\n");
 	}
-	if (files & 32)
+	if (made & 32)
 		put_text("TTY", answers);
 	put_image(&r, area);
 	unsigned where = fz_byte(&r);
@@ -657,24 +722,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		    fz_byte(&r) & 1 ? gen_options(&r) :
 		    pick(&r, out_names, COUNT(out_names)));
 
-	/* the standard streams */
-	std_in = { null_r, 1, 0, 0 };
-	std_err = { null_w, 0, 0, 0 };
-	out_fp = fz_byte(&r) & 1 ? fopen("STDOUT", "w") : 0;
-	std_out = { out_fp ? out_fp : null_w, 1, 0, 0 };
-	clearerr(null_w);
-	clearerr(null_r);
-	hin = &std_in;
-	hout = &std_out;
-	herr = &std_err;
-	reset_run();
-
 	std::vector<char *> argv;
 	for (std::string &a : args)
 		argv.push_back(&a[0]);
 	argv.push_back(0);
 
+	/* the program as it starts, with its standard streams */
+	unsigned std_kind = fz_byte(&r);
+	fz_state_restore();
+	in_fp = fopen("STDIN", "r");
+	out_fp = std_kind & 1 ? fopen("STDOUT", "w") : 0;
+	clearerr(null_w);
+	set_std(&std_in, in_fp, 1);
+	set_std(&std_out, out_fp ? out_fp : null_w, 1);
+	set_std(&std_err, null_w, 0);
+	hin = &std_in;
+	hout = &std_out;
+	herr = &std_err;
+
+	open_fds(fds_before);
 	fz_heap_begin();
+	running = 1;
 	fz_armed = 1;
 	if (!setjmp(fz_jmp)) {
 		moxel_main((int)argv.size() - 1, argv.data());
@@ -682,15 +750,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		fz_check_buffers();
 	}
 	fz_armed = 0;
+	running = 0;
 	close_all();
 	fz_heap_end();
+	restore_signals();
 	fz_env_reset();
 	defs.clear();
+	if (in_fp)
+		fclose(in_fp);
 	if (out_fp)
 		fclose(out_fp);
-	out_fp = 0;
-	hin = hout = herr = 0;
-	in_stream = out_stream = msg_stream = sig_stream = 0;
+	in_fp = out_fp = 0;
 	if (fchdir(home_fd)) {
 		/* the next input changes into its own directory anyway */
 	}

@@ -1,9 +1,12 @@
 /*
- * heap.h - put in front of every library source of the fuzz build: the
+ * heap.h - put in front of every library source of the fuzz build.  The
  * library's allocations go through a tracker, so that what a fatal stop
  * leaves behind (the run ends there, nothing is freed) can be given back
- * when one input is over.  The system headers come first, so that their
- * declarations are not touched by the names below.
+ * when one input is over; and its variables are kept in sections of
+ * their own, so that a target can put every one of them back as the
+ * program starts (fz_state_restore in heap.cpp).  The system headers
+ * come first, so that their declarations are not touched by the names
+ * below.
  */
 #ifndef FUZZ_HEAP_H
 #define FUZZ_HEAP_H
@@ -28,6 +31,8 @@ void fz_free(void *p);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma clang section bss="moxel_bss" data="moxel_data"
 
 #define malloc(n) fz_malloc(n)
 #define calloc(n, size) fz_calloc(n, size)
