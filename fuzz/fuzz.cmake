@@ -63,6 +63,9 @@ target_compile_options(moxfuzz PRIVATE ${FUZZ_FLAGS} ${FUZZ_CHECKS}
   -fsanitize=fuzzer-no-link)
 set_source_files_properties(${FZ_LIB_OUT} PROPERTIES COMPILE_OPTIONS
   "-include;${SJIS_DIR}/fuzz/heap.h")
+# the tracker itself is no part of what is fuzzed: no coverage to follow
+set_source_files_properties(${CMAKE_SOURCE_DIR}/fuzz/heap.cpp PROPERTIES
+  COMPILE_OPTIONS "-fno-sanitize=fuzzer-no-link;-fno-profile-instr-generate;-fno-coverage-mapping")
 
 file(GLOB FZ_TARGETS CONFIGURE_DEPENDS fuzz/fuzz_*.cpp)
 foreach(t ${FZ_TARGETS})

@@ -107,11 +107,13 @@ static char *saved_bss, *saved_data;
 __attribute__((no_sanitize("address")))
 static void copy_raw(char *to, const char *from, size_t n)
 {
-	volatile char *t = to;
-	const volatile char *f = from;
+	size_t i = 0;
 
-	for (size_t i = 0; i < n; i++)
-		t[i] = f[i];
+	for (; i + 8 <= n; i += 8)
+		*(volatile unsigned long long *)(to + i) =
+		    *(const volatile unsigned long long *)(from + i);
+	for (; i < n; i++)
+		*(volatile char *)(to + i) = *(const volatile char *)(from + i);
 }
 
 static size_t span(const char *a, const char *b)
