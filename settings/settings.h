@@ -103,6 +103,7 @@ int long_option(const char **cur);
 
 /* sources.cpp */
 void read_response_file(const char *name);
+int is_response_file(const char *name);	/* a response file read this run */
 void define_var(const char *text);
 void export_definitions(void);
 void pattern_options(char *name);
