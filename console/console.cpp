@@ -33,10 +33,13 @@ static int no_color(void)
 
 /*
  * Print the message on standard error, yellow reversed, and end the
- * process with status 2; exit flushes and closes the open streams.
+ * process with status 2; exit flushes and closes the open streams.  An
+ * output not yet complete is dropped, and the older file of its name
+ * stays.
  */
 void fatal_error(const char *text)
 {
+	hdrop_all();
 	hprintf(herr, no_color() ? "%s(%lu) : fatal error : %s\n" :
 	    "\033[33;7m%s(%lu) : fatal error : %s\033[0m\n",
 	    shown_name(), cur_line_no, text);

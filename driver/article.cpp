@@ -14,6 +14,7 @@
 #include "text/text.h"
 
 in_mark article_start;
+long in_size = -1;
 
 static int counted;		/* this article had counting passes */
 
@@ -88,8 +89,12 @@ int run_article(void)
 	}
 	emit_enabled = 1;
 	u16 n = emit_article();
-	if (herror(out_stream))
+	/* nothing is reported as done that did not reach the output */
+	if (hflush(out_stream) || herror(out_stream))
 		fatal_error(M_OUTERR);
+	/* an input cut or grown while it was read gave no whole article */
+	if (in_size >= 0 && hsize(in_stream) != in_size)
+		fatal_error(M_READERR);
 	if (!option_set.split_mode && body_limit && n > body_limit) {
 		snprintf(msg, sizeof msg, M_BODYLIM, body_limit);
 		report_error(msg);

@@ -34,6 +34,7 @@ struct in_mark {
 };
 
 extern in_mark article_start;
+extern long in_size;		/* the input's size when opened; -1 unknown */
 
 int run_article(void);
 void page_check(void);

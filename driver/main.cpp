@@ -19,21 +19,33 @@ char exe_drive[DRVSZ], exe_dir[DIRSZ];
 in_node *input_list;
 in_node *cur_node;
 
-/* The input list: every file (no directory) that in_file names. */
+/* A node of the input list holding a copy of name. */
+static in_node *input_node(const char *name)
+{
+	in_node *n = (in_node *)malloc(sizeof *n);
+
+	if (!n || !(n->name = strdup(name)))
+		fatal_error(M_NOMEM);
+	n->next = 0;
+	return n;
+}
+
+/*
+ * The input list: every file (no directory) that in_file names, or the
+ * one input "-" that is standard input.
+ */
 in_node *find_input_files(const char *pattern)
 {
 	in_node *head = 0, **tail = &head;
 	hfind f;
 
+	if (!strcmp(pattern, "-"))
+		return input_node(pattern);
 	if (hfind_first(pattern, HA_RDONLY | HA_HIDDEN | HA_SYSTEM | HA_ARCH, &f))
 		return 0;
 	do {
-		in_node *n = (in_node *)malloc(sizeof *n);
-		if (!n || !(n->name = strdup(f.name)))
-			fatal_error(M_NOMEM);
-		n->next = 0;
-		*tail = n;
-		tail = &n->next;
+		*tail = input_node(f.name);
+		tail = &(*tail)->next;
 	} while (!hfind_next(&f));
 	hfind_close(&f);
 	return head;
@@ -60,7 +72,7 @@ void expand_out_dir(char *path)
 	}
 	if (!dir)
 		return;
-	const char *add = n && (path[n - 1] == '\\' || path[n - 1] == '/') ? "*.*" : "\\*.*";
+	const char *add = n && (path[n - 1] == '\\' || path[n - 1] == '/') ? "*.*" : "/*.*";
 	if (n + strlen(add) < PATHSZ)
 		strcat(path, add);
 }
@@ -163,12 +175,14 @@ static int file_loop(void)
 			print_note(N_SIG2);
 			if (!(sig_stream = open_fallback(option_set.signature_file, "r")))
 				fatal_error(M_SIGOPEN);
+			sig_stream = utf8_open(sig_stream, option_set.signature_file, UT_SIG);
 		}
 		msg_stream = option_set.msg_to_stdout ? hout : herr;
 		if (option_set.split_mode == 2 && strchr(out_name, '*'))
 			fatal_error(M_DV2STAR);
 		merge_path(in_path, in_drive, in_dir, cur_node->name, "");
-		if (!(in_stream = hopen(in_path, "r")))
+		in_stream = strcmp(in_file, "-") ? hopen(in_path, "r") : hspool(hin);
+		if (!in_stream)
 			fatal_error(M_INOPEN);
 		/* a device or a pipe is refused before any output is opened */
 		if (!hrereadable(in_stream))
@@ -177,6 +191,8 @@ static int file_loop(void)
 		if ((!out_file && hsame_stream(in_stream, hout)) ||
 		    hsame_stream(in_stream, herr))
 			fatal_error(M_SAMEFILE);
+		in_stream = utf8_open(in_stream, in_path, UT_INPUT);
+		in_size = hsize(in_stream);
 		page_no = 1;
 		total_lines = 0;
 		out_stream = next_output();
@@ -184,6 +200,7 @@ static int file_loop(void)
 		status |= process_file();
 		hclose(in_stream);
 		in_stream = hin;
+		in_size = -1;
 		if (out_file) {
 			if (hclose(out_stream))
 				fatal_error(M_OUTERR);
@@ -199,15 +216,22 @@ static int file_loop(void)
 	return status;
 }
 
+/* The run's status, once standard output has taken every byte. */
+static int end_run(int status)
+{
+	if (hflush(hout) || herror(hout))
+		fatal_error(M_OUTERR);
+	return status;
+}
+
 int moxel_main(int argc, char **argv)
 {
-	char name[NAMESZ], ext[EXTSZ];
-
+	hcatch_signals();
 	in_stream = hin;
 	out_stream = hout;
 	msg_stream = herr;
 	find_own_exe(argv[0]);
-	split_path(own_exe_path, exe_drive, exe_dir, name, ext);
+	hpath_dir(own_exe_path, exe_dir);	/* a host directory, as it is */
 	set_defaults();
 	load_embedded();
 	if (argc < 2)
@@ -221,9 +245,13 @@ int moxel_main(int argc, char **argv)
 				in_file = argv[i];
 			else if (!out_file)
 				out_file = argv[i];
+			else
+				fatal_error(M_MANYNAMES);	/* the shell's wildcard */
 		}
 		cur_file_name = in_file;
 	}
+	if (out_file && !strcmp(out_file, "-"))
+		out_file = 0;	/* standard output */
 
 	/*
 	 * --version is answered alone: given with --help, /H, /WP or /W it
@@ -250,10 +278,10 @@ int moxel_main(int argc, char **argv)
 		acted = 1;
 	}
 	if (acted)
-		return 0;
+		return end_run(0);
 	if (!in_file) {
 		print_help(1);
-		return 0;
+		return end_run(0);
 	}
-	return file_loop();
+	return end_run(file_loop() | utf8_warned);
 }

@@ -98,8 +98,9 @@ static size_t put_piece(char *path, size_t n, const char *src)
 
 /*
  * Join drive, directory, name and extension into a path of PATHSZ bytes.
- * The directory gets a "\" unless it ends in one (a single-byte one) or
- * in "/"; no "." is put between name and extension.
+ * The directory gets a "/" unless it ends in one or in a single-byte
+ * "\" (a separator the user wrote); no "." is put between name and
+ * extension.
  */
 void merge_path(char *path, const char *drv, const char *dir,
     const char *name, const char *ext)
@@ -117,7 +118,7 @@ void merge_path(char *path, const char *drv, const char *dir,
 		n = put_piece(path, n, dir);
 		if (dir[k - 1] != '/' && (dir[k - 1] != '\\' ||
 		    nth_byte_class(dir, (int)k - 1) == 2))
-			n = put_piece(path, n, "\\");
+			n = put_piece(path, n, "/");
 	}
 	n = put_piece(path, n, name);
 	put_piece(path, n, ext);
@@ -129,7 +130,7 @@ void merge_path(char *path, const char *drv, const char *dir,
  */
 hfile *open_fallback(const char *name, const char *mode)
 {
-	char drv[DRVSZ], dir[DIRSZ], base[NAMESZ], ext[EXTSZ], path[PATHSZ];
+	char drv[DRVSZ], dir[DIRSZ], base[NAMESZ], ext[EXTSZ];
 	hfile *f = hopen(name, mode);
 
 	if (f)
@@ -139,8 +140,7 @@ hfile *open_fallback(const char *name, const char *mode)
 		return 0;	/* a path of its own is not looked up elsewhere */
 	while (*name == ' ')
 		name++;
-	merge_path(path, exe_drive, exe_dir, name, "");
-	return hopen(path, mode);
+	return hopen_beside(exe_dir, name, mode);
 }
 
 /* =====================================================================
@@ -236,6 +236,14 @@ static void name_parts(const char *in, char *base, char *ext)
 	copy_piece(ext, in + b, strlen(in + b), EXTSZ - 1);
 }
 
+/* Whether path names the file that the open stream f reads. */
+static int names_stream(const char *path, hfile *f)
+{
+	hident id;
+
+	return !hident_of(f, &id) && hident_is(path, &id);
+}
+
 /*
  * Compose the current output's name into path from the template pieces,
  * the input's name and the page number, announce it, and open it: the
@@ -276,7 +284,9 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	print_note(N_PROC2);
 	if (!out_file)
 		return out_stream;
-	if (same_file(in_path, path))
+	/* nothing the run reads is written over: input, signature, response files */
+	if (same_file(in_path, path) || (sig_stream && names_stream(path, sig_stream)) ||
+	    is_response_file(path))
 		fatal_error(M_SAMEFILE);
 	hfile *f;
 	if (file_exists(path) && !confirm_overwrite()) {
@@ -284,7 +294,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 			fatal_error(M_ABORT);
 		f = hopen("NUL", "w");
 	} else
-		f = hopen(path, "w");
+		f = hopen_out(path);	/* in place only once it is whole */
 	if (!f)
 		fatal_error(M_OUTOPEN);
 	return f;

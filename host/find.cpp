@@ -192,8 +192,9 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 		return -1;
 	struct dirent *e;
 	while ((e = readdir(d)) != 0) {
-		if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
-			continue;
+		if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..") ||
+		    htemp_name(e->d_name))
+			continue;	/* an output still being written is no input */
 		if (!wild_match(pat, e->d_name))
 			continue;
 		if (hn_join_path(path, dir, e->d_name) ||

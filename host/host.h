@@ -15,13 +15,16 @@ typedef unsigned char u8;
 typedef unsigned short u16;
 typedef unsigned long u32;
 
-/* Path buffers hold host paths; name and extension pieces stay 8.3. */
+/*
+ * Path buffers hold host paths, and name and extension pieces a whole
+ * host name: Linux keeps 255 bytes a name, so no piece is ever cut.
+ */
 enum {
 	PATHSZ = 4096,		/* whole path, terminator included */
 	DRVSZ = 3,		/* "A:" */
 	DIRSZ = 4096,		/* directory piece, with its last separator */
-	NAMESZ = 9,		/* base name, 8 bytes */
-	EXTSZ = 5		/* extension with its ".", 4 bytes */
+	NAMESZ = 256,		/* base name, 255 bytes */
+	EXTSZ = 256		/* extension with its ".", 255 bytes */
 };
 
 /* ---------------------------------------------------------------------
@@ -41,15 +44,20 @@ struct hfile {
 	size_t rpos, rlen;	/* next byte, bytes held */
 	long rbase;		/* file offset of rb[0] */
 	int rend, rerr;		/* a read found the end; a read failed */
+<<<<<<< HEAD
 	/* what the file is, noted when it was opened (an open file stays it) */
 	int known;
 	unsigned long dev, ino;
 	unsigned mode;
+=======
+	int pend;		/* an output of hopen_out not yet in place */
+>>>>>>> main
 };
 
 extern hfile *hin, *hout, *herr;	/* standard input, output, error */
 
 hfile *hopen(const char *name, const char *mode);	/* "r" "w" "rb" "r+b" "wb" */
+hfile *hopen_path(const char *path, const char *mode);	/* a host path as it is */
 hfile *hwrap(FILE *fp, int text);	/* a stream over an open FILE (tests) */
 int hclose(hfile *f);			/* 0, or -1 when a write failed */
 int hgetc(hfile *f);			/* -1 at the end */
@@ -73,6 +81,45 @@ int htruncate(hfile *f, long size);	/* 0 or -1 */
 int hisdevice(hfile *f);		/* a character device (tty, null) */
 int hrereadable(hfile *f);		/* can be read again from its start */
 int hsame_stream(hfile *a, hfile *b);	/* two open streams on one file */
+long hsize(hfile *f);			/* its size now, or -1 */
+
+/*
+ * An anonymous file, removed when it is closed: bytes go in with hwrite
+ * untranslated and are read back as text after hseek to 0.  hspool
+ * fills one with standard input, so that it can be read again.
+ */
+hfile *htemp(void);
+hfile *hspool(hfile *f);		/* a text stream at 0, or none */
+
+/* Which file an open stream is, to know a name for it later. */
+struct hident {
+	unsigned long long dev, ino;
+};
+int hident_of(hfile *f, hident *id);	/* 0 or -1 */
+int hident_is(const char *name, const hident *id);	/* 1 when that file */
+
+/*
+ * Outputs written whole.  hopen_out opens a regular file (or a name not
+ * there yet) under a temporary beside it, and hclose puts it in place
+ * under its name with the older file's permission bits, or drops it
+ * when a write failed (-1); until then the older file stays whole.
+ * Devices and FIFOs are opened straight.  hdrop_all drops every output
+ * not yet in place (fatal stops and signals); hcatch_signals has SIGINT,
+ * SIGTERM and SIGHUP do that before they end the run, and makes a write
+ * past the file-size limit fail instead of ending it.
+ */
+hfile *hopen_out(const char *name);	/* as hopen(name, "w") */
+void hdrop_all(void);
+void hcatch_signals(void);
+int htemp_name(const char *name);	/* a temporary's name: never an input */
+extern int hatomic_named;		/* tests: named temporaries only */
+
+/* ---------------------------------------------------------------------
+ * Character sets.  The Shift-JIS (CP932) form of a Unicode character,
+ * written to out: 1 or 2 bytes, 0 when it has none, -1 when this host
+ * cannot convert at all.
+ */
+int hsjis_of(unsigned long cp, u8 *out);
 
 /* ---------------------------------------------------------------------
  * Names.  "\" and "/" separate, a drive "X:" is dropped, "CON" is the
@@ -84,9 +131,10 @@ void host_name(const char *name, char *out);
 
 /*
  * Whether a text that begins with "/" is a host path rather than options:
- * it has a directory part, and it names an existing entry or its
- * directory part is an existing directory ("/dev/tty", "/tmp/out.txt",
- * "/tmp/"; not "/A/T4", "/tmp" or "/").
+ * it names an existing entry, or it holds a further "/" and what comes
+ * before its last "/" is an existing directory ("/tmp", "/dev/tty",
+ * "/tmp/out.txt", "/tmp/"; not "/A", "/RP3", "/A/T4", "/S+SIG.TXT" or
+ * "/" alone).
  */
 int hpath_arg(const char *text);
 
@@ -139,16 +187,24 @@ int hputenv(const char *def);		/* "NAME=VALUE"; 0 or -1 */
 /* ---------------------------------------------------------------------
  * The running program's own executable and its replacement on disk.
  */
-int hexe_path(char *out, int size);	/* 0 or -1 */
+int hexe_path(char *out, int size);	/* 0 or -1; a host path */
+void hpath_dir(const char *path, char *dir);	/* up to its last "/", PATHSZ */
+/*
+ * A file beside the program: name, a DOS name without directory, in the
+ * host directory dir taken as it is (as hpath_dir gives it).
+ */
+hfile *hopen_beside(const char *dir, const char *name, const char *mode);
 long himage_end(hfile *f);		/* where the load image ends; -1 */
 
 /*
  * A running executable cannot be written in place: a new file beside it
  * takes a copy of all its bytes, is changed, and is renamed over it with
  * the old permission bits and modification time (commit), or removed
- * (drop).  One replacement at a time.
+ * (drop).  One replacement at a time; path is a host path.  A new file
+ * that a killed run left under its name is removed by hreplace_tidy.
  */
-hfile *hreplace_open(const char *name, hstamp *old);	/* "r+b" at 0 */
+hfile *hreplace_open(const char *path, hstamp *old);	/* "r+b" at 0 */
+void hreplace_tidy(const char *path);
 int hreplace_commit(hfile *f, const hstamp *old);	/* 0 or -1 */
 void hreplace_drop(hfile *f);
 

@@ -355,13 +355,11 @@ int hpath_arg(const char *text)
 	char dir[PATHSZ];
 	struct stat st;
 
-	if (text[0] != '/')
-		return 0;
-	const char *b = strrchr(text, '/');
-	if (b == text + strspn(text, "/") - 1)
-		return 0;	/* one leading slash only: "/A", "/", "/." */
+	if (text[0] != '/' || !text[strspn(text, "/")])
+		return 0;	/* slashes alone are an empty option */
 	if (stat(text, &st) == 0)
 		return 1;
+	const char *b = strrchr(text, '/');
 	size_t n = (size_t)(b - text);
 	if (n == 0 || n >= sizeof dir)
 		return 0;

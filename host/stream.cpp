@@ -15,7 +15,11 @@
 
 enum { RBSZ = 64 * 1024 };	/* block of a file read as text */
 
+<<<<<<< HEAD
 #define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
+=======
+#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
+>>>>>>> main
 static hfile std_in = STD_TEXT, std_out = STD_TEXT, std_err = STD_TEXT;
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
 
@@ -61,19 +65,27 @@ static int put_bytes(hfile *f, const char *s, size_t n)
 
 
 
-/*
- * Open a DOS name.  Reading never blocks on a FIFO without a writer: it
- * is opened at once, and the article run refuses it as a device.
- */
+/* Open a DOS name. */
 hfile *hopen(const char *name, const char *mode)
 {
 	char path[PATHSZ];
-	int flags, fd;
-	const char *fmode;
 
 	host_name(name, path);
 	if (!path[0])
 		return 0;
+	return hopen_path(path, mode);
+}
+
+/*
+ * Open a host path as it is.  Reading never blocks on a FIFO without a
+ * writer: it is opened at once, and the article run refuses it as a
+ * device.
+ */
+hfile *hopen_path(const char *path, const char *mode)
+{
+	int flags, fd;
+	const char *fmode;
+
 	int bin = strchr(mode, 'b') != 0, plus = strchr(mode, '+') != 0;
 	switch (mode[0]) {
 	case 'r':
@@ -160,6 +172,8 @@ int hclose(hfile *f)
 		r = -1;
 	if (f == hin || f == hout || f == herr)
 		return r == 0 && fflush(hn_fp(f)) == 0 && !ferror(hn_fp(f)) ? 0 : -1;
+	if (f->pend)
+		return hn_close_out(f);
 	if (ferror(f->fp))
 		r = -1;
 	if (f->own) {
@@ -502,4 +516,71 @@ int hrereadable(hfile *f)
 	struct stat st;
 
 	return fid(f, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long hsize(hfile *f)
+{
+	struct stat st;
+
+	return fstat(fileno(hn_fp(f)), &st) == 0 ? (long)st.st_size : -1;
+}
+
+/*
+ * Copy what f gives, to its end, into a temporary file without a name
+ * (gone at exit whatever ends the run), to be read as DOS text from its
+ * start.  Every byte is kept; the text translation happens on reading.
+ */
+hfile *htemp(void)
+{
+	FILE *fp = tmpfile();
+
+	if (!fp)
+		return 0;
+	hfile *f = hwrap(fp, 1);
+	if (!f) {
+		fclose(fp);
+		return 0;
+	}
+	f->own = 1;
+	return f;
+}
+
+hfile *hspool(hfile *f)
+{
+	char buf[65536];
+	size_t n;
+	hfile *h = htemp();
+
+	if (!h)
+		return 0;
+	FILE *in = hn_fp(f), *tmp = h->fp;
+	while ((n = fread(buf, 1, sizeof buf, in)) > 0)
+		if (fwrite(buf, 1, n, tmp) != n)
+			break;
+	if (ferror(in) || fflush(tmp) != 0 || ferror(tmp) || fseek(tmp, 0, SEEK_SET)) {
+		hclose(h);
+		return 0;
+	}
+	return h;
+}
+
+int hident_of(hfile *f, hident *id)
+{
+	struct stat st;
+
+	if (fstat(fileno(hn_fp(f)), &st) != 0)
+		return -1;
+	id->dev = st.st_dev;
+	id->ino = st.st_ino;
+	return 0;
+}
+
+int hident_is(const char *name, const hident *id)
+{
+	char path[PATHSZ];
+	struct stat st;
+
+	host_name(name, path);
+	return path[0] && stat(path, &st) == 0 && st.st_dev == id->dev &&
+	    st.st_ino == id->ino;
 }

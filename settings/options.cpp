@@ -131,6 +131,8 @@ int parse_options(const char *text)
 		p++;
 	if (*p != '-' && *p != '/')
 		return 0;
+	if (p[0] == '-' && !p[1])
+		return 0;	/* standard input or output, as every Unix tool has it */
 	if (hpath_arg(p))
 		return 0;	/* an absolute host path such as /dev/tty */
 	while (long_option(&p))

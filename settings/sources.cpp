@@ -13,12 +13,37 @@
 #include "text/text.h"
 
 def_node *definitions;
-
-static int exported;		/* the definitions are in the environment */
+int defs_exported;
 
 /* =====================================================================
  * Response files
  */
+
+/* The response files read, so that no output is ever written over one. */
+static hident *res_ids;
+static int res_count;
+
+static void keep_ident(hfile *f)
+{
+	hident id;
+
+	if (hident_of(f, &id))
+		return;
+	hident *n = (hident *)realloc(res_ids, (res_count + 1) * sizeof *n);
+	if (!n)
+		fatal_error(M_NOMEM);
+	res_ids = n;
+	res_ids[res_count++] = id;
+}
+
+/* Whether name is one of the response files read this run. */
+int is_response_file(const char *name)
+{
+	for (int i = 0; i < res_count; i++)
+		if (hident_is(name, &res_ids[i]))
+			return 1;
+	return 0;
+}
 
 /*
  * Every line of the file is options or a file name; the first two names
@@ -31,6 +56,8 @@ void read_response_file(const char *name)
 
 	if (!f)
 		fatal_error(M_RESOPEN);
+	keep_ident(f);
+	f = utf8_open(f, name, UT_RESPONSE);
 	for (;;) {
 		if (!hgets(inbuf, LINESZ, f) || heof(f) || herror(f))
 			break;
@@ -74,7 +101,7 @@ void define_var(const char *text)
 
 	if (!*text || !(eq = strchr(text, '=')))
 		return;
-	if (exported) {
+	if (defs_exported) {
 		put_env(text);
 		return;
 	}
@@ -108,7 +135,7 @@ void export_definitions(void)
 		free(d);
 	}
 	definitions = 0;
-	exported = 1;
+	defs_exported = 1;
 }
 
 /* =====================================================================

@@ -40,7 +40,7 @@ TEST(paths, split_path_pieces)
 		{ "README", "", "", "README", "" },
 		{ ".TXT", "", "", "", ".TXT" },
 		{ "A.B.C", "", "", "A.B", ".C" },
-		{ "LONGERNAME.TEXT", "", "", "LONGERNA", ".TEX" },
+		{ "LONGERNAME.TEXT", "", "", "LONGERNAME", ".TEXT" },
 		{ "D\\*.*", "", "D\\", "*", ".*" },
 		{ "C:", "C:", "", "", "" },
 		{ "C:OUT", "C:", "", "OUT", "" },
@@ -53,10 +53,12 @@ TEST(paths, split_path_pieces)
 		{ "\x95\x5c\\X.TXT", "", "\x95\x5c\\", "X", ".TXT" },
 		{ "\x95\x5cX.TXT", "", "", "\x95\x5cX", ".TXT" },
 		{ "D/\x95\x5c", "", "D/", "\x95\x5c", "" },
-		/* pieces are cut between characters, never inside one */
-		{ "あいうえおか.TXT", "", "", "あいうえ", ".TXT" },
-		{ "aあいうえ.TXT", "", "", "aあいう", ".TXT" },
-		{ "X.あい", "", "", "X", ".あ" },
+		/* pieces are whole host names, double-byte or UTF-8 */
+		{ "あいうえおか.TXT", "", "", "あいうえおか", ".TXT" },
+		{ "X.あい", "", "", "X", ".あい" },
+		{ "d/\xe3\x81\x8a\xe7\x9f\xa5\xe3\x82\x89\xe3\x81\x9b.txt", "", "d/",
+		    "\xe3\x81\x8a\xe7\x9f\xa5\xe3\x82\x89\xe3\x81\x9b", ".txt" },
+		{ "meeting_notice.txt", "", "", "meeting_notice", ".txt" },
 	};
 	for (const auto &c : cases) {
 		char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
@@ -76,7 +78,7 @@ TEST(paths, split_path_of_an_overlong_path_stays_in_its_buffers)
 	char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
 	split_path(p.c_str(), drv, dir, name, ext);
 	EXPECT_EQ(std::string(dir), std::string(3000, 'd') + "/");
-	EXPECT_STREQ(name, "eeeeeeee");
+	EXPECT_EQ(std::string(name), std::string(NAMESZ - 1, 'e'));
 	EXPECT_STREQ(ext, "");
 }
 
@@ -85,15 +87,15 @@ TEST(paths, merge_path_joins)
 	static const struct {
 		const char *drv, *dir, *name, *ext, *want;
 	} cases[] = {
-		{ "C:", "\\DIR", "F", ".TXT", "C:\\DIR\\F.TXT" },
+		{ "C:", "\\DIR", "F", ".TXT", "C:\\DIR/F.TXT" },
 		{ "X", "", "F", ".TXT", "X:F.TXT" },
 		{ "", "DIR/", "F", "", "DIR/F" },
 		{ "", "DIR\\", "F", "", "DIR\\F" },
 		{ "", "\\", "OUT", "1", "\\OUT1" },
-		{ "", "a", "", "", "a\\" },
+		{ "", "a", "", "", "a/" },
 		{ "", "", "", "", "" },
 		/* a final 0x5C inside 表 is no separator */
-		{ "", "\x95\x5c", "F", ".T", "\x95\x5c\\F.T" },
+		{ "", "\x95\x5c", "F", ".T", "\x95\x5c/F.T" },
 		{ "", "D\\\x95\x5c\\", "F", ".T", "D\\\x95\x5c\\F.T" },
 	};
 	for (const auto &c : cases) {
@@ -175,8 +177,9 @@ TEST(naming, out_file_forms_and_split_styles)
 		{ "*.*", "/DV0", { "README.TXT" }, "same" },
 		{ "*.*", "/DV1", { "README1", "README2" }, 0 },
 		{ "*.*", "/DV2", {}, "dv2" },
-		{ "D", "/DV0", { "D\\README.TXT" }, 0 },
-		{ "D", "/DV1", { "D\\README1", "D\\README2" }, 0 },
+		{ "D", "/DV0", { "D/README.TXT" }, 0 },
+		{ "D", "/DV1", { "D/README1", "D/README2" }, 0 },
+		{ "D\\", "/DV1", { "D\\README1", "D\\README2" }, 0 },
 		{ "D/", "/DV1", { "D/README1", "D/README2" }, 0 },
 		{ "D", "/DV2", {}, "dv2" },
 		{ "X?.*", "/DV0", { "XE.TXT" }, 0 },
@@ -463,7 +466,7 @@ TEST(same_file, input_under_every_other_name_is_refused)
 		{ "./README.TXT", "./README.TXT" },
 		{ "sub/../README.TXT", "sub/../README.TXT" },
 		{ ".\\sub\\..\\readme.txt", ".\\sub\\..\\readme.txt" },
-		{ "sub/..", "sub/..\\README.TXT" },
+		{ "sub/..", "sub/../README.TXT" },
 		{ "C:README.TXT", "C:README.TXT" },
 		{ abs, abs },
 		{ "c:" + abs, "c:" + abs },
@@ -551,17 +554,17 @@ TEST(fallback, signature_and_response_file_beside_the_program)
 	}
 }
 
-/* Long host names: the wildcards see 8 bytes of base and 4 of extension. */
-TEST(output_names, long_input_names_fill_eight_and_four_bytes)
+/* Long host names: the wildcards see the whole base and extension. */
+TEST(output_names, long_input_names_fill_whole_pieces)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/chapter_one.txt", "T\nb\n");
 	write_file(d + "/ab.text", "T\nb\n");
 	run_result r = run_moxel({ "/O1", "chapter_one.txt", "*.OUT" }, d);
 	EXPECT_EQ(r.status, 0) << r.err;
-	EXPECT_EQ(read_file(d + "/chapter_.OUT"), "T\r\nb\r\n..\r\n");
+	EXPECT_EQ(read_file(d + "/chapter_one.OUT"), "T\r\nb\r\n..\r\n");
 	r = run_moxel({ "/O1", "ab.text", "X*.*" }, d);
 	EXPECT_EQ(r.status, 0) << r.err;
 	/* the X stands over the a: template and name align byte by byte */
-	EXPECT_EQ(read_file(d + "/Xb.tex"), "T\r\nb\r\n..\r\n");
+	EXPECT_EQ(read_file(d + "/Xb.text"), "T\r\nb\r\n..\r\n");
 }

@@ -291,16 +291,44 @@ TEST(spine, error_lines_on_standard_output)
 	    fatal_line("L.TXT", 0, "署名ファイルをオープンできません."));
 }
 
-TEST(spine, names_after_the_second_are_ignored)
+/*
+ * A third name on the command line is a wildcard the shell expanded:
+ * refused before anything is read or written, whatever follows it; a
+ * third name given by a response file is ignored.
+ */
+TEST(spine, a_third_name_is_refused_unless_a_response_file_gave_it)
 {
+	const std::string many = "ファイル名が多すぎます. "
+	    "ワイルドカードはMOXELが展開するよう引用符で囲んで下さい.";
+	const std::vector<std::string> lines[] = {
+		{ "A.TXT", "O.TXT", "Z.TXT", "/L0", "Y.TXT" },
+		{ "/O1", "A.TXT", "B.TXT", "O.TXT" },
+		{ "/W1", "A.TXT", "B.TXT", "O.TXT" },
+		{ "@N.RSP", "A.TXT", "B.TXT" },
+		{ "A.TXT", "-", "B.TXT" },
+	};
+	for (const auto &args : lines) {
+		std::string d = make_tmpdir();
+		write_file(d + "/A.TXT", "T\nb\n");
+		write_file(d + "/B.TXT", "T\nc\n");
+		write_file(d + "/N.RSP", "A.TXT\n");
+		run_result r = run_moxel(args, d);
+		EXPECT_EQ(r.status, 2) << args[2];
+		EXPECT_EQ(r.err, fatal_line(args[0][0] == '@' || args[0][0] == '/' ?
+		    "A.TXT" : args[0], 0, many)) << args[2];
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(files_in(d), files_map({ { "A.TXT", "T\nb\n" },
+		    { "B.TXT", "T\nc\n" }, { "N.RSP", "A.TXT\n" } }));
+	}
+
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", "T\nb\n");
-	run_result r = run_moxel({ "A.TXT", "O.TXT", "Z.TXT", "/L0", "Y.TXT" }, d);
+	write_file(d + "/N.RSP", "A.TXT\nO.TXT\nZ.TXT\n");
+	run_result r = run_moxel({ "@N.RSP" }, d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(files_in(d), files_map({ { "A.TXT", "T\nb\n" },
-	    { "O.TXT", "T\r\nb\r\n..\r\n" } }));
+	    { "N.RSP", "A.TXT\nO.TXT\nZ.TXT\n" }, { "O.TXT", "T\r\nb\r\n..\r\n" } }));
 	EXPECT_EQ(r.err, announce("A.TXT", "O.TXT") + summary(1));
-	EXPECT_EQ(r.out, "");
 }
 
 /* A line's warning is neither printed nor counted in the counting passes. */

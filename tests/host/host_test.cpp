@@ -253,8 +253,9 @@ TEST(host_name, absolute_paths_are_told_from_options)
 		int path;
 	} cases[] = {
 		{ "/dev/null", 1 }, { "/dev/no-such-file", 1 }, { d + "/new.txt", 1 },
-		{ "/tmp/", 1 }, { "/tmp", 0 }, { "/.", 0 }, { "/A/T4", 0 }, { "/W1", 0 }, { "/", 0 }, { "//", 0 },
-		{ "/S+SIG.TXT", 0 }, { "-dev/null", 0 }, { "rel/x", 0 },
+		{ "/tmp/", 1 }, { "/tmp", 1 }, { "/.", 1 }, { "/A/T4", 0 }, { "/W1", 0 },
+		{ "/RP3", 0 }, { "/A", 0 }, { "/", 0 }, { "//", 0 }, { "/S+SIG.TXT", 0 },
+		{ "/S+../sig/my.sig", 0 }, { "-dev/null", 0 }, { "rel/x", 0 },
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(hpath_arg(c.text.c_str()), c.path) << c.text;

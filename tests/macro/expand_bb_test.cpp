@@ -182,7 +182,7 @@ TEST_F(expand_bb, file_name_parts_of_unusual_paths)
 		const char *path, *out;
 	} cases[] = {
 		{ "C:\\A.B\\README", "C:\\A.B\\README|C:|README|README|" },
-		{ "VERYLONGNAME.TEXT", "VERYLONGNAME.TEXT||VERYLONG.TEX|VERYLONG|.TEX" },
+		{ "VERYLONGNAME.TEXT", "VERYLONGNAME.TEXT||VERYLONGNAME.TEXT|VERYLONGNAME|.TEXT" },
 		{ "\x95\x5c.TXT", "\x95\x5c.TXT||\x95\x5c.TXT|\x95\x5c|.TXT" },
 		{ "D:\x95\x5c\\\x95\x5c", "D:\x95\x5c\\\x95\x5c|D:|\x95\x5c|\x95\x5c|" },
 		{ "  A.TXT", "  A.TXT||A.TXT|A|.TXT" },

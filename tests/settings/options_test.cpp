@@ -154,7 +154,7 @@ TEST(parse_options, option_table)
 		{ "/ND0", [] { pending_nd = 1; } },
 		{ "/NM5/NY7", [] { pending_nm = 6; pending_ny = 8; } },
 		{ "/", [] {} },
-		{ "-", [] {} },
+		{ "--", [] {} },
 		{ "/\n-/", [] {} },
 	};
 	for (const auto &c : cases) {
@@ -184,7 +184,8 @@ TEST(parse_options, file_names_are_not_options)
 {
 	fresh();
 	option_rec before = option_set;
-	for (const char *t : { "A", "ART.TXT", "", " x/A", "@res" })
+	/* a bare "-" is standard input or output, "/tmp" a directory */
+	for (const char *t : { "A", "ART.TXT", "", " x/A", "@res", "-", " -", "/tmp" })
 		EXPECT_FALSE(parse_options(t)) << t;
 	EXPECT_FALSE(parse_options(nullptr));
 	EXPECT_EQ(memcmp(&option_set, &before, sizeof before), 0);
@@ -206,7 +207,7 @@ TEST(parse_options, refusals)
 		std::string text, msg;
 	} cases[] = {
 		{ "/X", bad }, { "/C", bad }, { "/CX1", bad }, { "/=", bad },
-		{ "/1", bad }, { "/.", bad }, { "/+", bad }, { "/\x88\x9f", bad },
+		{ "/1", bad }, { "/.5", bad }, { "/+", bad }, { "/\x88\x9f", bad },
 		{ "/D+VAR=1", bad },
 		{ "/T80", num }, { "/T65535", num }, { "/R0", num }, { "/R80", num },
 		{ "/LT2", num }, { "/LT100", num }, { "/LT104", num },

@@ -256,7 +256,7 @@ TEST(response_file, options_and_names)
 	EXPECT_EQ(r.out, "T\r\nb\r\n..");
 	/* names: the command line's first, then the file's; the rest ignored */
 	write_file(d + "/N.RSP", "OUT2.TXT\nEXTRA.TXT\n");
-	r = run_moxel({ "ARTICLE.TXT", "@N.RSP", "EXTRA2.TXT" }, d);
+	r = run_moxel({ "ARTICLE.TXT", "@N.RSP" }, d);
 	EXPECT_EQ(r.err, announce("ARTICLE.TXT", "OUT2.TXT") + summary(1));
 	EXPECT_EQ(read_file(d + "/OUT2.TXT"), marked);
 

@@ -143,6 +143,7 @@ TEST(fast_paths, same_bytes_with_and_without)
 		{ "/CK3", "/CJ3", "/CH1", "/CA1", "/K1", "IN.TXT", "OUT.TXT" },
 		{ "/CK2", "/T4", "/SW32", "/SW2", "IN.TXT", "OUT.TXT" },
 		{ "/T0", "/L0", "/E1", "/SW16", "IN.TXT", "OUT.TXT" },
+		{ "--fold", "/RP3", "/S+SIG.TXT", "IN.TXT", "OUT.TXT" },
 	};
 	for (const auto &in : inputs)
 		for (const auto &args : option_sets) {

@@ -1,0 +1,319 @@
+/*
+ * atomic.cpp - outputs written whole.  A regular file is written under a
+ * temporary beside it and takes its name only once it is complete and
+ * closed without error, so an older file of that name stays whole until
+ * then, and a run that stops early (a fatal error, a failed write, a
+ * signal) leaves it as it was.  Devices and FIFOs are written straight.
+ *
+ * The temporary is a file without a name (O_TMPFILE) where the system
+ * and its /proc allow it; elsewhere a hidden ".moxel-PID-N.tmp" in the
+ * same directory, which no search of this program ever takes and which
+ * a later run removes once its process is gone.
+ */
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "host/host.h"
+#include "host/local.h"
+
+int hatomic_named;
+
+/*
+ * The outputs not yet in place.  The signal handlers read this table, so
+ * a slot is filled before it is marked used and only plain calls that
+ * are safe in a handler (unlink) work on it there.
+ */
+enum { SLOTS = 16, STALE_SECS = 3600 };
+
+struct pending {
+	volatile sig_atomic_t used;
+	int fd;
+	char tmp[PATHSZ];	/* the named temporary, or "" while it has none */
+	char dst[PATHSZ];	/* the host path it is to take */
+	int old;		/* an older file is there: its bits are kept */
+	mode_t mode;
+	uid_t uid;
+	gid_t gid;
+};
+
+static pending slots[SLOTS];
+static unsigned seq;
+
+static const char TMP_PREFIX[] = ".moxel-", TMP_SUFFIX[] = ".tmp";
+
+/* Whether a name (without directory) is one of the temporaries here. */
+int htemp_name(const char *name)
+{
+	size_t n = strlen(name), p = sizeof TMP_PREFIX - 1, s = sizeof TMP_SUFFIX - 1;
+
+	return n > p + s && !strncmp(name, TMP_PREFIX, p) &&
+	    !strcmp(name + n - s, TMP_SUFFIX);
+}
+
+/* The directory part of path into dir ("." when it has none). */
+static void dir_of(const char *path, char *dir)
+{
+	const char *b = strrchr(path, '/');
+
+	if (!b) {
+		strcpy(dir, ".");
+		return;
+	}
+	size_t n = b == path ? 1 : (size_t)(b - path);
+	memcpy(dir, path, n);
+	dir[n] = 0;
+}
+
+/*
+ * Remove the named temporaries in dir that a run left behind when it
+ * was killed: its process is gone and the file is old.
+ */
+static void remove_stale(const char *dir)
+{
+	DIR *d = opendir(dir);
+	struct dirent *e;
+	char path[PATHSZ];
+	struct stat st;
+
+	if (!d)
+		return;
+	while ((e = readdir(d)) != 0) {
+		if (!htemp_name(e->d_name))
+			continue;
+		long pid = strtol(e->d_name + sizeof TMP_PREFIX - 1, 0, 10);
+		if (pid <= 0 || pid == (long)getpid() || kill((pid_t)pid, 0) == 0 ||
+		    errno != ESRCH)
+			continue;	/* its run may still be writing it */
+		if (hn_join_path(path, dir, e->d_name) || lstat(path, &st) ||
+		    !S_ISREG(st.st_mode) || time(0) - st.st_mtime < STALE_SECS)
+			continue;
+		unlink(path);
+	}
+	closedir(d);
+}
+
+/* The next temporary's path in dir into tmp; -1 when it does not fit. */
+static int next_temp(const char *dir, char *tmp)
+{
+	char name[64];
+
+	snprintf(name, sizeof name, "%s%ld-%u%s", TMP_PREFIX, (long)getpid(),
+	    seq++, TMP_SUFFIX);
+	return hn_join_path(tmp, dir, name);
+}
+
+/* A new named temporary in dir, its name into tmp; the descriptor or -1. */
+static int named_temp(const char *dir, char *tmp)
+{
+	for (int tries = 0; tries < 100; tries++) {
+		if (next_temp(dir, tmp))
+			return -1;
+		int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+		if (fd >= 0 || errno != EEXIST)
+			return fd;
+	}
+	return -1;
+}
+
+/* Whether a file without a name can later be linked in through /proc. */
+static int tmpfile_usable(void)
+{
+	static int known = -1;
+
+	if (known < 0)
+		known = access("/proc/self/fd", X_OK) == 0;
+	return known;
+}
+
+/*
+ * Open an output for writing as text, as hopen(name, "w") does: a
+ * regular file, or a name not there yet, is written under a temporary
+ * until hclose puts it in place.  An older file that may not be
+ * written stays refused.  The stream, or none.
+ */
+hfile *hopen_out(const char *name)
+{
+	char path[PATHSZ], real[PATH_MAX], dir[PATHSZ];
+	struct stat st;
+	pending *s = 0;
+
+	host_name(name, path);
+	if (!path[0])
+		return 0;
+	int old = stat(path, &st) == 0;
+	if (old && !S_ISREG(st.st_mode))
+		return S_ISDIR(st.st_mode) ? 0 : hopen(name, "w");
+	if (old && access(path, W_OK) != 0)
+		return 0;
+	/* a link is followed: the file it names is the one replaced */
+	if (old && realpath(path, real) && strlen(real) < PATHSZ)
+		strcpy(path, real);
+	for (int i = 0; i < SLOTS; i++)
+		if (!slots[i].used) {
+			s = &slots[i];
+			break;
+		}
+	if (!s)
+		return 0;
+	dir_of(path, dir);
+	s->tmp[0] = 0;
+	s->fd = -1;
+#ifdef O_TMPFILE
+	if (!hatomic_named && tmpfile_usable())
+		s->fd = open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#endif
+	if (s->fd < 0) {
+		remove_stale(dir);
+		s->fd = named_temp(dir, s->tmp);
+	}
+	if (s->fd < 0)
+		return 0;
+	strcpy(s->dst, path);
+	s->old = old;
+	s->mode = st.st_mode & 07777;
+	s->uid = st.st_uid;
+	s->gid = st.st_gid;
+	s->used = 1;
+	FILE *fp = fdopen(s->fd, "w");
+	hfile *f = fp ? (hfile *)calloc(1, sizeof *f) : 0;
+	if (!f) {
+		if (fp)
+			fclose(fp);
+		else
+			close(s->fd);
+		if (s->tmp[0])
+			unlink(s->tmp);
+		s->used = 0;
+		return 0;
+	}
+	f->fp = fp;
+	f->text = 1;
+	f->own = 1;
+	f->pend = (int)(s - slots) + 1;
+	return f;
+}
+
+/* Give the temporary of s a hidden name, when it has none yet. */
+static int name_temp(pending *s)
+{
+	char proc[64], dir[PATHSZ], tmp[PATHSZ];
+
+	if (s->tmp[0])
+		return 0;
+	dir_of(s->dst, dir);
+	snprintf(proc, sizeof proc, "/proc/self/fd/%d", s->fd);
+	for (int tries = 0; tries < 100; tries++) {
+		if (next_temp(dir, tmp))
+			return -1;
+		/* named before it exists, so a signal in between removes it */
+		strcpy(s->tmp, tmp);
+		if (linkat(AT_FDCWD, proc, AT_FDCWD, tmp, AT_SYMLINK_FOLLOW) == 0)
+			return 0;
+		s->tmp[0] = 0;
+		if (errno != EEXIST)
+			return -1;
+	}
+	return -1;
+}
+
+/*
+ * Put a finished output in place: the older file's permission bits
+ * (and owner, where that may be given), then the name.  A file without
+ * a name is linked straight in when nothing is there, else named and
+ * renamed over the older one.  0, or -1 with the older file as it was.
+ */
+static int commit(pending *s)
+{
+	char proc[64];
+
+	if (s->old) {
+		fchmod(s->fd, s->mode);
+		struct stat st;
+		if (fstat(s->fd, &st) == 0 && (st.st_uid != s->uid || st.st_gid != s->gid) &&
+		    fchown(s->fd, s->uid, s->gid) != 0) {
+		}
+	}
+	if (!s->tmp[0] && !s->old) {
+		snprintf(proc, sizeof proc, "/proc/self/fd/%d", s->fd);
+		if (linkat(AT_FDCWD, proc, AT_FDCWD, s->dst, AT_SYMLINK_FOLLOW) == 0)
+			return 0;
+		if (errno != EEXIST)
+			return -1;
+	}
+	if (name_temp(s))
+		return -1;
+	return rename(s->tmp, s->dst) == 0 ? 0 : -1;
+}
+
+/*
+ * Close an output of hopen_out: in place when every write went well,
+ * else dropped.  0, or -1 when it is not in place.
+ */
+int hn_close_out(hfile *f)
+{
+	pending *s = &slots[f->pend - 1];
+	int r = fflush(f->fp) != 0 || ferror(f->fp) ? -1 : 0;
+
+	if (!r)
+		r = commit(s);
+	if (!r && !s->old)
+		hn_created(s->dst);	/* a name the lookup may not know yet */
+	if (fclose(f->fp) != 0)
+		r = -1;
+	if (r && s->tmp[0])
+		unlink(s->tmp);
+	s->tmp[0] = 0;
+	s->used = 0;
+	free(f);
+	return r;
+}
+
+/*
+ * Drop every output not yet in place, and a new program file not yet in
+ * place; the older files stay.  Called on a fatal stop and from the
+ * signal handlers, so it only unlinks.
+ */
+void hdrop_all(void)
+{
+	for (int i = 0; i < SLOTS; i++)
+		if (slots[i].used && slots[i].tmp[0])
+			unlink(slots[i].tmp);
+	hn_replace_abandon();
+}
+
+static void on_signal(int sig)
+{
+	hdrop_all();
+	raise(sig);	/* the default action again, once this returns */
+}
+
+/*
+ * A signal that ends the run drops the outputs not yet in place; one
+ * that was ignored when the run began stays ignored.  A write past the
+ * file-size limit fails and is reported instead of ending the run.
+ */
+void hcatch_signals(void)
+{
+	static const int sigs[] = { SIGINT, SIGTERM, SIGHUP };
+	struct sigaction sa, old;
+
+	memset(&sa, 0, sizeof sa);
+	sa.sa_handler = on_signal;
+	sa.sa_flags = SA_RESETHAND;
+	sigemptyset(&sa.sa_mask);
+	for (int sig : sigs) {
+		if (sigaction(sig, 0, &old) == 0 && old.sa_handler == SIG_IGN)
+			continue;
+		sigaction(sig, &sa, 0);
+	}
+	signal(SIGXFSZ, SIG_IGN);
+}
