@@ -44,14 +44,11 @@ struct hfile {
 	size_t rpos, rlen;	/* next byte, bytes held */
 	long rbase;		/* file offset of rb[0] */
 	int rend, rerr;		/* a read found the end; a read failed */
-<<<<<<< HEAD
+	int pend;		/* an output of hopen_out not yet in place */
 	/* what the file is, noted when it was opened (an open file stays it) */
 	int known;
 	unsigned long dev, ino;
 	unsigned mode;
-=======
-	int pend;		/* an output of hopen_out not yet in place */
->>>>>>> main
 };
 
 extern hfile *hin, *hout, *herr;	/* standard input, output, error */
