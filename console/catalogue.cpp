@@ -43,6 +43,9 @@ const char M_MACROVF[] = "マクロ置換で行バッファがあふれました
 const char M_UNDEFMAC[] = "未定義のマクロ %c%c があります.";
 const char M_UNDEFENV[] = "指定された環境変数 %s は未定義です.";
 const char M_UNSETTLED[] = "マクロ置換が確定しません. 記述を変更して下さい.";
+const char M_BADUTF8[] = "UTF-8として正しくないバイトがあります.";
+const char M_NOSJIS[] = "シフトJISにない文字があります. 〓に変換しました.";
+const char M_NOCONV[] = "UTF-8を変換できません.";
 const char M_MANYNAMES[] = "ファイル名が多すぎます. ワイルドカードはMOXELが展開するよう引用符で囲んで下さい.";
 
 /* the warnings of line_flags, by bit number; bit 1 has no text */
@@ -66,5 +69,7 @@ const char N_EMBEDDED[] = "現在の設定値を MOXEL.EXE に埋め込みまし
 const char N_COUNTERS[] = "現在のカウンタ値を MOXEL.EXE に書き込みました.\n";
 const char N_DELETED[] = "埋め込みオプションを削除しました.\n";
 const char N_PASS[] = " PASS %d ";
+const char N_UTF8A[] = "*** ";
+const char N_UTF8B[] = " は UTF-8 のようです. --utf8 で読み込めます ***\n";
 const char Q_EXISTS[] = "出力ファイルが既に存在します．\n";
 const char Q_OVERWRITE[] = "書き換えてもよろしいですか？[y/n] :";

@@ -71,6 +71,9 @@ extern const char M_MACROVF[];
 extern const char M_UNDEFMAC[];		/* "%c%c" */
 extern const char M_UNDEFENV[];		/* "%s" */
 extern const char M_UNSETTLED[];
+extern const char M_BADUTF8[];
+extern const char M_NOSJIS[];
+extern const char M_NOCONV[];
 extern const char M_MANYNAMES[];	/* a shell-expanded wildcard */
 extern const char *const flag_texts[7];	/* by bit number of line_flags */
 
@@ -79,6 +82,7 @@ extern const char N_SIG1[], N_SIG2[];	/* around the signature file name */
 extern const char N_PROC1[], N_ARROW[], N_PROC2[];
 extern const char N_LOADED[], N_EMBEDDED[], N_COUNTERS[], N_DELETED[];
 extern const char N_PASS[];		/* " PASS %d " */
+extern const char N_UTF8A[], N_UTF8B[];	/* around a file that looks like UTF-8 */
 extern const char Q_EXISTS[], Q_OVERWRITE[];
 
 #endif

@@ -175,6 +175,7 @@ static int file_loop(void)
 			print_note(N_SIG2);
 			if (!(sig_stream = open_fallback(option_set.signature_file, "r")))
 				fatal_error(M_SIGOPEN);
+			sig_stream = utf8_open(sig_stream, option_set.signature_file, UT_SIG);
 		}
 		msg_stream = option_set.msg_to_stdout ? hout : herr;
 		if (option_set.split_mode == 2 && strchr(out_name, '*'))
@@ -190,6 +191,7 @@ static int file_loop(void)
 		if ((!out_file && hsame_stream(in_stream, hout)) ||
 		    hsame_stream(in_stream, herr))
 			fatal_error(M_SAMEFILE);
+		in_stream = utf8_open(in_stream, in_path, UT_INPUT);
 		in_size = hsize(in_stream);
 		page_no = 1;
 		total_lines = 0;
@@ -224,14 +226,12 @@ static int end_run(int status)
 
 int moxel_main(int argc, char **argv)
 {
-	char name[NAMESZ], ext[EXTSZ];
-
 	hcatch_signals();
 	in_stream = hin;
 	out_stream = hout;
 	msg_stream = herr;
 	find_own_exe(argv[0]);
-	split_path(own_exe_path, exe_drive, exe_dir, name, ext);
+	hpath_dir(own_exe_path, exe_dir);	/* a host directory, as it is */
 	set_defaults();
 	load_embedded();
 	if (argc < 2)
@@ -283,5 +283,5 @@ int moxel_main(int argc, char **argv)
 		print_help(1);
 		return end_run(0);
 	}
-	return end_run(file_loop());
+	return end_run(file_loop() | utf8_warned);
 }

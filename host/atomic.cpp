@@ -280,8 +280,9 @@ int hn_close_out(hfile *f)
 }
 
 /*
- * Drop every output not yet in place; the older files stay.  Called on a
- * fatal stop and from the signal handlers, so it only unlinks.
+ * Drop every output not yet in place, and a new program file not yet in
+ * place; the older files stay.  Called on a fatal stop and from the
+ * signal handlers, so it only unlinks.
  */
 void hdrop_all(void)
 {
@@ -291,6 +292,7 @@ void hdrop_all(void)
 			if (slots[i].tmp[0])
 				unlink(slots[i].tmp);
 		}
+	hn_replace_abandon();
 }
 
 static void on_signal(int sig)

@@ -52,19 +52,27 @@ static int put_bytes(hfile *f, const char *s, size_t n)
 
 
 
-/*
- * Open a DOS name.  Reading never blocks on a FIFO without a writer: it
- * is opened at once, and the article run refuses it as a device.
- */
+/* Open a DOS name. */
 hfile *hopen(const char *name, const char *mode)
 {
 	char path[PATHSZ];
-	int flags, fd;
-	const char *fmode;
 
 	host_name(name, path);
 	if (!path[0])
 		return 0;
+	return hopen_path(path, mode);
+}
+
+/*
+ * Open a host path as it is.  Reading never blocks on a FIFO without a
+ * writer: it is opened at once, and the article run refuses it as a
+ * device.
+ */
+hfile *hopen_path(const char *path, const char *mode)
+{
+	int flags, fd;
+	const char *fmode;
+
 	int bin = strchr(mode, 'b') != 0, plus = strchr(mode, '+') != 0;
 	switch (mode[0]) {
 	case 'r':
@@ -491,27 +499,37 @@ long hsize(hfile *f)
  * (gone at exit whatever ends the run), to be read as DOS text from its
  * start.  Every byte is kept; the text translation happens on reading.
  */
+hfile *htemp(void)
+{
+	FILE *fp = tmpfile();
+
+	if (!fp)
+		return 0;
+	hfile *f = hwrap(fp, 1);
+	if (!f) {
+		fclose(fp);
+		return 0;
+	}
+	f->own = 1;
+	return f;
+}
+
 hfile *hspool(hfile *f)
 {
 	char buf[65536];
 	size_t n;
-	FILE *in = hn_fp(f), *tmp = tmpfile();
+	hfile *h = htemp();
 
-	if (!tmp)
+	if (!h)
 		return 0;
+	FILE *in = hn_fp(f), *tmp = h->fp;
 	while ((n = fread(buf, 1, sizeof buf, in)) > 0)
 		if (fwrite(buf, 1, n, tmp) != n)
 			break;
 	if (ferror(in) || fflush(tmp) != 0 || ferror(tmp) || fseek(tmp, 0, SEEK_SET)) {
-		fclose(tmp);
+		hclose(h);
 		return 0;
 	}
-	hfile *h = hwrap(tmp, 1);
-	if (!h) {
-		fclose(tmp);
-		return 0;
-	}
-	h->own = 1;
 	return h;
 }
 

@@ -58,6 +58,7 @@ void read_response_file(const char *name)
 	if (!f)
 		fatal_error(M_RESOPEN);
 	keep_ident(f);
+	f = utf8_open(f, name, UT_RESPONSE);
 	for (;;) {
 		if (!hgets(inbuf, LINESZ, f) || heof(f) || herror(f))
 			break;

@@ -199,7 +199,7 @@ void convert_codes(char *s)
  * Bytes and screen columns of the character at p: NEC half-width codes
  * take one column unless /SW32 says two; a lone lead byte is one byte.
  */
-static int char_cols(const u8 *p, unsigned *cols)
+int char_cols(const u8 *p, unsigned *cols)
 {
 	if (!is_lead(p[0]) || !p[1]) {
 		*cols += 1;

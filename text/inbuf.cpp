@@ -24,16 +24,20 @@ u8 article_end;
  */
 static int ib_refill(hfile *f)
 {
-	int n;
+	int n, cont = 0;
 	size_t len;
 
 	if (herror(f))
 		fatal_error(M_READERR);
-	if (heof(f)) {
+	/* a folded line may still have pieces when its stream has ended */
+	if (!long_set.fold && heof(f)) {
 		article_end = 0;
 		return -1;
 	}
-	n = hgetline(f, inbuf, LINESZ);
+	if (long_set.fold)
+		n = fold_gets(f, inbuf, &cont);
+	else
+		n = hgetline(f, inbuf, LINESZ);
 	if (herror(f))
 		fatal_error(M_READERR);
 	if (!n) {
@@ -41,7 +45,11 @@ static int ib_refill(hfile *f)
 		article_end = 0;
 		return -1;
 	}
-	cur_line_no++;
+	if (!cont) {
+		cur_line_no++;
+		if (utf8_marked)
+			utf8_line(f);
+	}
 	if (n == LINESZ - 1 && inbuf[n - 1] != '\n')
 		fatal_error(M_LONGLINE);
 

@@ -51,6 +51,7 @@ void trim_right(char *s);
 void spaces_to_wide(char *s);
 void wide_to_spaces(char *s);
 void lead_spaces_to_wide(char *s);
+int char_cols(const u8 *p, unsigned *cols);	/* bytes; screen columns added */
 
 /* ---- line checks (check.cpp) ---- */
 u16 check_line(char *s);
@@ -62,5 +63,17 @@ u16 bang_check(char *s);
 void skip_macro_header(void);
 int is_header_line(const char *line);
 void skip_blank_lines(void);
+
+/* ---- long lines folded, --fold (fold.cpp) ---- */
+int fold_gets(hfile *f, char *buf, int *cont);
+
+/* ---- UTF-8 input, --utf8 (utf8.cpp) ---- */
+enum { UT_INPUT, UT_SIG, UT_RESPONSE };
+
+extern int utf8_marked;			/* lines that will get a warning */
+extern u8 utf8_warned;			/* a response file got one */
+
+hfile *utf8_open(hfile *f, const char *name, int kind);
+void utf8_line(hfile *f);
 
 #endif
