@@ -226,14 +226,12 @@ static int end_run(int status)
 
 int moxel_main(int argc, char **argv)
 {
-	char name[NAMESZ], ext[EXTSZ];
-
 	hcatch_signals();
 	in_stream = hin;
 	out_stream = hout;
 	msg_stream = herr;
 	find_own_exe(argv[0]);
-	split_path(own_exe_path, exe_drive, exe_dir, name, ext);
+	hpath_dir(own_exe_path, exe_dir);	/* a host directory, as it is */
 	set_defaults();
 	load_embedded();
 	if (argc < 2)

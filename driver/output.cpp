@@ -130,7 +130,7 @@ void merge_path(char *path, const char *drv, const char *dir,
  */
 hfile *open_fallback(const char *name, const char *mode)
 {
-	char drv[DRVSZ], dir[DIRSZ], base[NAMESZ], ext[EXTSZ], path[PATHSZ];
+	char drv[DRVSZ], dir[DIRSZ], base[NAMESZ], ext[EXTSZ];
 	hfile *f = hopen(name, mode);
 
 	if (f)
@@ -140,8 +140,7 @@ hfile *open_fallback(const char *name, const char *mode)
 		return 0;	/* a path of its own is not looked up elsewhere */
 	while (*name == ' ')
 		name++;
-	merge_path(path, exe_drive, exe_dir, name, "");
-	return hopen(path, mode);
+	return hopen_beside(exe_dir, name, mode);
 }
 
 /* =====================================================================

@@ -278,14 +278,16 @@ int hn_close_out(hfile *f)
 }
 
 /*
- * Drop every output not yet in place; the older files stay.  Called on a
- * fatal stop and from the signal handlers, so it only unlinks.
+ * Drop every output not yet in place, and a new program file not yet in
+ * place; the older files stay.  Called on a fatal stop and from the
+ * signal handlers, so it only unlinks.
  */
 void hdrop_all(void)
 {
 	for (int i = 0; i < SLOTS; i++)
 		if (slots[i].used && slots[i].tmp[0])
 			unlink(slots[i].tmp);
+	hn_replace_abandon();
 }
 
 static void on_signal(int sig)

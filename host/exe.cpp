@@ -7,12 +7,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/host.h"
+#include "host/local.h"
 
 /*
  * The host's own record of the running program.  When another run has
@@ -35,6 +38,38 @@ int hexe_path(char *out, int size)
 			out[n - g] = gone[0];
 	}
 	return 0;
+}
+
+/* The directory of a host path, with its last "/"; empty when it has none. */
+void hpath_dir(const char *path, char *dir)
+{
+	const char *b = strrchr(path, '/');
+	size_t n = b ? (size_t)(b - path) + 1 : 0;
+
+	memcpy(dir, path, n);
+	dir[n] = 0;
+}
+
+/*
+ * The DOS name is one piece: a last "." is an empty extension, and a
+ * name missing as written is looked up without regard to case.
+ */
+hfile *hopen_beside(const char *dir, const char *name, const char *mode)
+{
+	char piece[PATHSZ], path[PATHSZ];
+	struct stat st;
+	size_t dl = strlen(dir), k = strlen(name);
+
+	if (!k || dl + k >= PATHSZ)
+		return 0;
+	memcpy(piece, name, k + 1);
+	if (k > 1 && piece[k - 1] == '.' && strcmp(piece, ".."))
+		piece[--k] = 0;
+	memcpy(path, dir, dl);
+	memcpy(path + dl, piece, k + 1);
+	if (lstat(path, &st) != 0 && !hn_find_nocase(dir, piece))
+		memcpy(path + dl, piece, strlen(piece) + 1);
+	return hopen_path(path, mode);
 }
 
 /* No resident guard on this system: every call comes back with carry set. */
@@ -188,6 +223,7 @@ static struct {
 	hfile *f;		/* the stream on the new file */
 	char path[PATHSZ];	/* the host path of the file replaced */
 	char tmp[PATHSZ];	/* the new file's name, once it has one */
+	char spare[PATHSZ];	/* the name it takes when it can */
 	uid_t uid;		/* the old file's owner */
 	gid_t gid;
 } repl;
@@ -235,9 +271,63 @@ static int copy_all(int from, int to)
 }
 
 /*
+ * The name a new file takes beside the file it replaces: ".NAME.new" in
+ * the same directory.  While a run works on it the file is locked; one
+ * found unlocked was left by a run that was killed.  0, or -1 when the
+ * name does not fit.
+ */
+static int spare_name(const char *path, char *out)
+{
+	const char *b = strrchr(path, '/');
+	int dl = b ? (int)(b - path) + 1 : 0;
+
+	return snprintf(out, PATHSZ, "%.*s.%s.new", dl, path, path + dl) >=
+	    PATHSZ ? -1 : 0;
+}
+
+/* Remove the spare name of path when no live run holds its file. */
+void hreplace_tidy(const char *path)
+{
+	char spare[PATHSZ];
+	struct stat a, b;
+
+	if (spare_name(path, spare))
+		return;
+	int fd = open(spare, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return;
+	if (!flock(fd, LOCK_EX | LOCK_NB) && !fstat(fd, &a) &&
+	    S_ISREG(a.st_mode) && !lstat(spare, &b) && a.st_dev == b.st_dev &&
+	    a.st_ino == b.st_ino)
+		unlink(spare);
+	close(fd);
+}
+
+/* A new file under the spare name, locked; -1 when it is taken. */
+static int new_spare(void)
+{
+	int fd = -1;
+
+	for (int i = 0; i < 2 && fd < 0; i++) {
+		fd = open(repl.spare, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+		if (fd < 0 && (errno != EEXIST || i))
+			return -1;
+		if (fd < 0)
+			hreplace_tidy(repl.path);
+	}
+	if (flock(fd, LOCK_EX | LOCK_NB)) {
+		close(fd);
+		unlink(repl.spare);
+		return -1;
+	}
+	strcpy(repl.tmp, repl.spare);
+	return fd;
+}
+
+/*
  * A new file in the directory of path, without a name where the system
  * allows it (nothing is left behind when the program is killed), else
- * under a fresh name beside it kept in repl.tmp.
+ * under the spare name, else under a fresh name kept in repl.tmp.
  */
 static int new_beside(const char *path)
 {
@@ -254,12 +344,20 @@ static int new_beside(const char *path)
 		dir[b - path] = 0;
 	}
 	repl.tmp[0] = 0;
+	if (spare_name(path, repl.spare))
+		return -1;
 	/* the unnamed file gets its name through /proc when it is done */
 	if (access("/proc/self/fd", X_OK) == 0) {
 		fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-		if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+		if (fd >= 0) {
+			flock(fd, LOCK_EX | LOCK_NB);
+			return fd;
+		}
+		if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
 			return fd;
 	}
+	if ((fd = new_spare()) >= 0)
+		return fd;
 	if (snprintf(repl.tmp, sizeof repl.tmp, "%s.XXXXXX", path) >= (int)sizeof repl.tmp) {
 		repl.tmp[0] = 0;
 		return -1;
@@ -270,12 +368,25 @@ static int new_beside(const char *path)
 	return fd;
 }
 
-/* A name for the unnamed new file, beside the old one. */
+/*
+ * A name for the unnamed new file, beside the old one: the spare name,
+ * which a run killed before the rename leaves for the next run to
+ * remove; when another run holds it, a name of this process's own.
+ */
 static int name_new(int fd)
 {
 	char proc[64];
 
 	snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+	for (int i = 0; i < 2; i++) {
+		if (!linkat(AT_FDCWD, proc, AT_FDCWD, repl.spare, AT_SYMLINK_FOLLOW)) {
+			strcpy(repl.tmp, repl.spare);
+			return 0;
+		}
+		if (errno != EEXIST)
+			return -1;
+		hreplace_tidy(repl.path);
+	}
 	for (int i = 0; i < 100; i++) {
 		if (snprintf(repl.tmp, sizeof repl.tmp, "%s.%ld.%d", repl.path,
 		    (long)getpid(), i) >= (int)sizeof repl.tmp)
@@ -290,20 +401,38 @@ static int name_new(int fd)
 }
 
 /*
- * Begin the replacement of name: a new file beside it holding a copy of
- * all its bytes, open for reading and writing without translation.  The
- * old file's permission bits and modification time are written to old.
- * Nothing when the old file is not a regular file the user may change,
- * or the copy fails.
+ * name_new with the signals that end a run held back until repl.tmp
+ * knows the name, so that their handler can take it away.
  */
-hfile *hreplace_open(const char *name, hstamp *old)
+static int named(int fd)
+{
+	sigset_t hold, was;
+
+	sigemptyset(&hold);
+	sigaddset(&hold, SIGINT);
+	sigaddset(&hold, SIGTERM);
+	sigaddset(&hold, SIGHUP);
+	sigprocmask(SIG_BLOCK, &hold, &was);
+	int r = name_new(fd);
+	sigprocmask(SIG_SETMASK, &was, 0);
+	return r;
+}
+
+/*
+ * Begin the replacement of the file at path: a new file beside it
+ * holding a copy of all its bytes, open for reading and writing without
+ * translation.  The old file's permission bits and modification time are
+ * written to old.  Nothing when the old file is not a regular file the
+ * user may change, or the copy fails.
+ */
+hfile *hreplace_open(const char *path, hstamp *old)
 {
 	struct stat st;
 	int from, to;
 
-	if (repl.f)
+	if (repl.f || snprintf(repl.path, sizeof repl.path, "%s", path) >=
+	    (int)sizeof repl.path)
 		return 0;
-	host_name(name, repl.path);
 	if ((from = open(repl.path, O_RDONLY | O_CLOEXEC)) < 0)
 		return 0;
 	if (fstat(from, &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -343,7 +472,15 @@ void hreplace_drop(hfile *f)
 	hclose(f);
 	if (repl.tmp[0])
 		unlink(repl.tmp);
+	repl.tmp[0] = 0;
 	repl.f = 0;
+}
+
+/* A fatal stop or a signal: the new file's name goes; only unlinks. */
+void hn_replace_abandon(void)
+{
+	if (repl.tmp[0])
+		unlink(repl.tmp);
 }
 
 /* Make a rename in the directory of path lasting; failures change nothing. */
@@ -386,15 +523,17 @@ int hreplace_commit(hfile *f, const hstamp *old)
 		/* not allowed: the new file stays the user's */
 	}
 	if (fchmod(fd, old->mode) != 0 || futimens(fd, ts) != 0 ||
-	    fsync(fd) != 0 || (!repl.tmp[0] && name_new(fd))) {
+	    fsync(fd) != 0 || (!repl.tmp[0] && named(fd))) {
 		hreplace_drop(f);
 		return -1;
 	}
 	repl.f = 0;
 	if (hclose(f) != 0 || rename(repl.tmp, repl.path) != 0) {
 		unlink(repl.tmp);
+		repl.tmp[0] = 0;
 		return -1;
 	}
+	repl.tmp[0] = 0;
 	sync_dir(repl.path);
 	return 0;
 }

@@ -50,6 +50,7 @@ struct hfile {
 extern hfile *hin, *hout, *herr;	/* standard input, output, error */
 
 hfile *hopen(const char *name, const char *mode);	/* "r" "w" "rb" "r+b" "wb" */
+hfile *hopen_path(const char *path, const char *mode);	/* a host path as it is */
 hfile *hwrap(FILE *fp, int text);	/* a stream over an open FILE (tests) */
 int hclose(hfile *f);			/* 0, or -1 when a write failed */
 int hgetc(hfile *f);			/* -1 at the end */
@@ -179,16 +180,24 @@ int hputenv(const char *def);		/* "NAME=VALUE"; 0 or -1 */
 /* ---------------------------------------------------------------------
  * The running program's own executable and its replacement on disk.
  */
-int hexe_path(char *out, int size);	/* 0 or -1 */
+int hexe_path(char *out, int size);	/* 0 or -1; a host path */
+void hpath_dir(const char *path, char *dir);	/* up to its last "/", PATHSZ */
+/*
+ * A file beside the program: name, a DOS name without directory, in the
+ * host directory dir taken as it is (as hpath_dir gives it).
+ */
+hfile *hopen_beside(const char *dir, const char *name, const char *mode);
 long himage_end(hfile *f);		/* where the load image ends; -1 */
 
 /*
  * A running executable cannot be written in place: a new file beside it
  * takes a copy of all its bytes, is changed, and is renamed over it with
  * the old permission bits and modification time (commit), or removed
- * (drop).  One replacement at a time.
+ * (drop).  One replacement at a time; path is a host path.  A new file
+ * that a killed run left under its name is removed by hreplace_tidy.
  */
-hfile *hreplace_open(const char *name, hstamp *old);	/* "r+b" at 0 */
+hfile *hreplace_open(const char *path, hstamp *old);	/* "r+b" at 0 */
+void hreplace_tidy(const char *path);
 int hreplace_commit(hfile *f, const hstamp *old);	/* 0 or -1 */
 void hreplace_drop(hfile *f);
 

@@ -25,6 +25,9 @@ void hn_created(const char *path);	/* a file this run made there */
 /* find.cpp: dir "/" name into out (PATHSZ bytes); -1 when it does not fit */
 int hn_join_path(char *out, const char *dir, const char *name);
 
+/* exe.cpp: remove the name of a replacement under way (signal-safe) */
+void hn_replace_abandon(void);
+
 /* stream.cpp: the FILE of a stream, the standard ones bound on first use */
 FILE *hn_fp(hfile *f);
 int hn_write(hfile *f, const char *s, size_t n);	/* unconverted; 0 or -1 */

@@ -52,19 +52,27 @@ static int put_bytes(hfile *f, const char *s, size_t n)
 
 
 
-/*
- * Open a DOS name.  Reading never blocks on a FIFO without a writer: it
- * is opened at once, and the article run refuses it as a device.
- */
+/* Open a DOS name. */
 hfile *hopen(const char *name, const char *mode)
 {
 	char path[PATHSZ];
-	int flags, fd;
-	const char *fmode;
 
 	host_name(name, path);
 	if (!path[0])
 		return 0;
+	return hopen_path(path, mode);
+}
+
+/*
+ * Open a host path as it is.  Reading never blocks on a FIFO without a
+ * writer: it is opened at once, and the article run refuses it as a
+ * device.
+ */
+hfile *hopen_path(const char *path, const char *mode)
+{
+	int flags, fd;
+	const char *fmode;
+
 	int bin = strchr(mode, 'b') != 0, plus = strchr(mode, '+') != 0;
 	switch (mode[0]) {
 	case 'r':

@@ -33,18 +33,24 @@ enum { guard_key = 0x4d58 };
  */
 
 /*
- * own_exe_path from the host's record of the running program (the
- * start path when the host keeps none), looked up like any program
- * name; the run ends when it is not found.
+ * own_exe_path, a host path: the host's record of the running program
+ * as it is (a "\" or a file named "nul" in it is no DOS name), or,
+ * when the host keeps none, the start path looked up like any program
+ * name; the run ends when it is not found.  A new executable that a
+ * killed run left beside it is removed.
  */
 void find_own_exe(const char *start_path)
 {
 	char name[PATHSZ];
 
-	if (hexe_path(name, sizeof name))
-		snprintf(name, sizeof name, "%s", start_path ? start_path : "");
-	if (!search_path(name, "PATH", own_exe_path))
-		fatal_error(M_NOEXE);
+	if (hexe_path(own_exe_path, sizeof own_exe_path)) {
+		if (!search_path(start_path ? start_path : "", "PATH", name))
+			fatal_error(M_NOEXE);
+		host_name(name, own_exe_path);
+		if (!own_exe_path[0])
+			fatal_error(M_NOEXE);
+	}
+	hreplace_tidy(own_exe_path);
 }
 
 /* Whether the file cand names exists (directories and volume labels do not count). */
@@ -148,7 +154,7 @@ hfile *open_option_area(int mode)
 	if (mode == OA_WRITE)
 		f = writing ? 0 : hreplace_open(own_exe_path, &exe_stamp);
 	else
-		f = hopen(own_exe_path, "rb");
+		f = hopen_path(own_exe_path, "rb");
 	if (!f) {
 		guard_resume();
 		return 0;

@@ -280,7 +280,7 @@ TEST_F(prog, killed_while_writing_leaves_old_or_new)
 		ASSERT_EQ(stat(exe.c_str(), &sb), 0);
 		EXPECT_EQ(sb.st_mode & 07777, 0751u);
 		for (auto &e : entries(dir))
-			EXPECT_TRUE(e == "moxel" || e == "ART.TXT" || e.rfind("moxel.", 0) == 0) << e;
+			EXPECT_TRUE(e == "moxel" || e == "ART.TXT" || e == ".moxel.new") << e;
 		if (i % 8 == 7) {
 			run_result r = run({ "/W1", "/T4" });
 			ASSERT_EQ(r.status, 0) << "still runnable after kill " << i;
@@ -288,5 +288,8 @@ TEST_F(prog, killed_while_writing_leaves_old_or_new)
 		}
 	}
 	close(devnull);
+	/* a new file left by the last kill goes with the next run */
+	ASSERT_EQ(run({ "/H" }).status, 0);
+	EXPECT_EQ(entries(dir), (std::set<std::string>{ "moxel", "ART.TXT" }));
 	EXPECT_GT(cut, 0) << "no write was cut short (" << finished << " finished)";
 }
