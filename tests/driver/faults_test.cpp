@@ -3,7 +3,8 @@
  * unsafe result: line numbers past 65,535 in messages (the summary's
  * 16-bit line counter stays as it is); a lead byte before an escape; the
  * title's ruled lines under /CK2 /CJ2; a MOXELF pattern with 表; a
- * header line longer than 1023 bytes.
+ * header line longer than 1023 bytes; an in_file pattern of many "*"
+ * against a long name.
  */
 #include <gtest/gtest.h>
 
@@ -95,4 +96,22 @@ TEST(faults, long_header_line_counts_once)
 	EXPECT_EQ(read_file(d + "/B.TXT"), head + "T\r\nb c\r\n..\r\n");
 	EXPECT_EQ(r.err, announce("A.TXT", "B.TXT") + error_line("A.TXT", 4,
 	    "制御コードがあります. スペースに変換しました.") + summary(1, 1));
+}
+
+/*
+ * Ten "*" against names of 200 bytes: the search settles every name
+ * (backtracking would take longer than the watch allows many times
+ * over; the run is stopped after a minute so that it fails, not hangs).
+ */
+TEST(faults, many_stars_against_a_long_name)
+{
+	std::string d = make_tmpdir();
+	std::string miss(200, 'a'), hit = std::string(199, 'a') + "b";
+	write_file(d + "/" + miss, "T\nx\n");
+	write_file(d + "/" + hit, "T\ny\n");
+	run_result r = run_moxel({ "-s", "KILL", "60", MOXEL_BIN,
+	    "*a*a*a*a*a*a*a*a*a*a*b", "OUT.TXT" }, d, {}, "", "/usr/bin/timeout");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\ny\r\n..\r\n");
+	EXPECT_EQ(r.err, announce(hit, "OUT.TXT") + summary(1));
 }
