@@ -4,12 +4,17 @@
  * 16-bit line counter stays as it is); a lead byte before an escape; the
  * title's ruled lines under /CK2 /CJ2; a MOXELF pattern with 表; a
  * header line longer than 1023 bytes; an in_file pattern of many "*"
- * against a long name.
+ * against a long name; a response or signature file that is a device,
+ * a FIFO or (for a response file) larger than any list of options.
  */
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
+#include "tests/dirlist.h"
 #include "tests/driver/console_text.h"
 #include "tests/testutil.h"
 
@@ -114,4 +119,35 @@ TEST(faults, many_stars_against_a_long_name)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\ny\r\n..\r\n");
 	EXPECT_EQ(r.err, announce(hit, "OUT.TXT") + summary(1));
+}
+
+/* Refused with the open message, before anything is read or written. */
+TEST(faults, response_and_signature_files_that_never_end)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\r\nb\r\n");
+	ASSERT_EQ(mkfifo((d + "/FIFO").c_str(), 0600), 0);
+	ASSERT_EQ(truncate((write_file(d + "/BIG", ""), d + "/BIG").c_str(),
+	    17L << 20), 0);
+	const std::string res = "レスポンスファイルをオープンできません.";
+	const std::string sig = "署名ファイルをオープンできません.";
+	const struct {
+		std::vector<std::string> args;
+		std::string err;
+	} cases[] = {
+		{ { "@/dev/zero", "A.TXT", "B.TXT" }, fatal_line("NULL", 0, res) },
+		{ { "@FIFO", "A.TXT", "B.TXT" }, fatal_line("NULL", 0, res) },
+		{ { "@BIG", "A.TXT", "B.TXT" }, fatal_line("NULL", 0, res) },
+		{ { "/SFIFO", "A.TXT", "B.TXT" }, hl("*** 署名ファイル ") + hl("FIFO") +
+		    hl(" を使用します ***\r\n") + fatal_line("A.TXT", 0, sig) },
+		{ { "/SNUL", "A.TXT", "B.TXT" }, hl("*** 署名ファイル ") + hl("NUL") +
+		    hl(" を使用します ***\r\n") + fatal_line("A.TXT", 0, sig) },
+	};
+	for (const auto &c : cases) {
+		run_result r = run_moxel(c.args, d);
+		EXPECT_EQ(r.status, 2) << c.args[0];
+		EXPECT_EQ(r.err, c.err) << c.args[0];
+		EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "FIFO",
+		    "BIG" })) << c.args[0];
+	}
 }
