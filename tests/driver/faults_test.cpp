@@ -5,11 +5,14 @@
  * title's ruled lines under /CK2 /CJ2; a MOXELF pattern with 表; a
  * header line longer than 1023 bytes; an in_file pattern of many "*"
  * against a long name; a response or signature file that is a device,
- * a FIFO or (for a response file) larger than any list of options.
+ * a FIFO or (for a response file) larger than any list of options; a
+ * run started with standard streams closed.
  */
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -149,5 +152,64 @@ TEST(faults, response_and_signature_files_that_never_end)
 		EXPECT_EQ(r.err, c.err) << c.args[0];
 		EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "FIFO",
 		    "BIG" })) << c.args[0];
+	}
+}
+
+/*
+ * A run in dir with the descriptors of closed (bits 0-2) closed and the
+ * others on files; its wait status, and what reached the open streams.
+ */
+static int run_closed(const std::string &dir, int closed,
+    const std::vector<std::string> &args, std::string *out, std::string *err)
+{
+	std::string o = dir + "/.out", e = dir + "/.err";
+	pid_t pid = fork();
+	if (pid == 0) {
+		if (chdir(dir.c_str()) != 0)
+			_exit(126);
+		int fo = open(o.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		int fe = open(e.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		int fi = open("/dev/null", O_RDONLY);
+		dup2(fi, 0);
+		dup2(fo, 1);
+		dup2(fe, 2);
+		for (int fd : { fi, fo, fe })
+			if (fd > 2)
+				close(fd);
+		for (int fd = 0; fd <= 2; fd++)
+			if (closed & (1 << fd))
+				close(fd);
+		std::vector<char *> av = { (char *)MOXEL_BIN };
+		for (auto &a : args)
+			av.push_back((char *)a.c_str());
+		av.push_back(0);
+		execv(MOXEL_BIN, av.data());
+		_exit(127);
+	}
+	int st = 0;
+	waitpid(pid, &st, 0);
+	*out = read_file(o);
+	*err = read_file(e);
+	unlink(o.c_str());
+	unlink(e.c_str());
+	return st;
+}
+
+/* Every mix of closed standard streams: the run is the same one. */
+TEST(faults, closed_standard_streams)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\r\nb\r\n");
+	for (int closed = 1; closed < 8; closed++) {
+		std::string out, err;
+		unlink((d + "/B.TXT").c_str());
+		int st = run_closed(d, closed, { "A.TXT", "B.TXT" }, &out, &err);
+		EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << closed;
+		EXPECT_EQ(read_file(d + "/B.TXT"), "T\r\nb\r\n..\r\n") << closed;
+		EXPECT_EQ(out, "") << closed;
+		EXPECT_EQ(err, closed & 4 ? "" : announce("A.TXT", "B.TXT") +
+		    summary(1)) << closed;
+		EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "B.TXT" }))
+		    << closed;
 	}
 }
