@@ -1,8 +1,9 @@
 /*
  * fuzz.h - what the fuzz targets share: a fatal error ends one input
  * instead of the process (exit is wrapped at link time and jumps back),
- * the standard streams pointed at the null device, and a reader that
- * takes settings bytes from the front of an input.
+ * an environment of their own, the standard streams pointed at the null
+ * device, and a reader that takes settings bytes from the front of an
+ * input.
  */
 #ifndef FUZZ_FUZZ_H
 #define FUZZ_FUZZ_H
@@ -12,6 +13,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "driver/driver.h"
@@ -41,6 +45,65 @@ extern "C" void __wrap_exit(int status)
 	if (!setjmp(fz_jmp)) { __VA_ARGS__; } \
 	fz_armed = 0; \
 } while (0)
+
+/*
+ * The environment the program sees (hgetenv and hputenv are wrapped at
+ * link time).  The C library keeps every value ever set, so a variable
+ * set anew for each input would grow without end; here a value lives
+ * until fz_env_reset, which the next input calls.  A replaced value
+ * stays readable until then, as it does in the C library.
+ */
+enum { FZ_ENVMAX = 40 };	/* variables at once; more is a full environment */
+
+static char *fz_env[FZ_ENVMAX];
+static int fz_env_n;
+static std::vector<char *> fz_env_all;	/* every text made since the reset */
+
+static int fz_env_find(const char *name, size_t n)
+{
+	for (int i = 0; i < fz_env_n; i++)
+		if (!strncmp(fz_env[i], name, n) && fz_env[i][n] == '=')
+			return i;
+	return -1;
+}
+
+extern "C" const char *__wrap__Z7hgetenvPKc(const char *name)
+{
+	int i = fz_env_find(name, strlen(name));
+
+	return i < 0 ? 0 : strchr(fz_env[i], '=') + 1;
+}
+
+extern "C" int __wrap__Z7hputenvPKc(const char *def)
+{
+	const char *eq = strchr(def, '=');
+
+	if (!eq || eq == def || eq - def >= 1024)
+		return -1;
+	int i = fz_env_find(def, (size_t)(eq - def));
+	if (i < 0 && fz_env_n == FZ_ENVMAX)
+		return -1;
+	char *copy = strdup(def);
+	fz_env_all.push_back(copy);
+	fz_env[i < 0 ? fz_env_n++ : i] = copy;
+	return 0;
+}
+
+/* NAME and VALUE into the environment. */
+static inline void fz_setenv(const char *name, const char *value)
+{
+	std::string def = std::string(name) + "=" + value;
+	__wrap__Z7hputenvPKc(def.c_str());
+}
+
+/* An empty environment again. */
+static inline void fz_env_reset(void)
+{
+	for (char *p : fz_env_all)
+		free(p);
+	fz_env_all.clear();
+	fz_env_n = 0;
+}
 
 /* the settings bytes at the front of an input */
 struct fz_reader {

@@ -28,11 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	r.p += pl;
 	r.n -= pl;
 	snprintf(out_path, sizeof out_path, "B:\\\x95\\OUT\\NAME.EXT");
-	setenv("E", "value", 1);
-	setenv("LONG", "0123456789012345678901234567890123456789"
+	fz_env_reset();
+	fz_setenv("E", "value");
+	fz_setenv("LONG", "0123456789012345678901234567890123456789"
 	    "0123456789012345678901234567890123456789"
-	    "0123456789012345678901234567890123456789", 1);
-	setenv("DOLLAR", "$d$$t$", 1);
+	    "0123456789012345678901234567890123456789");
+	fz_setenv("DOLLAR", "$d$$t$");
 	size_t n = r.n < LINESZ - 1 ? r.n : LINESZ - 1;
 	memcpy(line, r.p, n);
 	line[n] = 0;

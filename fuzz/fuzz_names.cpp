@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	std::string src = piece(&r), tmpl = piece(&r), path = piece(&r);
 
 	fz_quiet();
+	fz_env_reset();
 	FZ_RUN({
 		char *n = strdup(name.c_str()), *p = strdup(pat.c_str());
 		upcase_name(n);

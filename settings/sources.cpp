@@ -13,8 +13,7 @@
 #include "text/text.h"
 
 def_node *definitions;
-
-static int exported;		/* the definitions are in the environment */
+int defs_exported;
 
 /* =====================================================================
  * Response files
@@ -123,7 +122,7 @@ void define_var(const char *text)
 
 	if (!*text || !(eq = strchr(text, '=')))
 		return;
-	if (exported) {
+	if (defs_exported) {
 		put_env(text);
 		return;
 	}
@@ -157,7 +156,7 @@ void export_definitions(void)
 		free(d);
 	}
 	definitions = 0;
-	exported = 1;
+	defs_exported = 1;
 }
 
 /* =====================================================================

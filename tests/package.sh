@@ -24,6 +24,15 @@ deb=$p/moxel_${version}_$arch.deb
 [ "$(dpkg-deb -f "$deb" Package)" = moxel ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "architecture"
+dpkg-deb -f "$deb" Description >"$p/desc"
+cat >"$p/want" <<'END'
+prepare Shift-JIS Japanese text for posting to PC-VAN
+ moxel turns plain Japanese text files in Shift-JIS into articles, BBS
+ messages and mails ready to post to the PC-VAN network: titles fitted
+ with a signature, lines normalised, checked and joined to 80 columns,
+ macros expanded, long output split into page files.
+END
+cmp -s "$p/desc" "$p/want" || fail "description: $(cat "$p/desc")"
 dep=$(dpkg-deb -f "$deb" Depends)
 for d in $(echo "$dep" | tr ',' '\n' | sed 's/(.*//; s/ //g'); do
 	case $d in

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+# run_seeds.py - the seed inputs of fuzz_run, written as the choices they make:
+#   fuzz/run_seeds.py fuzz/corpus/fuzz_run
+# The choice bytes are laid out in the order fuzz_run.cpp reads them.
+import os, sys, struct
+OPT = ["A", "AD", "B", "M", "CA", "CH", "CJ", "CK", "DV", "E", "H", "HELP",
+ "?", "K", "L", "LT", "NP", "ND", "NM", "NY", "N", "O", "RP", "R",
+ "SW", "S", "T", "WP", "W", "D", "X", "C", " ", "\t", "-", "/",
+ "--utf8", "--fold", "--help", "--version", "--x", "a", "lt", "s", "dv"]
+SIG = ["SIG.TXT", "sig.txt", "BSIG.TXT", "NOSIG.TXT", "SUB", "NUL", "A:SIG.TXT", "SUB\\SIG.TXT", "CON", "LONG"]
+INN = ["IN.TXT", "*.TXT", "in.txt", "?N.TXT", "IN.*", "NONE.TXT", "SUB", "A:IN.TXT", "SUB\\DEEP.TXT", "NUL", "SIG.TXT", "OUT.TXT", "*.*", "  IN.TXT", ".\\IN.TXT", "SUB\\*.TXT", "B.TXT", "-"]
+OUTN = ["OUT.TXT", "OUT.*", "*.OUT", "SUB", "SUB\\", "SUB\\*.*", "O?T.TXT", "IN.TXT", "SIG.TXT", "NUL", "CON", "OUT", "P*.TXT", "NOSUCH\\OUT.TXT", "*.*", "A:OUT.TXT", "in.TXT", "OUT.TXT.LONGER", "VERYLONGNAME.TEXT", "RESP.RSP", "BIN\\MOXEL.EXE", "OUT.", "OUT*.", "?", "-"]
+PAT = ["*.TXT", "IN.TXT", "*", "X*.TXT;IN.*", "DIR\\IN.TXT", "?N.TXT", ".TXT", "IN", "B.*;;*.OUT", "*.*", "I*", ""]
+PATHS = [None, "BIN", "NOPE;BIN", "X:\\;;BIN\\", ";", "BIN\\;NOPE", "NOPE"]
+RESPS = ["@RESP.RSP", "@NONE.RSP", "@SUB", "@", "@NUL"]
+
+def val(v):
+    if v is None: return [0]
+    if v == '+': return [1]
+    if v == '-': return [2]
+    if isinstance(v, int):
+        if v < 10: return [3, v]
+        if v < 256: return [4, v]
+        return [5, v & 255, v >> 8]
+    raise ValueError(v)
+
+def opts(items, dash=False, lead=0):
+    """items: list of (name, value); value for S is a sig name or '-';
+    for D it is a definition index."""
+    b = [lead | (1 if dash else 0), len(items) - 1]
+    for name, v in items:
+        b.append(OPT.index(name))
+        if name in ("S", "s"):
+            if v == '-': b.append(1)
+            else: b += [0, SIG.index(v)]
+        elif name == "D":
+            b += [1, v]
+        elif name.startswith("--") and len(name) > 2:
+            pass
+        else:
+            b += val(v)
+    return b
+
+def seed(files=0, image=0, where=0, clock=None, resp=(), env=0, moxel=None,
+         path=None, pairs=(), args=(), infile="IN.TXT", outfile=None,
+         respat=None, extra=(), stdout=0,
+         sig=b"", defs=b"", area=b"", answers=b"", patlist=b"", article=b""):
+    k = [files, image, where]
+    if clock: k += [1] + list(clock)
+    else: k += [0]
+    k += [len(resp)]
+    for kind, x, end in resp:   # kind 0 in name, 1 out name, 2 options
+        c = kind | (8 if end else 0)
+        k.append(c)
+        k += [INN.index(x)] if kind == 0 else [OUTN.index(x)] if kind == 1 else opts(x)
+    e = env | (1 if moxel else 0) | (len(pairs) << 1)
+    k.append(e)
+    if moxel: k += opts(moxel)
+    k.append(PATHS.index(path))
+    for digit, pat, o in pairs:
+        k.append(digit)
+        if pat is None: k.append(0)
+        elif pat == 'list': k.append(3)
+        else: k += [1, PAT.index(pat)]
+        k += opts(o)
+    shape = len(args) | (0 if infile else 8) | (16 if outfile else 0) | \
+        (32 if respat is not None else 0) | (len(extra) << 6)
+    k.append(shape)
+    for a in args: k += opts(a)
+    if infile: k.append(INN.index(infile))
+    if outfile: k.append(OUTN.index(outfile))
+    if respat is not None: k += [respat[0], RESPS.index(respat[1])]
+    for x in extra:
+        if isinstance(x, str): k += [0, OUTN.index(x)]
+        else: k += [1] + opts(x)
+    k.append(stdout)
+    assert len(k) < 256, len(k)
+    out = bytes([len(k)] + k)
+    for t in (sig, defs, area, answers, patlist):
+        out += struct.pack('<H', len(t)) + t
+    return out + article
+
+def sj(s): return s.encode('cp932')
+
+ART = sj("グッド・バイ（第$p$頁）雨が降りはじめた\r\n\r\n　文壇の、或る老大家が亡くなって、その告別式の終り頃から、雨が降りはじめた。早春の雨である。\r\n　その帰り、二人の男が相合傘で歩いている。\r\nshort\r\nline\r\n\tTabbed\tline $d$ $t$\r\n")
+MAC = sj("題 $d$ $t$ $p$/$tp$\r\n本文 $np$ $nd$ $nm$ $ny$ $l$ $tl$\r\n$dy$ $dY$ $dm$ $dd$ $dw$ $th$ $tH$ $tm$ $ts$ $tz$ $ez$ $eZ$ $ew$ $eW$ $em$ $eM$\r\n$ip$ $id$ $if$ $ib$ $ie$ $op$ $od$ $of$ $ob$ $oe$\r\n$ev(E)$ $ev(NONE)$ $ev(DOLLAR)$ $p(%05d)$ $d(%s)$ $$ $zz$ $ev(E)(%-10s)$\r\n")
+SIGT = sj("　　　　　太宰治\r\n－－\r\n作・太宰治　全$tp$頁\r\n")
+LONGBODY = b"".join(sj("行%d は少し長めの本文の行です。\r\n" % i) for i in range(450))
+RULES = bytes([0x86, 0xa2, 0x86, 0xa4, 0x84, 0x9f, 0x84, 0xa0, 0xa1, 0xa2, 0x85, 0x40, 0x86, 0x9f, 0xf0, 0x40, 0x87, 0x40, 0xed, 0x40, 0x1b, 0x7f, 0x08]) + b"\r\n"
+PCAUTO = b"*PC-AUTO\r\nMACRO\r\nLINE\r\n//\r\n\r\n" + ART
+WAP = b"AD\r\nBC\r\nF01234567890,\r\nABCDEF text\r\n\r\n" + ART
+DOTS = b"..\r\n" + ART + b"..\r\n" + MAC + b"..\r\n" + ART
+HARM = b"title\r\nPWD\r\n!\r\nmixed " + sj("日本語") + b"!\r\nBBS\r\n" + b"x" * 300 + b"\r\n" + sj("あ" * 100) + b"\r\n"
+STAMP = struct.pack('<BBBBBBHHHH', 10, 20, 30, 9, 3, 3, 1994, 5, 6, 7)
+REC = bytes([4, 1, 2, 2, 20, 1, 0, 1, 1, 1, 1, 1, 3, 1, 1, 2, 2, 0x55]) + b"SIG.TXT".ljust(128, b"\0")
+AREA = STAMP + REC + b"\n" + b"A=1\nMOXELF1=*.TXT\nMOXELO1=/T4\nnoequals\n\n"
+BADREC = STAMP + bytes([200] * 18) + b"X" * 128 + b"\n"
+
+S = {}
+S['plain'] = seed(article=ART)
+S['plain_out'] = seed(article=ART, outfile="OUT.TXT")
+S['macros'] = seed(article=MAC, args=[[("RP", 3)]], outfile="OUT.TXT")
+S['macros_sig'] = seed(article=MAC, where=1, sig=SIGT, args=[[("RP", 2), ("S", "SIG.TXT")]])
+S['sig_bin'] = seed(article=ART, where=2, sig=SIGT, args=[[("S", "BSIG.TXT")]], outfile="OUT.TXT")
+S['split1'] = seed(article=LONGBODY, args=[[("DV", 1), ("RP", 3)]], outfile="OUT.*", where=1, sig=SIGT, moxel=[("S", "SIG.TXT")])
+S['split2'] = seed(article=LONGBODY, args=[[("DV", 2), ("B", None)]], outfile="OUT", files=16)
+S['split_nomacro'] = seed(article=LONGBODY[:len(LONGBODY)*400//450], args=[[("DV", 1), ("AD", 2)]], outfile="OUT.*")
+S['toolong'] = seed(article=LONGBODY[:len(LONGBODY)//2], args=[[("B", None)]])
+S['rules'] = seed(article=b"title\r\n" + RULES * 4, args=[[("CK", 2), ("CJ", 3), ("CH", 1), ("CA", 1), ("K", 1)]])
+S['rules2'] = seed(article=b"title\r\n" + RULES * 4, args=[[("CK", 1), ("CJ", 1), ("SW", 255), ("T", 4)]])
+S['pcauto'] = seed(article=PCAUTO, args=[[("N", 1)]])
+S['wapvan'] = seed(article=WAP, args=[[("N", 2), ("SW", 64)]])
+S['detect'] = seed(article=WAP, args=[[("N", 3)]], outfile="OUT.TXT")
+S['dots'] = seed(article=DOTS, args=[[("RP", 3)]], outfile="OUT.TXT")
+S['dots_split'] = seed(article=DOTS, args=[[("DV", 1)]], outfile="OUT.*")
+S['harm'] = seed(article=HARM, args=[[("L", 2), ("LT", 101), ("R", 30)]])
+S['join0'] = seed(article=HARM, args=[[("L", 0), ("M", None), ("E", 1)]])
+S['help'] = seed(args=[[("H", None)]], infile=None)
+S['helpfull'] = seed(args=[[("HELP", None)]], infile=None)
+S['list'] = seed(args=[[("WP", None)]], image=8, area=AREA)
+S['version'] = seed(args=[[("--version", None)]], infile=None)
+S['noargs'] = seed(infile=None)
+S['embed1'] = seed(args=[[("W", 1), ("T", 4), ("D", 0)]], defs=b"A=1\nB=2")
+S['embed2_run'] = seed(args=[[("W", 2)]], image=8, area=AREA, article=MAC, clock=[30, 4, 2, 5, 1, 2, 3])
+S['delete'] = seed(args=[[("W", 0)]], image=8, area=AREA)
+S['loaded'] = seed(image=8, area=AREA, article=MAC, where=1, sig=SIGT)
+S['loaded_bad'] = seed(image=8, area=BADREC, article=ART)
+S['loaded_half'] = seed(image=16, area=AREA, article=ART)
+S['badimg'] = seed(args=[[("W", 1)]], image=1)
+S['rdonly'] = seed(args=[[("W", 1)]], image=64)
+S['noexe'] = seed(where=8, path="NOPE;BIN", article=ART)
+S['noexe2'] = seed(where=8, path="X:\\;;BIN\\", article=ART)
+S['guard'] = seed(args=[[("W", 1)]], where=16)
+S['guard2'] = seed(args=[[("W", 2)]], where=32, image=8, area=AREA)
+S['resp'] = seed(respat=(0, "@RESP.RSP"), infile=None, resp=[(2, [("T", 4), ("RP", 3)], True), (0, "IN.TXT", True), (1, "OUT.TXT", True), (0, "B.TXT", False)], article=MAC)
+S['resp_missing'] = seed(respat=(0, "@NONE.RSP"))
+S['patterns'] = seed(pairs=[(1, "*.TXT", [("T", 4), ("RP", 3)]), (2, "list", [("B", None)]), (3, None, [("M", None)])], patlist=b"X.TXT;IN.TXT;\\DIR\\I?.*", infile="*.TXT", files=3, outfile="SUB\\", article=MAC)
+S['patdefs'] = seed(args=[[("D", 0)], [("D", 1)]], defs=b"MOXELF2=IN.TXT\nMOXELO2=/DV1/RP3\nX=", article=ART, outfile="OUT.*")
+S['overwrite_ask'] = seed(files=8 | 32, answers=b"maybe\r\n" + b"x" * 200 + b"\r\ny\r\n", outfile="OUT.TXT", article=ART)
+S['overwrite_no'] = seed(files=8 | 32, answers=b"n\r\n", outfile="OUT.TXT", article=ART)
+S['overwrite_free'] = seed(files=16, args=[[("O", 2), ("DV", 1)]], outfile="OUT.*", article=LONGBODY)
+S['same'] = seed(outfile="IN.TXT", article=ART)
+S['wild_many'] = seed(infile="*.TXT", files=1 | 2 | 4, outfile="SUB", article=ART)
+S['nd'] = seed(args=[[("ND", 5), ("NM", 7), ("NY", 9), ("NP", 3)]], article=MAC, clock=[14, 0, 0, 0, 23, 59, 59])
+S['badopt'] = seed(args=[[("X", None)]])
+S['badnum'] = seed(args=[[("T", 200)]])
+S['empty'] = seed(article=b"")
+S['blank_title'] = seed(article=b"\r\n\r\n   \r\n" + ART)
+S['utf8'] = seed(args=[[("--utf8", None), ("--fold", None)]], article="見出し\r\n本文です\r\n".encode())
+S['stdout_file'] = seed(stdout=1, article=MAC, args=[[("RP", 3)]])
+S['dev_out'] = seed(outfile="NUL", article=ART)
+S['con_out'] = seed(outfile="CON", article=ART, files=32)
+S['dv2star'] = seed(args=[[("DV", 2)]], outfile="OUT.*", article=ART)
+S['sig_long_title'] = seed(where=1, sig=sj("あ" * 60) + b"\r\nrest\r\n", args=[[("S", "SIG.TXT")]], article=sj("題" * 30) + b"\r\nbody\r\n")
+S['sig_missing'] = seed(args=[[("S", "NOSIG.TXT")]], article=ART)
+S['sig_empty'] = seed(where=1, sig=b"", args=[[("S", "SIG.TXT")]], article=ART)
+S['ctrl'] = seed(article=b"t\x01i\x7ftle\r\n\x00body\x1a after eof\r\n")
+S['longline'] = seed(article=b"title\r\n" + b"y" * 3000 + b"\r\n" + b"\t" * 200 + b"z\r\n", args=[[("T", 79)]])
+outdir = sys.argv[1]
+os.makedirs(outdir, exist_ok=True)
+for name, data in S.items():
+    open(os.path.join(outdir, name), 'wb').write(data)
+print(len(S), "seeds")
