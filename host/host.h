@@ -45,6 +45,10 @@ struct hfile {
 	long rbase;		/* file offset of rb[0] */
 	int rend, rerr;		/* a read found the end; a read failed */
 	int pend;		/* an output of hopen_out not yet in place */
+	/* what the file is, noted when it was opened (an open file stays it) */
+	int known;
+	unsigned long dev, ino;
+	unsigned mode;
 };
 
 extern hfile *hin, *hout, *herr;	/* standard input, output, error */

@@ -15,7 +15,7 @@
 
 enum { RBSZ = 64 * 1024 };	/* block of a file read as text */
 
-#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
+#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
 static hfile std_in = STD_TEXT, std_out = STD_TEXT, std_err = STD_TEXT;
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
 
@@ -30,8 +30,17 @@ FILE *hn_fp(hfile *f)
 			f->fp = stdin;
 		else if (f == &std_out)
 			f->fp = stdout;
-		else if (f == &std_err)
+		else if (f == &std_err) {
+			/*
+			 * Messages into a file or a pipe are written in blocks;
+			 * exit, a fatal error and the overwrite question flush
+			 * them.  A terminal sees each one as it comes.
+			 */
+			static char errbuf[16384];
 			f->fp = stderr;
+			if (!isatty(fileno(stderr)))
+				setvbuf(stderr, errbuf, _IOFBF, sizeof errbuf);
+		}
 		if (f->fp && f != &std_in)
 			f->tty = term_wants(fileno(f->fp));
 	}
@@ -41,7 +50,7 @@ FILE *hn_fp(hfile *f)
 /* n bytes as they are; 0 or -1. */
 int hn_write(hfile *f, const char *s, size_t n)
 {
-	return fwrite(s, 1, n, hn_fp(f)) == n ? 0 : -1;
+	return fwrite_unlocked(s, 1, n, hn_fp(f)) == n ? 0 : -1;
 }
 
 /* n bytes of text, converted on their way to a terminal; 0 or -1. */
@@ -102,7 +111,7 @@ hfile *hopen_path(const char *path, const char *mode)
 		close(fd);
 		return 0;
 	}
-	if (flags & O_NONBLOCK)
+	if ((flags & O_NONBLOCK) && !S_ISREG(st.st_mode))
 		fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 	char *rb = 0;
 	if (mode[0] == 'r' && !plus && !bin && S_ISREG(st.st_mode) &&
@@ -124,6 +133,12 @@ hfile *hopen_path(const char *path, const char *mode)
 	}
 	f->fp = fp;
 	f->rb = rb;
+	if (st.st_mode) {
+		f->known = 1;
+		f->dev = (unsigned long)st.st_dev;
+		f->ino = (unsigned long)st.st_ino;
+		f->mode = (unsigned)st.st_mode;
+	}
 	f->text = !bin;
 	f->own = 1;
 	if (mode[0] != 'r' || plus)
@@ -464,18 +479,30 @@ int htruncate(hfile *f, long size)
 	return ftruncate(fileno(fp), size) == 0 ? 0 : -1;
 }
 
+/* What an open stream is: noted at its opening, else asked. */
+static int fid(hfile *f, struct stat *st)
+{
+	if (f->known) {
+		st->st_dev = (dev_t)f->dev;
+		st->st_ino = (ino_t)f->ino;
+		st->st_mode = (mode_t)f->mode;
+		return 0;
+	}
+	return fstat(fileno(hn_fp(f)), st);
+}
+
 int hisdevice(hfile *f)
 {
 	struct stat st;
 
-	return fstat(fileno(hn_fp(f)), &st) == 0 && S_ISCHR(st.st_mode);
+	return fid(f, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 int hsame_stream(hfile *a, hfile *b)
 {
 	struct stat sa, sb;
 
-	return fstat(fileno(hn_fp(a)), &sa) == 0 && fstat(fileno(hn_fp(b)), &sb) == 0 &&
+	return fid(a, &sa) == 0 && fid(b, &sb) == 0 &&
 	    S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -484,7 +511,7 @@ int hrereadable(hfile *f)
 {
 	struct stat st;
 
-	return fstat(fileno(hn_fp(f)), &st) == 0 && S_ISREG(st.st_mode);
+	return fid(f, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 long hsize(hfile *f)

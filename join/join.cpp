@@ -261,8 +261,9 @@ void put_line(char *text, u16 flags)
 	} else
 		while (flush_joined() > 0)
 			;
-	strncpy(held_text[held_count], text, HELDSZ - 1);
-	held_text[held_count][HELDSZ - 1] = 0;
+	size_t n = strnlen(text, HELDSZ - 1);
+	memcpy(held_text[held_count], text, n);
+	held_text[held_count][n] = 0;
 	held_flags[held_count] = flags;
 	held_line_no[held_count] = cur_line_no;
 	held_file[held_count] = cur_file_name;
