@@ -61,6 +61,23 @@ static int put_bytes(hfile *f, const char *s, size_t n)
 
 
 
+/*
+ * Standard input, output and error that the run was started without
+ * are opened on the null device, so that no file the run opens takes
+ * their place (an input on descriptor 2 would take the messages).
+ */
+void hstd_guard(void)
+{
+	for (int fd = 0; fd <= 2; fd++)
+		if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+			int n = open("/dev/null", fd ? O_WRONLY : O_RDONLY);
+			if (n >= 0 && n != fd) {
+				dup2(n, fd);
+				close(n);
+			}
+		}
+}
+
 /* Open a DOS name. */
 hfile *hopen(const char *name, const char *mode)
 {
