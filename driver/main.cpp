@@ -18,6 +18,7 @@ char out_drive[DRVSZ], out_dir[DIRSZ], out_name[NAMESZ], out_ext[EXTSZ];
 char exe_drive[DRVSZ], exe_dir[DIRSZ];
 in_node *input_list;
 in_node *cur_node;
+static const char *dash_out;	/* an out_file "-": standard output */
 
 /* A node of the input list holding a copy of name. */
 static in_node *input_node(const char *name)
@@ -250,8 +251,10 @@ int moxel_main(int argc, char **argv)
 		}
 		cur_file_name = in_file;
 	}
-	if (out_file && !strcmp(out_file, "-"))
-		out_file = 0;	/* standard output */
+	if (out_file && !strcmp(out_file, "-")) {
+		dash_out = out_file;	/* kept, as every name is */
+		out_file = 0;		/* standard output */
+	}
 
 	/*
 	 * --version is answered alone: given with --help, /H, /WP or /W it

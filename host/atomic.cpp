@@ -36,6 +36,7 @@ enum { SLOTS = 16, STALE_SECS = 3600 };
 
 struct pending {
 	volatile sig_atomic_t used;
+	volatile sig_atomic_t dropped;	/* never to be put in place */
 	int fd;
 	char tmp[PATHSZ];	/* the named temporary, or "" while it has none */
 	char dst[PATHSZ];	/* the host path it is to take */
@@ -182,6 +183,7 @@ hfile *hopen_out(const char *name)
 	s->mode = st.st_mode & 07777;
 	s->uid = st.st_uid;
 	s->gid = st.st_gid;
+	s->dropped = 0;
 	s->used = 1;
 	FILE *fp = fdopen(s->fd, "w");
 	hfile *f = fp ? (hfile *)calloc(1, sizeof *f) : 0;
@@ -261,7 +263,7 @@ static int commit(pending *s)
 int hn_close_out(hfile *f)
 {
 	pending *s = &slots[f->pend - 1];
-	int r = fflush(f->fp) != 0 || ferror(f->fp) ? -1 : 0;
+	int r = s->dropped || fflush(f->fp) != 0 || ferror(f->fp) ? -1 : 0;
 
 	if (!r)
 		r = commit(s);
@@ -285,8 +287,11 @@ int hn_close_out(hfile *f)
 void hdrop_all(void)
 {
 	for (int i = 0; i < SLOTS; i++)
-		if (slots[i].used && slots[i].tmp[0])
-			unlink(slots[i].tmp);
+		if (slots[i].used) {
+			slots[i].dropped = 1;
+			if (slots[i].tmp[0])
+				unlink(slots[i].tmp);
+		}
 	hn_replace_abandon();
 }
 

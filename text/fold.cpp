@@ -229,8 +229,9 @@ static void fitting(const u8 *x, size_t s, size_t m, prefix *p)
  * Whether the piece may end before character i of p: the blanks there
  * go with the piece; the piece holds more than blanks and is not a
  * ".." line; then, by tier, its last character may end a line and the
- * next piece's first may start one (1 and 2), and no ASCII word is cut
- * between two of its characters (1 only).
+ * next piece's first may start one (1 and 2), and no ASCII word that
+ * would fit a line of its own is cut between two of its characters (1
+ * only).
  */
 static int may_break(const u8 *x, size_t m, const prefix *p, int i, int tier)
 {
@@ -248,9 +249,16 @@ static int may_break(const u8 *x, size_t m, const prefix *p, int i, int tier)
 		return 1;
 	if (in_set(no_start, x + n) || in_set(no_end, x + p->at[j]))
 		return 0;
-	if (tier > 1 || n > b)
+	if (tier > 1 || n > b || !ascii_at(x + p->at[i - 1]) || !ascii_at(x + b))
 		return 1;
-	return !ascii_at(x + p->at[i - 1]) || !ascii_at(x + b);
+	/* a word too long for a line of its own is cut like any text */
+	int j0 = i - 1;
+	while (j0 > 0 && ascii_at(x + p->at[j0 - 1]))
+		j0--;
+	size_t w0 = p->at[j0], w1 = b;
+	while (w1 < m && ascii_at(x + w1) && w1 - w0 <= FOLDW)
+		w1++;
+	return w1 - w0 > FOLDW;
 }
 
 /*

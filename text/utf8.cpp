@@ -245,7 +245,7 @@ static int looks_utf8(hfile *f)
 	while (p < end) {
 		long cp = decode(p, end, &n);
 		if (cp == -2 && len == sizeof buf)
-			break;		/* cut at the end of what was looked at */
+			return 1;	/* begun well, cut where the look ends */
 		if (cp < 0)
 			return 0;
 		wide |= n > 1;

@@ -1,0 +1,598 @@
+/*
+ * whole_output_test.cpp - outputs are written whole: when a run stops
+ * early (a fatal error, a full disk, the file-size limit, a directory it
+ * may not write, SIGTERM in the middle of a page or a plain output, an
+ * input cut while it is read, its output directory removed) the older
+ * file of the output's name stays byte for byte, no partial or temporary
+ * file is left, and the run ends with its message and status 2; a
+ * replaced file keeps its permission bits; two runs on one name leave
+ * one whole result; standard output that cannot take the text is an
+ * error, not a success; nothing the run reads is written over.
+ */
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <regex>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/driver/console_text.h"
+#include "tests/testutil.h"
+
+static const std::string outerr = "出力でエラーが発生しました.";
+static const std::string writeerr = "出力エラー.";
+
+/* n body lines "line N", each its own physical line under /L0 */
+static std::string body(int n, int from = 1)
+{
+	std::string s;
+	for (int i = from; i < from + n; i++)
+		s += "line " + std::to_string(i) + "\n";
+	return s;
+}
+
+/* ---------------------------------------------------------------------
+ * A run that the test can watch and signal while it goes.
+ */
+struct job_opts {
+	std::string out = "/dev/null";	/* standard output */
+	long fsize = 0;			/* file-size limit in bytes; 0 none */
+	bool nobody = false;		/* drop root to the user nobody */
+};
+
+struct job {
+	pid_t pid;
+	std::string err;		/* standard error goes here */
+};
+
+static job start(const std::vector<std::string> &args, const std::string &dir,
+    const job_opts &o = job_opts())
+{
+	job j;
+	j.err = make_tmpdir() + "/err";
+	j.pid = fork();
+	if (j.pid == 0) {
+		setsid();
+		if (chdir(dir.c_str()) != 0)
+			_exit(126);
+		int i = open("/dev/null", O_RDONLY);
+		int w = open(o.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		int e = open(j.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		if (i < 0 || w < 0 || e < 0)
+			_exit(125);
+		dup2(i, 0);
+		dup2(w, 1);
+		dup2(e, 2);
+		if (o.fsize) {
+			struct rlimit rl = { (rlim_t)o.fsize, (rlim_t)o.fsize };
+			setrlimit(RLIMIT_FSIZE, &rl);
+		}
+		if (o.nobody && geteuid() == 0) {
+			struct passwd *pw = getpwnam("nobody");
+			if (!pw || setgid(pw->pw_gid) || setuid(pw->pw_uid))
+				_exit(124);
+		}
+		unsetenv("MOXEL");
+		std::vector<char *> av = { (char *)MOXEL_BIN };
+		for (const auto &a : args)
+			av.push_back((char *)a.c_str());
+		av.push_back(0);
+		execv(MOXEL_BIN, av.data());
+		_exit(127);
+	}
+	return j;
+}
+
+/* Its exit status, or 128 + the signal that ended it; and its messages. */
+static run_result finish(const job &j)
+{
+	int st = 0;
+	waitpid(j.pid, &st, 0);
+	run_result r;
+	r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	r.err = read_file(j.err);
+	return r;
+}
+
+/* Whether the run has ended (it is left to be waited for). */
+static bool ended(const job &j)
+{
+	siginfo_t si;
+	memset(&si, 0, sizeof si);
+	return waitid(P_PID, (id_t)j.pid, &si, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+	    si.si_pid != 0;
+}
+
+static void pause_ms(int ms)
+{
+	struct timespec ts = { 0, ms * 1000000L };
+	nanosleep(&ts, 0);
+}
+
+/* Wait (10 s at most) until the run's messages hold text; false if it ended. */
+static bool wait_for_text(const job &j, const std::string &text)
+{
+	for (int i = 0; i < 10000; i++) {
+		if (read_file(j.err).find(text) != std::string::npos)
+			return true;
+		if (ended(j))
+			return read_file(j.err).find(text) != std::string::npos;
+		pause_ms(1);
+	}
+	return false;
+}
+
+/*
+ * Wait until the run holds an open file in dir with some bytes in it
+ * (the output it is writing, whatever its name), then stop it there.
+ * False when the run ended first.
+ */
+static bool stop_while_writing(const job &j, const std::string &dir)
+{
+	std::string fds = "/proc/" + std::to_string(j.pid) + "/fd";
+	for (int i = 0; i < 10000; i++) {
+		for (int fd = 3; fd < 16; fd++) {
+			char link[4096];
+			std::string p = fds + "/" + std::to_string(fd);
+			ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
+			struct stat st;
+			if (n <= 0)
+				continue;
+			link[n] = 0;
+			if (strncmp(link, dir.c_str(), dir.size()) || link[dir.size()] != '/' ||
+			    strstr(link, "/A.TXT") || stat(p.c_str(), &st) || st.st_size == 0)
+				continue;
+			kill(j.pid, SIGSTOP);
+			int st2;
+			return waitpid(j.pid, &st2, WUNTRACED) == j.pid && WIFSTOPPED(st2);
+		}
+		if (ended(j))
+			return false;
+		pause_ms(1);
+	}
+	return false;
+}
+
+/* The tail of a run's messages: one fatal line with any line number. */
+static bool ends_fatal(const std::string &err, const std::string &prefix,
+    const std::string &name, const std::string &msg)
+{
+	if (err.compare(0, prefix.size(), prefix))
+		return false;
+	std::string rest = err.substr(prefix.size());
+	std::string head = "\033[33;7m" + name + "(", tail = ") : fatal error : " +
+	    msg + "\033[0m\r\n";
+	if (rest.size() < head.size() + tail.size() + 1 ||
+	    rest.compare(0, head.size(), head) ||
+	    rest.compare(rest.size() - tail.size(), tail.size(), tail))
+		return false;
+	std::string num = rest.substr(head.size(), rest.size() - head.size() - tail.size());
+	return num.find_first_not_of("0123456789") == std::string::npos;
+}
+
+/*
+ * The files of a directory against those expected; on a difference only
+ * names, sizes and where they part are shown, for outputs of megabytes.
+ */
+static testing::AssertionResult same_files(const files_map &got, const files_map &want)
+{
+	if (got == want)
+		return testing::AssertionSuccess();
+	testing::AssertionResult r = testing::AssertionFailure();
+	for (const auto &w : want) {
+		auto g = got.find(w.first);
+		if (g == got.end())
+			r << w.first << " missing; ";
+		else if (g->second != w.second) {
+			size_t at = 0;
+			while (at < g->second.size() && at < w.second.size() &&
+			    g->second[at] == w.second[at])
+				at++;
+			r << w.first << ": " << g->second.size() << " bytes, not " <<
+			    w.second.size() << ", differing from byte " << at << "; ";
+		}
+	}
+	for (const auto &g : got)
+		if (!want.count(g.first))
+			r << g.first << " (" << g.second.size() << " bytes) left over; ";
+	return r;
+}
+
+/* =====================================================================
+ * Fatal stops
+ */
+
+/*
+ * A fatal error in the middle of an output: the older file stays whole.
+ * With pages, the pages finished before the stop are in place and the
+ * page being written when it came keeps its older file.
+ */
+TEST(whole_output, fatal_stop_keeps_the_older_file)
+{
+	const std::string longline = std::string(1100, 'x') + "\n";
+	const std::string toolong = "1024ﾊﾞｲﾄ以上の行は扱えません.";
+	const struct {
+		std::vector<std::string> args;
+		std::string input;
+		files_map before, after;	/* beside A.TXT */
+		std::vector<std::string> shown;	/* outputs announced */
+		int line;
+	} cases[] = {
+		{ { "/O1", "A.TXT", "OUT.TXT" }, "T\n" + body(5) + longline,
+		    { { "OUT.TXT", "old\r\n" } }, { { "OUT.TXT", "old\r\n" } },
+		    { "OUT.TXT" }, 7 },
+		{ { "/O1", "A.TXT", "NEW.TXT" }, "T\n" + body(5) + longline,
+		    {}, {}, { "NEW.TXT" }, 7 },
+		{ { "/B", "/L0", "/DV1", "/O1", "A.TXT", "OUT.TXT" },
+		    "T\n" + body(150) + longline,
+		    { { "OUT1", "old 1\r\n" }, { "OUT2", "old 2\r\n" } },
+		    { { "OUT1", crlf("T\n" + body(100) + "..\n") },
+		      { "OUT2", "old 2\r\n" } },
+		    { "OUT1", "OUT2" }, 152 },
+	};
+	for (const auto &c : cases) {
+		std::string d = make_tmpdir();
+		write_file(d + "/A.TXT", c.input);
+		for (const auto &f : c.before)
+			write_file(d + "/" + f.first, f.second);
+		run_result r = run_detached(c.args, d);
+		std::string tag = c.args.back();
+		EXPECT_EQ(r.status, 2) << tag;
+		std::string err;
+		for (const auto &s : c.shown)
+			err += announce("A.TXT", s);
+		EXPECT_EQ(r.err, err + fatal_line("A.TXT", c.line, toolong)) << tag;
+		files_map want = c.after;
+		want["A.TXT"] = c.input;
+		EXPECT_TRUE(same_files(files_in(d), want)) << tag;
+	}
+}
+
+/* A replaced file keeps its permission bits; a new one gets the usual ones. */
+TEST(whole_output, replaced_file_keeps_its_permission_bits)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\nb\n");
+	write_file(d + "/OUT.TXT", "old\r\n");
+	chmod((d + "/OUT.TXT").c_str(), 0640);
+	write_file(d + "/REAL.TXT", "old\r\n");
+	chmod((d + "/REAL.TXT").c_str(), 0604);
+	ASSERT_EQ(symlink("REAL.TXT", (d + "/LINK.TXT").c_str()), 0);
+	mode_t mask = umask(022);
+	umask(mask);
+	for (const char *out : { "OUT.TXT", "NEW.TXT", "LINK.TXT" }) {
+		run_result r = run_moxel({ "/O1", "A.TXT", out }, d);
+		EXPECT_EQ(r.status, 0) << out << r.err;
+	}
+	const struct {
+		const char *name;
+		mode_t mode;
+	} want[] = {
+		{ "OUT.TXT", 0640 }, { "NEW.TXT", 0666 & ~mask }, { "REAL.TXT", 0604 },
+	};
+	for (const auto &w : want) {
+		struct stat st;
+		ASSERT_EQ(stat((d + "/" + w.name).c_str(), &st), 0) << w.name;
+		EXPECT_EQ(st.st_mode & 07777, w.mode) << w.name;
+		EXPECT_EQ(read_file(d + "/" + w.name), "T\r\nb\r\n..\r\n") << w.name;
+	}
+	/* the link still points at the file it named, now replaced */
+	struct stat st;
+	ASSERT_EQ(lstat((d + "/LINK.TXT").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+/* =====================================================================
+ * Where the writing fails
+ */
+
+/* A small file system of its own, or none where the run may not mount. */
+struct small_fs {
+	std::string dir;
+	bool mounted = false;
+
+	explicit small_fs(const char *size)
+	{
+		dir = make_tmpdir();
+		std::string opt = std::string("size=") + size;
+		mounted = mount("tmpfs", dir.c_str(), "tmpfs", 0, opt.c_str()) == 0;
+	}
+	~small_fs()
+	{
+		if (mounted)
+			umount2(dir.c_str(), MNT_DETACH);
+	}
+};
+
+/* Fill the file system at dir to the last byte. */
+static void fill_up(const std::string &dir)
+{
+	int fd = open((dir + "/FILL").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	char buf[4096] = { 0 };
+	while (write(fd, buf, sizeof buf) > 0)
+		;
+	while (write(fd, buf, 1) > 0)
+		;
+	close(fd);
+}
+
+/*
+ * A full disk: the out_file's older file stays whole, standard output
+ * redirected into a full file is an error with its status, and neither
+ * is reported as a success.  Where no file system can be mounted,
+ * /dev/full stands in for standard output and the out_file.
+ */
+TEST(whole_output, full_disk)
+{
+	small_fs fs("256k");
+	const std::string in = "T\n" + body(20);
+	if (!fs.mounted) {
+		std::string d = make_tmpdir();
+		write_file(d + "/A.TXT", in);
+		job_opts o;
+		o.out = "/dev/full";
+		run_result r = finish(start({ "A.TXT" }, d, o));
+		EXPECT_EQ(r.status, 2);
+		EXPECT_EQ(r.err, announce("A.TXT") + fatal_line("A.TXT", 1, writeerr));
+		r = finish(start({ "A.TXT", "/dev/full" }, d));
+		EXPECT_EQ(r.status, 2);
+		EXPECT_EQ(r.err, announce("A.TXT", "/dev/full") +
+		    fatal_line("A.TXT", 1, writeerr));
+		return;
+	}
+	std::string d = fs.dir;
+	write_file(d + "/A.TXT", in);
+	write_file(d + "/OUT.TXT", "old\r\n");
+	fill_up(d);
+	std::string fill = read_file(d + "/FILL");
+
+	/* all of it held in the buffer: the flush before the summary fails */
+	run_result r = finish(start({ "/O1", "A.TXT", "OUT.TXT" }, d));
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") + fatal_line("A.TXT", 21, outerr));
+	job_opts o;
+	o.out = d + "/STDOUT.TXT";
+	int fd = open(o.out.c_str(), O_WRONLY | O_CREAT, 0644);
+	close(fd);
+	r = finish(start({ "A.TXT" }, d, o));
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("A.TXT") + fatal_line("A.TXT", 21, outerr));
+
+	/* larger than the buffer: a write fails while lines are written */
+	const std::string big = "T\n" + body(20000);
+	unlink((d + "/FILL").c_str());
+	write_file(d + "/A.TXT", big);
+	fill_up(d);
+	fill = read_file(d + "/FILL");
+	r = finish(start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d));
+	EXPECT_EQ(r.status, 2);
+	EXPECT_TRUE(ends_fatal(r.err, announce("A.TXT", "OUT.TXT"), "A.TXT",
+	    writeerr)) << r.err;
+	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", big }, { "FILL", fill },
+	    { "OUT.TXT", "old\r\n" }, { "STDOUT.TXT", "" } })));
+}
+
+/* The file-size limit: the write fails with its message, no SIGXFSZ. */
+TEST(whole_output, file_size_limit)
+{
+	std::string d = make_tmpdir();
+	const std::string in = "T\n" + body(2000);
+	write_file(d + "/A.TXT", in);
+	write_file(d + "/OUT.TXT", "old\r\n");
+	job_opts o;
+	o.fsize = 4096;
+	run_result r = finish(start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d, o));
+	EXPECT_EQ(r.status, 2);
+	EXPECT_TRUE(ends_fatal(r.err, announce("A.TXT", "OUT.TXT"), "A.TXT",
+	    writeerr)) << r.err;
+	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in }, { "OUT.TXT", "old\r\n" } })));
+}
+
+/*
+ * A directory the run may not write: no temporary can be made beside the
+ * output, so the output is refused, even where the older file itself
+ * could be written, and the older file stays.
+ */
+TEST(whole_output, directory_not_writable)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\nb\n");
+	write_file(d + "/OUT.TXT", "old\r\n");
+	chmod((d + "/A.TXT").c_str(), 0644);
+	chmod((d + "/OUT.TXT").c_str(), 0666);
+	chmod(d.c_str(), 0555);
+	job_opts o;
+	o.nobody = true;
+	run_result r = finish(start({ "/O1", "A.TXT", "OUT.TXT" }, d, o));
+	chmod(d.c_str(), 0755);
+	if (r.status == 124)
+		GTEST_SKIP() << "no user to run as";
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") +
+	    fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
+	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
+	    { "OUT.TXT", "old\r\n" } })));
+}
+
+/* =====================================================================
+ * Signals and other runs
+ */
+
+/*
+ * SIGTERM while a plain output is half written: the older file stays,
+ * and nothing else is left in the directory.
+ */
+TEST(whole_output, sigterm_in_the_middle_of_a_plain_output)
+{
+	std::string d = make_tmpdir();
+	const std::string in = "T\n" + body(300000);
+	write_file(d + "/A.TXT", in);
+	write_file(d + "/OUT.TXT", "old\r\n");
+	job j = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d);
+	ASSERT_TRUE(stop_while_writing(j, d)) << "the run ended too soon";
+	kill(j.pid, SIGTERM);
+	kill(j.pid, SIGCONT);
+	run_result r = finish(j);
+	EXPECT_EQ(r.status, 128 + SIGTERM);
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT"));
+	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in }, { "OUT.TXT", "old\r\n" } })));
+}
+
+/*
+ * SIGTERM while page files are written: every page announced before the
+ * last is whole in place, the page it was writing is whole or keeps its
+ * older file, and the later pages were never touched.
+ */
+TEST(whole_output, sigterm_in_the_middle_of_a_page)
+{
+	std::string d = make_tmpdir();
+	const int pages = 1500;
+	const std::string in = "T\n" + body(100 * pages);
+	write_file(d + "/A.TXT", in);
+	for (int p = 1; p <= pages; p++)
+		write_file(d + "/OUT" + std::to_string(p), "old\r\n");
+	job j = start({ "/B", "/L0", "/DV1", "/O1", "A.TXT", "OUT.TXT" }, d);
+	ASSERT_TRUE(wait_for_text(j, hl("OUT3"))) << "the run ended too soon";
+	kill(j.pid, SIGTERM);
+	run_result r = finish(j);
+	EXPECT_EQ(r.status, 128 + SIGTERM);
+
+	/* the announcements tell which pages were begun */
+	int begun = 0;
+	for (size_t at = 0; (at = r.err.find(hl("=== 処理中 "), at)) != std::string::npos; at++)
+		begun++;
+	std::string err;
+	for (int p = 1; p <= begun; p++)
+		err += announce("A.TXT", "OUT" + std::to_string(p));
+	/* the last announcement may be cut short by the signal */
+	ASSERT_EQ(err.substr(0, r.err.size()), r.err);
+	ASSERT_LT(begun, pages);
+	/*
+	 * The last page begun is whole or old: the signal may come after it
+	 * was put in place and before the next one is announced.
+	 */
+	files_map got = files_in(d), want = { { "A.TXT", in } };
+	for (int p = 1; p <= pages; p++) {
+		std::string name = "OUT" + std::to_string(p);
+		std::string page = crlf("T\n" + body(100, 100 * (p - 1) + 1) + "..\n");
+		want[name] = p < begun || (p == begun && got[name] == page) ?
+		    page : "old\r\n";
+	}
+	EXPECT_TRUE(same_files(got, want));
+}
+
+/* Two runs writing one out_file at once: it ends as one of them, whole. */
+TEST(whole_output, two_runs_on_one_name)
+{
+	std::string d = make_tmpdir();
+	const std::string a = "A\n" + body(100000), b = "B\n" + body(100000, 7);
+	write_file(d + "/A.TXT", a);
+	write_file(d + "/B.TXT", b);
+	write_file(d + "/OUT.TXT", "old\r\n");
+	job ja = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d);
+	job jb = start({ "/L0", "/M", "/O1", "B.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(finish(ja).status, 0);
+	EXPECT_EQ(finish(jb).status, 0);
+	files_map got = files_in(d);
+	std::string out = got["OUT.TXT"];
+	EXPECT_TRUE(out == crlf(a + "..\n") || out == crlf(b + "..\n"));
+	got.erase("OUT.TXT");
+	EXPECT_TRUE(same_files(got, files_map{ { "A.TXT", a }, { "B.TXT", b } }));
+}
+
+/*
+ * The world changing under a run that is stopped half way: an input cut
+ * short is a read error and the older output stays; an older output
+ * removed is simply written anew; an output directory removed is an
+ * output error.
+ */
+TEST(whole_output, files_changed_during_the_run)
+{
+	const std::string in = "T\n" + body(300000);
+	const std::string done = crlf(in + "..\n");
+	const std::string readerr = "ファイルの読み込みエラーです.";
+
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", in);
+	write_file(d + "/OUT.TXT", "old\r\n");
+	job j = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d);
+	ASSERT_TRUE(stop_while_writing(j, d)) << "the run ended too soon";
+	ASSERT_EQ(truncate((d + "/A.TXT").c_str(), 1000), 0);
+	kill(j.pid, SIGCONT);
+	run_result r = finish(j);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_TRUE(ends_fatal(r.err, announce("A.TXT", "OUT.TXT"), "A.TXT",
+	    readerr)) << r.err;
+	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in.substr(0, 1000) },
+	    { "OUT.TXT", "old\r\n" } })));
+
+	d = make_tmpdir();
+	write_file(d + "/A.TXT", in);
+	write_file(d + "/OUT.TXT", "old\r\n");
+	j = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d);
+	ASSERT_TRUE(stop_while_writing(j, d)) << "the run ended too soon";
+	ASSERT_EQ(unlink((d + "/OUT.TXT").c_str()), 0);
+	kill(j.pid, SIGCONT);
+	r = finish(j);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in }, { "OUT.TXT", done } })));
+
+	d = make_tmpdir();
+	write_file(d + "/A.TXT", in);
+	mkdir((d + "/sub").c_str(), 0755);
+	j = start({ "/L0", "/M", "/O1", "A.TXT", "sub/OUT.TXT" }, d);
+	ASSERT_TRUE(stop_while_writing(j, d + "/sub")) << "the run ended too soon";
+	ASSERT_EQ(rmdir((d + "/sub").c_str()), 0);
+	kill(j.pid, SIGCONT);
+	r = finish(j);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("A.TXT", "sub/OUT.TXT") + summary(300000 % 65536) +
+	    fatal_line("A.TXT", 300001, outerr));
+	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in } })));
+}
+
+/* =====================================================================
+ * What the run reads is never written over
+ */
+
+/* An out_file that is the signature file or a response file is refused. */
+TEST(whole_output, signature_and_response_file_are_no_output)
+{
+	const std::string same = "入力ファイルと出力ファイルが同じです.";
+	const struct {
+		std::vector<std::string> args;
+		std::vector<std::string> notes;	/* before the announcement */
+		std::string shown;
+	} cases[] = {
+		{ { "/O1", "/SSIG.TXT", "A.TXT", "SIG.TXT" }, { "SIG.TXT" }, "SIG.TXT" },
+		{ { "/O1", "/SSIG.TXT", "A.TXT", "sig.txt" }, { "SIG.TXT" }, "sig.txt" },
+		{ { "/O1", "@R.RSP", "A.TXT", "R.RSP" }, {}, "R.RSP" },
+		{ { "/O1", "@R.RSP", "A.TXT", "./r.rsp" }, {}, "./r.rsp" },
+	};
+	for (const auto &c : cases) {
+		std::string d = make_tmpdir();
+		write_file(d + "/A.TXT", "T\nb\n");
+		write_file(d + "/SIG.TXT", "sig\n");
+		write_file(d + "/R.RSP", "/AD1\n");
+		run_result r = run_moxel(c.args, d);
+		EXPECT_EQ(r.status, 2) << c.shown;
+		std::string err;
+		for (const auto &n : c.notes)
+			err += hl("*** 署名ファイル ") + hl(n) + hl(" を使用します ***\r\n");
+		EXPECT_EQ(r.err, err + announce("A.TXT", c.shown) +
+		    fatal_line("A.TXT", 0, same)) << c.shown;
+		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
+		    { "R.RSP", "/AD1\n" }, { "SIG.TXT", "sig\n" } })) << c.shown;
+	}
+}

@@ -1,0 +1,121 @@
+/*
+ * atomic_test.cpp - the named temporaries of outputs written whole, used
+ * where a file without a name cannot be linked in: hidden beside the
+ * output while it is written, never found by a wildcard, gone after the
+ * output is put in place, dropped, or ended by SIGTERM; one that a killed
+ * run left is removed by a later run once it is old and its process gone.
+ */
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <string>
+
+#include "host/host.h"
+#include "tests/driver/console_text.h"
+#include "tests/testutil.h"
+
+/* The names a wildcard search for "*" finds in dir. */
+static std::string found(const std::string &dir)
+{
+	hfind f;
+	std::string s;
+	if (hfind_first((dir + "/*").c_str(), HA_RDONLY | HA_HIDDEN | HA_ARCH, &f))
+		return s;
+	do
+		s += std::string(f.name) + " ";
+	while (!hfind_next(&f));
+	hfind_close(&f);
+	return s;
+}
+
+/* The one file of dir whose name is a temporary's, or "". */
+static std::string temp_in(const std::string &dir)
+{
+	for (const auto &f : files_in(dir))
+		if (htemp_name(f.first.c_str()))
+			return f.first;
+	return "";
+}
+
+struct named_temps : testing::Test {
+	void SetUp() override { hatomic_named = 1; }
+	void TearDown() override { hatomic_named = 0; }
+};
+
+TEST_F(named_temps, hidden_while_written_then_in_place_or_dropped)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/OUT.TXT", "old\r\n");
+	hfile *f = hopen_out((d + "/OUT.TXT").c_str());
+	ASSERT_TRUE(f);
+	hputs("new\n", f);
+	hflush(f);
+	std::string tmp = temp_in(d);
+	ASSERT_NE(tmp, "");
+	EXPECT_EQ(tmp[0], '.');
+	EXPECT_EQ(found(d), "OUT.TXT ");
+	EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "old\r\n" }, { tmp, "new\r\n" } }));
+	EXPECT_EQ(hclose(f), 0);
+	EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "new\r\n" } }));
+
+	/* a fatal stop drops it: the older file stays */
+	f = hopen_out((d + "/OUT.TXT").c_str());
+	ASSERT_TRUE(f);
+	hputs("newer\n", f);
+	hflush(f);
+	hdrop_all();
+	EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "new\r\n" } }));
+	hclose(f);
+	EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "new\r\n" } }));
+}
+
+TEST_F(named_temps, sigterm_removes_the_temporary)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/OUT.TXT", "old\r\n");
+	pid_t pid = fork();
+	if (pid == 0) {
+		hcatch_signals();
+		hfile *f = hopen_out((d + "/OUT.TXT").c_str());
+		if (!f)
+			_exit(3);
+		hputs("new\n", f);
+		hflush(f);
+		raise(SIGTERM);
+		_exit(4);
+	}
+	int st = 0;
+	waitpid(pid, &st, 0);
+	EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
+	EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "old\r\n" } }));
+}
+
+TEST_F(named_temps, stale_ones_are_removed)
+{
+	std::string d = make_tmpdir();
+	/* a process that is gone, for the name of a temporary it left */
+	pid_t gone = fork();
+	if (gone == 0)
+		_exit(0);
+	waitpid(gone, 0, 0);
+	const std::string dead = ".moxel-" + std::to_string(gone) + "-0.tmp";
+	const std::string fresh = ".moxel-" + std::to_string(gone) + "-1.tmp";
+	const std::string alive = ".moxel-" + std::to_string(getppid()) + "-0.tmp";
+	for (const auto &n : { dead, fresh, alive })
+		write_file(d + "/" + n, "left\r\n");
+	struct utimbuf old = { time(0) - 7200, time(0) - 7200 };
+	utime((d + "/" + dead).c_str(), &old);
+	utime((d + "/" + alive).c_str(), &old);
+	hfile *f = hopen_out((d + "/OUT.TXT").c_str());
+	ASSERT_TRUE(f);
+	hputs("new\n", f);
+	EXPECT_EQ(hclose(f), 0);
+	EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "new\r\n" },
+	    { fresh, "left\r\n" }, { alive, "left\r\n" } }));
+}

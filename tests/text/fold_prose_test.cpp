@@ -1,0 +1,131 @@
+/*
+ * fold_prose_test.cpp - --fold on real novels whose paragraphs are one
+ * line each: the run ends with the design's own warnings only (no
+ * forced break), every character of the input is in the output in its
+ * order, every display line is at most 80 columns and none starts with
+ * a character that may not start a line; the same text in UTF-8 read
+ * with --utf8 gives the same bytes.  The novel of the fixtures always;
+ * every text of the folder named by MOXEL_REALDATA at configure time.
+ */
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <iconv.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testutil.h"
+#include "tests/text/text_test.h"
+#include "text/text.h"
+
+namespace {
+
+/* The characters of a Shift-JIS text without blanks, line ends and 0xA0. */
+std::string visible(const std::string &s)
+{
+	std::string r;
+	for (size_t i = 0; i < s.size(); i++) {
+		unsigned char c = (unsigned char)s[i];
+		if (is_lead(c) && i + 1 < s.size()) {
+			if (!(c == 0x81 && (unsigned char)s[i + 1] == 0x40))
+				r += s.substr(i, 2);
+			i++;
+		} else if (c != ' ' && c != '\r' && c != '\n' && c != 0xA0)
+			r += (char)c;
+	}
+	return r;
+}
+
+std::vector<std::string> lines_of(const std::string &s)
+{
+	std::vector<std::string> v;
+	size_t at = 0, nl;
+	while ((nl = s.find("\r\n", at)) != std::string::npos) {
+		v.push_back(s.substr(at, nl - at));
+		at = nl + 2;
+	}
+	return v;
+}
+
+/* Whether the line starts with a character that may not start a line. */
+bool bad_start(const std::string &line)
+{
+	static const std::string no_start =
+	    "、。，．・：；？！゛゜ヽヾゝゞ々ー）］｝」』】〕〉》’”"
+	    "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ";
+	static const std::string half = "｡｣､･ｰｧｨｩｪｫｬｭｮｯ)]},.:;?!";
+	if (line.empty())
+		return false;
+	if (!is_lead((unsigned char)line[0]))
+		return half.find(line[0]) != std::string::npos;
+	for (size_t i = 0; i + 1 < no_start.size(); i += 2)
+		if (!line.compare(0, 2, no_start, i, 2))
+			return true;
+	return false;
+}
+
+std::string to_utf8(const std::string &sjis)
+{
+	iconv_t cd = iconv_open("UTF-8", "CP932");
+	std::string out(sjis.size() * 2, '\0');
+	char *ip = (char *)sjis.data(), *op = &out[0];
+	size_t il = sjis.size(), ol = out.size();
+	size_t r = iconv(cd, &ip, &il, &op, &ol);
+	iconv_close(cd);
+	EXPECT_NE(r, (size_t)-1);
+	out.resize(out.size() - ol);
+	return out;
+}
+
+void check_prose(const std::string &path)
+{
+	SCOPED_TRACE(path);
+	std::string text = read_file(path), d = make_tmpdir();
+	write_file(d + "/IN.TXT", text);
+	write_file(d + "/U8.TXT", to_utf8(text));
+	const std::string forced_msg = std::string(" : error : ") + flag_texts[0];
+
+	run_result joined = run_moxel({ "--fold", "IN.TXT" }, d);
+	run_result apart = run_moxel({ "--fold", "/L0", "IN.TXT" }, d);
+	run_result utf8 = run_moxel({ "--utf8", "--fold", "U8.TXT" }, d);
+	for (const run_result *r : { &joined, &apart }) {
+		EXPECT_TRUE(r->status == 0 || r->status == 1);
+		EXPECT_EQ(r->err.find(forced_msg), std::string::npos);
+		std::vector<std::string> l = lines_of(r->out);
+		ASSERT_GT(l.size(), 1u);
+		EXPECT_EQ(l.back(), "..");
+		std::string body = r->out.substr(0, r->out.size() - 4);
+		EXPECT_EQ(visible(body), visible(text));
+	}
+	std::vector<std::string> shown = lines_of(apart.out);
+	shown.pop_back();	/* the ".." line */
+	for (const std::string &l : shown) {
+		EXPECT_LE(disp_width(l.c_str()), 80) << l;
+		EXPECT_FALSE(bad_start(l)) << l;
+	}
+	EXPECT_EQ(utf8.status, joined.status);
+	EXPECT_EQ(utf8.out, joined.out);
+}
+
+TEST(fold_prose, novel_of_the_fixtures)
+{
+	check_prose(std::string(MOXEL_SRC) + "/tests/text/data/YABU.TXT");
+}
+
+TEST(fold_prose, every_text_of_the_realdata_folder)
+{
+	std::string dir = MOXEL_REALDATA;
+	if (dir.empty())
+		GTEST_SKIP() << "configure with -DMOXEL_REALDATA=folder to run it";
+	DIR *dp = opendir(dir.c_str());
+	ASSERT_TRUE(dp) << dir;
+	while (dirent *e = readdir(dp)) {
+		std::string n = e->d_name;
+		if (n.size() > 4 && n.compare(n.size() - 4, 4, ".txt") == 0)
+			check_prose(dir + "/" + n);
+	}
+	closedir(dp);
+}
+
+}
