@@ -269,27 +269,34 @@ static void close_all(void)
 
 /*
  * Character set conversions are opened once: the run opens them anew
- * after its variables are put back, and never closes them.
+ * after its variables are put back, and never closes them.  They are
+ * kept in plain static memory, which is there still when the leak
+ * check runs at exit.
  */
-struct conv {
-	std::string to, from;
+enum { CONVMAX = 8 };
+static struct {
+	char to[32], from[32];
 	iconv_t cd;
-};
-static std::vector<conv> convs;
+} convs[CONVMAX];
+static int nconv;
 
 extern "C" {
 iconv_t __real_iconv_open(const char *to, const char *from);
 
 iconv_t __wrap_iconv_open(const char *to, const char *from)
 {
-	for (conv &c : convs)
-		if (c.to == to && c.from == from) {
-			iconv(c.cd, 0, 0, 0, 0);	/* the initial state again */
-			return c.cd;
+	for (int i = 0; i < nconv; i++)
+		if (!strcmp(convs[i].to, to) && !strcmp(convs[i].from, from)) {
+			iconv(convs[i].cd, 0, 0, 0, 0);	/* the initial state again */
+			return convs[i].cd;
 		}
 	iconv_t cd = __real_iconv_open(to, from);
-	if (cd != (iconv_t)-1)
-		convs.push_back({ to, from, cd });
+	if (cd != (iconv_t)-1 && nconv < CONVMAX && strlen(to) < 32 &&
+	    strlen(from) < 32) {
+		strcpy(convs[nconv].to, to);
+		strcpy(convs[nconv].from, from);
+		convs[nconv++].cd = cd;
+	}
 	return cd;
 }
 
