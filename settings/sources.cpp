@@ -46,21 +46,42 @@ int is_response_file(const char *name)
 }
 
 /*
+ * The most a response file may hold, in bytes: far more than any list
+ * of options and names a person writes (40,000 definitions fit many
+ * times over), and a bound on what a wrong file can cost.
+ */
+enum { RESPONSE_MAX = 16L << 20 };
+
+/* The response file cannot be used: closed, and the run ends. */
+[[noreturn]] static void response_refused(hfile *f)
+{
+	hclose(f);
+	fatal_error(M_RESOPEN);
+}
+
+/*
  * Every line of the file is options or a file name; the first two names
  * become in_file and out_file, later ones are ignored.  A last line
- * without a line end is not used.
+ * without a line end is not used.  Only a regular file is read (a
+ * device or a FIFO may never end), and only up to RESPONSE_MAX bytes.
  */
 void read_response_file(const char *name)
 {
 	hfile *f = open_fallback(name, "r");
+	long used = 0;
 
 	if (!f)
 		fatal_error(M_RESOPEN);
+	if (!hrereadable(f) || hsize(f) > RESPONSE_MAX)
+		response_refused(f);
 	keep_ident(f);
 	f = utf8_open(f, name, UT_RESPONSE);
 	for (;;) {
 		if (!hgets(inbuf, LINESZ, f) || heof(f) || herror(f))
 			break;
+		used += (long)strlen(inbuf) + 1;
+		if (used > RESPONSE_MAX)
+			response_refused(f);
 		trim_right(inbuf);
 		if (parse_options(inbuf) || (in_file && out_file))
 			continue;
