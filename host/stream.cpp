@@ -365,16 +365,18 @@ int hputs(const char *s, hfile *f)
 	hn_fp(f);
 	if (!f->text)
 		return put_bytes(f, s, strlen(s));
-	while (*s) {
-		const char *nl = strchr(s, '\n');
-		size_t n = nl ? (size_t)(nl - s) : strlen(s);
+	for (size_t left = strlen(s); left;) {
+		const char *nl = (const char *)memchr(s, '\n', left);
+		size_t n = nl ? (size_t)(nl - s) : left;
 		if (n && put_bytes(f, s, n))
 			return -1;
 		s += n;
+		left -= n;
 		if (nl) {
 			if (put_bytes(f, "\r\n", 2))
 				return -1;
 			s++;
+			left--;
 		}
 	}
 	return 0;

@@ -167,6 +167,8 @@ static int may_join(char *text)
 		return 0;
 	switch (option_set.join_mode) {
 	case 1: {
+		if (a == 3)
+			return 0;	/* a mixed line joins nothing */
 		int k = line_kind(p);
 		return (k == 1 || k == 2) && k == a;
 	}

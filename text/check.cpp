@@ -82,7 +82,10 @@ u16 control_check(char *s)
 				continue;
 			}
 			if (fast_paths && !may_be_marked(p[0])) {
+				/* the double-byte characters that follow, at one look each */
 				p += 2;
+				while (is_lead(p[0]) && is_trail(p[1]) && !may_be_marked(p[0]))
+					p += 2;
 				continue;
 			}
 			u16 code = (u16)(p[0] << 8 | p[1]);

@@ -337,8 +337,29 @@ void trim_right(char *s)
  */
 
 /* Every pair of ASCII spaces, left to right, to a full-width space. */
+/* The first place in the n bytes at p where bytes a and b stand together, or 0. */
+static u8 *find_pair(u8 *p, size_t n, u8 a, u8 b)
+{
+	u8 *e = p + n;
+
+	while (p + 1 < e && (p = (u8 *)memchr(p, a, (size_t)(e - p - 1))) != 0) {
+		if (p[1] == b)
+			return p;
+		p++;
+	}
+	return 0;
+}
+
 void spaces_to_wide(char *s)
 {
+	if (fast_paths) {
+		size_t n = strlen(s);
+		for (u8 *p = (u8 *)s; (p = find_pair(p, n - (p - (u8 *)s), ' ', ' ')) != 0; p += 2) {
+			p[0] = 0x81;
+			p[1] = 0x40;
+		}
+		return;
+	}
 	for (u8 *p = (u8 *)s; *p; p++)
 		if (p[0] == ' ' && p[1] == ' ') {
 			p[0] = 0x81;
@@ -347,9 +368,24 @@ void spaces_to_wide(char *s)
 		}
 }
 
-/* Every full-width space to two ASCII spaces. */
+/*
+ * Every full-width space to two ASCII spaces.  The fast way looks only
+ * at the bytes 0x81 0x40 and asks whether they start a character.
+ */
 void wide_to_spaces(char *s)
 {
+	if (fast_paths) {
+		u8 *b = (u8 *)s, *p = b;
+		size_t n = strlen(s);
+		while ((p = find_pair(p, n - (p - b), 0x81, 0x40)) != 0) {
+			if (starts_char(b, (size_t)(p - b))) {
+				p[0] = p[1] = ' ';
+				p += 2;
+			} else
+				p++;
+		}
+		return;
+	}
 	for (u8 *p = (u8 *)s; *p; p++) {
 		if (!is_lead(*p))
 			continue;
@@ -358,6 +394,44 @@ void wide_to_spaces(char *s)
 		if (p[0] == 0x81 && p[1] == 0x40)
 			p[0] = p[1] = ' ';
 		p++;
+	}
+}
+
+/*
+ * lead_spaces_to_wide by runs of blanks: only runs of two or more count,
+ * and each takes its context from the character before it (or, at the
+ * start of the line, from the first byte after it).  A blank that is the
+ * second byte of a double-byte character belongs to no run.
+ */
+static void lead_spaces_by_runs(u8 *s)
+{
+	size_t n = strlen((const char *)s), at = 0;
+	u8 *q;
+
+	if (!any_high((const char *)s, n))
+		return;		/* no double-byte character: no context for a pair */
+
+	while (at < n && (q = find_pair(s + at, n - at, ' ', ' ')) != 0) {
+		size_t b = (size_t)(q - s), e = b + 2;
+		int dbl;
+
+		while (b > at && s[b - 1] == ' ')
+			b--;
+		while (s[e] == ' ')
+			e++;
+		if (b > 0 && is_lead(s[b - 1]) && starts_char(s, b - 1)) {
+			b++;		/* the first blank is a second byte */
+			dbl = 1;
+		} else if (b == 0)
+			dbl = is_lead(s[e]) != 0;
+		else
+			dbl = b >= 2 && is_lead(s[b - 2]) && starts_char(s, b - 2);
+		if (dbl)
+			for (; b + 2 <= e; b += 2) {
+				s[b] = 0x81;
+				s[b + 1] = 0x40;
+			}
+		at = e;
 	}
 }
 
@@ -419,6 +493,11 @@ void lead_spaces_to_wide(char *s)
 {
 	u8 *p = (u8 *)s;
 	int dbl;
+
+	if (fast_paths) {
+		lead_spaces_by_runs(p);
+		return;
+	}
 
 	while (*p == ' ')
 		p++;

@@ -64,11 +64,8 @@ static int ib_refill(hfile *f)
 	convert_codes(inbuf);
 	len = strlen(inbuf);
 	if (len <= 81) {
-		int m = space_marks(inbuf);
-		if (m & SP_WIDE)
-			wide_to_spaces(inbuf);
-		if (m)
-			lead_spaces_to_wide(inbuf);
+		wide_to_spaces(inbuf);
+		lead_spaces_to_wide(inbuf);
 	}
 	if (!strcmp(inbuf, "..\n")) {
 		ib_reset();

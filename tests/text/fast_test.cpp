@@ -113,9 +113,16 @@ TEST(fast_paths, line_routines_agree_on_odd_lines)
 			u16 f = check_line(b);
 			return std::to_string(f) + "|" + std::string(inbuf + ib_cursor);
 		};
-		EXPECT_EQ(with(1, line, trim), with(0, line, trim)) << testing::PrintToString(line);
-		EXPECT_EQ(with(1, line, kind), with(0, line, kind)) << testing::PrintToString(line);
-		EXPECT_EQ(with(1, line, check), with(0, line, check)) << testing::PrintToString(line);
+		auto wide = [](char *b) { wide_to_spaces(b); return std::string(); };
+		auto lead = [](char *b) { lead_spaces_to_wide(b); return std::string(); };
+		auto pairs = [](char *b) { spaces_to_wide(b); return std::string(); };
+		std::string l = testing::PrintToString(line);
+		EXPECT_EQ(with(1, line, trim), with(0, line, trim)) << l;
+		EXPECT_EQ(with(1, line, kind), with(0, line, kind)) << l;
+		EXPECT_EQ(with(1, line, wide), with(0, line, wide)) << l;
+		EXPECT_EQ(with(1, line, lead), with(0, line, lead)) << l;
+		EXPECT_EQ(with(1, line, pairs), with(0, line, pairs)) << l;
+		EXPECT_EQ(with(1, line, check), with(0, line, check)) << l;
 	}
 	ib_reset();
 }
