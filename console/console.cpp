@@ -4,6 +4,7 @@
  * line's flags, the progress counter and the summary box.
  */
 #include <stdlib.h>
+#include <string.h>
 
 #include "console/console.h"
 #include "settings/settings.h"
@@ -80,6 +81,13 @@ void print_note(const char *text)
 		hputs(text, herr);
 	else
 		hprintf(herr, "\033[37;7m%s\033[0m", text);
+	/*
+	 * Standard error is buffered when it is no terminal; a note that ends
+	 * its line goes out at once with what came before it, so that what
+	 * a run has begun is seen even if the run is killed.
+	 */
+	if (strchr(text, '\n'))
+		hflush(herr);
 }
 
 /* One error line for each warning bit of a display line, in bit order. */
@@ -109,4 +117,5 @@ void print_summary(u16 lines)
 	    "----------------------------------\n",
 	    lines, error_count, summary_faces[error_count < 5 ? error_count : 5]);
 	hputs(buf, herr);
+	hflush(herr);
 }

@@ -4,6 +4,7 @@
  * with its page breaks, and the summary.
  */
 #include <stdio.h>
+#include <string.h>
 
 #include "console/console.h"
 #include "driver/driver.h"
@@ -102,6 +103,16 @@ int run_article(void)
 	return error_count ? 1 : 0;
 }
 
+/*
+ * Whether a counting pass must check the line: only the check's move of
+ * a trailing "!" to the next line changes what the pass counts, and the
+ * rest of its work is on a line that will not be written.
+ */
+static int count_needs_check(const char *buf)
+{
+	return emit_enabled || !fast_paths || strchr(buf, '!');
+}
+
 /* Body or signature lines from f until its end or a ".." line. */
 static void body_loop(hfile *f, char *buf)
 {
@@ -109,7 +120,8 @@ static void body_loop(hfile *f, char *buf)
 		u16 flags = (u16)ibgets(f, buf, 80);
 		if (flags & IB_END)
 			break;
-		flags |= check_line(buf);
+		if (count_needs_check(buf))
+			flags |= check_line(buf);
 		put_line(buf, flags);
 		page_fill++;
 		pass_lines++;

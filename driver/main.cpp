@@ -174,7 +174,13 @@ static int file_loop(void)
 			print_note(N_SIG1);
 			print_note(option_set.signature_file);
 			print_note(N_SIG2);
-			if (!(sig_stream = open_fallback(option_set.signature_file, "r")))
+			sig_stream = open_fallback(option_set.signature_file, "r");
+			/* read from its start on every page: a regular file only */
+			if (sig_stream && !hrereadable(sig_stream)) {
+				hclose(sig_stream);
+				sig_stream = 0;
+			}
+			if (!sig_stream)
 				fatal_error(M_SIGOPEN);
 			sig_stream = utf8_open(sig_stream, option_set.signature_file, UT_SIG);
 		}

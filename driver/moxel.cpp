@@ -5,5 +5,6 @@
 
 int main(int argc, char **argv)
 {
+	hstd_guard();
 	return moxel_main(argc, argv);
 }

@@ -194,6 +194,7 @@ int confirm_overwrite(void)
 
 	if (option_set.overwrite)
 		return 1;
+	hflush(herr);		/* the notes before it, when messages go elsewhere */
 	hputs(Q_EXISTS, msg_stream);
 	hflush(msg_stream);
 	hfile *con = hopen("CON", "r");

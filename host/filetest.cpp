@@ -42,8 +42,11 @@ int hsame_file(const char *a, const char *b)
 
 	host_name(a, pa);
 	host_name(b, pb);
-	if (stat(pa, &sa) == 0 && stat(pb, &sb) == 0)
+	int ea = stat(pa, &sa) == 0, eb = stat(pb, &sb) == 0;
+	if (ea && eb)
 		return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+	if (ea != eb)
+		return 0;	/* one is there and the other is not */
 	char ca[PATHSZ], cb[PATHSZ];
 	if (canon(a, ca) || canon(b, cb))
 		return 0;

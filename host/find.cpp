@@ -23,71 +23,73 @@ int hn_join_path(char *out, const char *dir, const char *name)
 	return 0;
 }
 
-/* Whether the rest of a pattern can stand for an empty name part. */
-static int only_wild(const char *pat)
-{
-	return pat[strspn(pat, "*?")] == 0;
-}
-
 /*
- * Whether name, from a point that is the second byte of a double-byte
- * character when mid is set, matches pat.  "*" takes any characters,
- * "?" one byte or, where a name part (base or extension) has ended,
- * nothing; an extension of only wildcards (or none, "*.") matches a
- * name without one (noext), so "*.*" and "README.*" take "README".
- * ASCII letters compare without regard to case, double-byte characters
- * exactly.
+ * Whether name matches pat.  "*" takes any characters, "?" one byte or,
+ * where a name part (base or extension) has ended, nothing; an
+ * extension of only wildcards (or none, "*.") matches a name without one
+ * (noext), so "*.*" and "README.*" take "README".  ASCII letters compare
+ * without regard to case, double-byte characters exactly; a "?" that
+ * takes the first byte of one leaves the name at its second byte, which
+ * then compares exactly and is taken by "*" alone.
+ *
+ * Every place in the pattern that the name so far can have reached is
+ * kept, with whether the name stands at a second byte there, row by row
+ * along the name: time in name times pattern, however many "*" there
+ * are.  A step takes one byte or two, so three rows are enough.
  */
-static int match_at(const char *pat, const char *name, int mid, int noext)
+static int match_at(const char *pat, const char *name, int noext)
 {
-	for (;;) {
-		if (!*pat)
-			return !*name;
-		if (*pat == '*') {
-			for (;;) {
-				if (match_at(pat + 1, name, mid, noext))
-					return 1;
-				if (!*name)
-					return 0;
-				if (!mid && hn_lead(*name) && name[1])
-					name++;
-				name++;
-				mid = 0;
+	static u8 row[3][PATHSZ + 1];	/* bit 0: at a character, bit 1: at its second byte */
+	int np = (int)strlen(pat), nn = (int)strlen(name), last = -1;
+
+	if (np >= PATHSZ)
+		return 0;
+	for (int k = 0; k < np; k++)
+		if (pat[k] != '*' && pat[k] != '?')
+			last = k;
+	memset(row, 0, sizeof row[0] * 2);
+	row[0][0] = 1;
+	for (int i = 0; i <= nn; i++) {
+		u8 *cur = row[i % 3], *n1 = row[(i + 1) % 3], *n2 = row[(i + 2) % 3];
+		int b = (u8)name[i];
+		memset(n2, 0, (size_t)np + 1);
+		for (int k = 0; k <= np; k++) {
+			for (int mid = 0; mid < 2; mid++) {
+				if (!(cur[k] & (1 << mid)))
+					continue;
+				int c = (u8)pat[k];
+				int whole = !mid && b && hn_lead((char)b) && name[i + 1];
+				if (!c) {
+					if (!b)
+						return 1;
+				} else if (c == '*') {
+					cur[k + 1] |= (u8)(1 << mid);
+					if (b)
+						(whole ? n2 : n1)[k] |= 1;
+				} else if (c == '?') {
+					if (!b || (b == '.' && !mid))
+						cur[k + 1] |= (u8)(1 << mid);
+					if (b)
+						n1[k + 1] |= (u8)(whole ? 2 : 1);
+				} else if (!b) {
+					if (c == '.' && noext && k + 1 > last)
+						return 1;
+				} else if (!mid && hn_lead((char)c) && pat[k + 1]) {
+					if (c == b && pat[k + 1] == name[i + 1])
+						n2[k + 2] |= 1;
+				} else if (mid ? c == b : hn_fold((char)c) == hn_fold((char)b))
+					n1[k + 1] |= 1;
 			}
 		}
-		if (*pat == '?') {
-			if ((!*name || (*name == '.' && !mid)) &&
-			    match_at(pat + 1, name, mid, noext))
-				return 1;
-			if (!*name)
-				return 0;
-			mid = !mid && hn_lead(*name) && name[1];
-			pat++;
-			name++;
-			continue;
-		}
-		if (!*name)
-			return *pat == '.' && noext && only_wild(pat + 1);
-		if (!mid && hn_lead(*pat) && pat[1]) {
-			if (pat[0] != name[0] || pat[1] != name[1])
-				return 0;
-			pat += 2;
-			name += 2;
-			continue;
-		}
-		if (mid ? *pat != *name : hn_fold(*pat) != hn_fold(*name))
-			return 0;
-		mid = 0;
-		pat++;
-		name++;
 	}
+	return 0;
 }
 
 static int wild_match(const char *pat, const char *name)
 {
 	if (!strcmp(pat, "*.*"))
 		return 1;
-	return match_at(pat, name, 0, !strchr(name, '.'));
+	return match_at(pat, name, !strchr(name, '.'));
 }
 
 static int attr_of(const struct stat *st)

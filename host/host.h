@@ -45,10 +45,15 @@ struct hfile {
 	long rbase;		/* file offset of rb[0] */
 	int rend, rerr;		/* a read found the end; a read failed */
 	int pend;		/* an output of hopen_out not yet in place */
+	/* what the file is, noted when it was opened (an open file stays it) */
+	int known;
+	unsigned long dev, ino;
+	unsigned mode;
 };
 
 extern hfile *hin, *hout, *herr;	/* standard input, output, error */
 
+void hstd_guard(void);			/* closed descriptors 0-2 on /dev/null */
 hfile *hopen(const char *name, const char *mode);	/* "r" "w" "rb" "r+b" "wb" */
 hfile *hopen_path(const char *path, const char *mode);	/* a host path as it is */
 hfile *hwrap(FILE *fp, int text);	/* a stream over an open FILE (tests) */
@@ -176,6 +181,7 @@ int hset_stamp(const char *name, const hstamp *s);
  */
 const char *hgetenv(const char *name);
 int hputenv(const char *def);		/* "NAME=VALUE"; 0 or -1 */
+int hputenv_all(const char *const *defs, size_t n);	/* each in turn; 0 or -1 */
 
 /* ---------------------------------------------------------------------
  * The running program's own executable and its replacement on disk.

@@ -116,6 +116,7 @@ int hn_same_name(const char *a, const char *b)
  */
 
 struct dir_names {
+	char *path;		/* the path it was last asked by */
 	dev_t dev;
 	ino_t ino;
 	char **slot;		/* open addressing; 0 = free */
@@ -182,15 +183,25 @@ static dir_names *dir_table(const char *dir)
 	struct stat st;
 	dir_names *t;
 
+	for (t = dir_list; t; t = t->next)
+		if (!strcmp(t->path, dir))
+			return t;
 	if (stat(*dir ? dir : ".", &st) != 0)
 		return 0;
 	for (t = dir_list; t; t = t->next)
-		if (t->dev == st.st_dev && t->ino == st.st_ino)
+		if (t->dev == st.st_dev && t->ino == st.st_ino) {
+			char *p = strdup(dir);
+			if (p) {
+				free(t->path);
+				t->path = p;
+			}
 			return t;
+		}
 	DIR *d = opendir(*dir ? dir : ".");
 	if (!d)
 		return 0;
-	if (!(t = (dir_names *)calloc(1, sizeof *t))) {
+	if (!(t = (dir_names *)calloc(1, sizeof *t)) || !(t->path = strdup(dir))) {
+		free(t);
 		closedir(d);
 		return 0;
 	}
@@ -242,6 +253,11 @@ void hn_created(const char *path)
 		return;
 	memcpy(dir, path, n);
 	dir[n] = 0;
+	for (dir_names *t = dir_list; t; t = t->next)
+		if (!strcmp(t->path, dir)) {
+			name_add(t, path + n);
+			return;
+		}
 	if (stat(n ? dir : ".", &st) != 0)
 		return;
 	for (dir_names *t = dir_list; t; t = t->next)
@@ -252,32 +268,15 @@ void hn_created(const char *path)
 }
 
 /*
- * The host path of a DOS name: separators become "/", a drive is
- * dropped, CON and NUL name the terminal and the null device, a final
- * "." of the last name is an empty extension, and every piece missing as
- * written is looked up without regard to case.  A name too long for the
- * host gives an empty path, which names nothing.
+ * The pieces of the DOS name p joined into the host path out, each piece
+ * missing as written looked up without regard to case when look is set.
  */
-void host_name(const char *name, char *out)
+static void build_path(const char *p, char *out, int look)
 {
 	char buf[PATHSZ], piece[PATHSZ];
-	const char *p = name;
 	size_t n = 0;
 	struct stat st;
 
-	while (*p == ' ')
-		p++;
-	if (((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z') && p[1] == ':')
-		p += 2;
-	const char *last = hn_last_piece(p);
-	if (hn_device(last, "CON")) {
-		strcpy(out, "/dev/tty");
-		return;
-	}
-	if (hn_device(last, "NUL")) {
-		strcpy(out, "/dev/null");
-		return;
-	}
 	out[0] = 0;
 	if (hn_sep(*p)) {
 		strcpy(out, "/");
@@ -298,12 +297,14 @@ void host_name(const char *name, char *out)
 		if (!p[strspn(p, "\\/")] && k > 1 && piece[k - 1] == '.' &&
 		    strcmp(piece, ".."))
 			piece[--k] = 0;
-		memcpy(buf, out, n);
-		memcpy(buf + n, piece, k + 1);
-		if (lstat(buf, &st) != 0 && strcmp(piece, ".") && strcmp(piece, "..")) {
-			out[n] = 0;
-			hn_find_nocase(out, piece);
-			k = strlen(piece);
+		if (look) {
+			memcpy(buf, out, n);
+			memcpy(buf + n, piece, k + 1);
+			if (lstat(buf, &st) != 0 && strcmp(piece, ".") && strcmp(piece, "..")) {
+				out[n] = 0;
+				hn_find_nocase(out, piece);
+				k = strlen(piece);
+			}
 		}
 		memcpy(out + n, piece, k);
 		n += k;
@@ -315,6 +316,38 @@ void host_name(const char *name, char *out)
 				p++;
 		}
 	}
+}
+
+/*
+ * The host path of a DOS name: separators become "/", a drive is
+ * dropped, CON and NUL name the terminal and the null device, a final
+ * "." of the last name is an empty extension, and every piece missing as
+ * written is looked up without regard to case.  A name that exists as
+ * written is taken as written, with one look at it.  A name too long for
+ * the host gives an empty path, which names nothing.
+ */
+void host_name(const char *name, char *out)
+{
+	const char *p = name;
+	struct stat st;
+
+	while (*p == ' ')
+		p++;
+	if (((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z') && p[1] == ':')
+		p += 2;
+	const char *last = hn_last_piece(p);
+	if (hn_device(last, "CON")) {
+		strcpy(out, "/dev/tty");
+		return;
+	}
+	if (hn_device(last, "NUL")) {
+		strcpy(out, "/dev/null");
+		return;
+	}
+	build_path(p, out, 0);
+	if (out[0] && lstat(out, &st) == 0)
+		return;
+	build_path(p, out, 1);
 }
 
 int hpath_arg(const char *text)

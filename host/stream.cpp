@@ -15,7 +15,7 @@
 
 enum { RBSZ = 64 * 1024 };	/* block of a file read as text */
 
-#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
+#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
 static hfile std_in = STD_TEXT, std_out = STD_TEXT, std_err = STD_TEXT;
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
 
@@ -30,8 +30,17 @@ FILE *hn_fp(hfile *f)
 			f->fp = stdin;
 		else if (f == &std_out)
 			f->fp = stdout;
-		else if (f == &std_err)
+		else if (f == &std_err) {
+			/*
+			 * Messages into a file or a pipe are written in blocks;
+			 * exit, a fatal error and the overwrite question flush
+			 * them.  A terminal sees each one as it comes.
+			 */
+			static char errbuf[16384];
 			f->fp = stderr;
+			if (!isatty(fileno(stderr)))
+				setvbuf(stderr, errbuf, _IOFBF, sizeof errbuf);
+		}
 		if (f->fp && f != &std_in)
 			f->tty = term_wants(fileno(f->fp));
 	}
@@ -41,7 +50,7 @@ FILE *hn_fp(hfile *f)
 /* n bytes as they are; 0 or -1. */
 int hn_write(hfile *f, const char *s, size_t n)
 {
-	return fwrite(s, 1, n, hn_fp(f)) == n ? 0 : -1;
+	return fwrite_unlocked(s, 1, n, hn_fp(f)) == n ? 0 : -1;
 }
 
 /* n bytes of text, converted on their way to a terminal; 0 or -1. */
@@ -51,6 +60,23 @@ static int put_bytes(hfile *f, const char *s, size_t n)
 }
 
 
+
+/*
+ * Standard input, output and error that the run was started without
+ * are opened on the null device, so that no file the run opens takes
+ * their place (an input on descriptor 2 would take the messages).
+ */
+void hstd_guard(void)
+{
+	for (int fd = 0; fd <= 2; fd++)
+		if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+			int n = open("/dev/null", fd ? O_WRONLY : O_RDONLY);
+			if (n >= 0 && n != fd) {
+				dup2(n, fd);
+				close(n);
+			}
+		}
+}
 
 /* Open a DOS name. */
 hfile *hopen(const char *name, const char *mode)
@@ -102,7 +128,7 @@ hfile *hopen_path(const char *path, const char *mode)
 		close(fd);
 		return 0;
 	}
-	if (flags & O_NONBLOCK)
+	if ((flags & O_NONBLOCK) && !S_ISREG(st.st_mode))
 		fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 	char *rb = 0;
 	if (mode[0] == 'r' && !plus && !bin && S_ISREG(st.st_mode) &&
@@ -124,6 +150,12 @@ hfile *hopen_path(const char *path, const char *mode)
 	}
 	f->fp = fp;
 	f->rb = rb;
+	if (st.st_mode) {
+		f->known = 1;
+		f->dev = (unsigned long)st.st_dev;
+		f->ino = (unsigned long)st.st_ino;
+		f->mode = (unsigned)st.st_mode;
+	}
 	f->text = !bin;
 	f->own = 1;
 	if (mode[0] != 'r' || plus)
@@ -333,16 +365,18 @@ int hputs(const char *s, hfile *f)
 	hn_fp(f);
 	if (!f->text)
 		return put_bytes(f, s, strlen(s));
-	while (*s) {
-		const char *nl = strchr(s, '\n');
-		size_t n = nl ? (size_t)(nl - s) : strlen(s);
+	for (size_t left = strlen(s); left;) {
+		const char *nl = (const char *)memchr(s, '\n', left);
+		size_t n = nl ? (size_t)(nl - s) : left;
 		if (n && put_bytes(f, s, n))
 			return -1;
 		s += n;
+		left -= n;
 		if (nl) {
 			if (put_bytes(f, "\r\n", 2))
 				return -1;
 			s++;
+			left--;
 		}
 	}
 	return 0;
@@ -464,18 +498,30 @@ int htruncate(hfile *f, long size)
 	return ftruncate(fileno(fp), size) == 0 ? 0 : -1;
 }
 
+/* What an open stream is: noted at its opening, else asked. */
+static int fid(hfile *f, struct stat *st)
+{
+	if (f->known) {
+		st->st_dev = (dev_t)f->dev;
+		st->st_ino = (ino_t)f->ino;
+		st->st_mode = (mode_t)f->mode;
+		return 0;
+	}
+	return fstat(fileno(hn_fp(f)), st);
+}
+
 int hisdevice(hfile *f)
 {
 	struct stat st;
 
-	return fstat(fileno(hn_fp(f)), &st) == 0 && S_ISCHR(st.st_mode);
+	return fid(f, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 int hsame_stream(hfile *a, hfile *b)
 {
 	struct stat sa, sb;
 
-	return fstat(fileno(hn_fp(a)), &sa) == 0 && fstat(fileno(hn_fp(b)), &sb) == 0 &&
+	return fid(a, &sa) == 0 && fid(b, &sb) == 0 &&
 	    S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -484,7 +530,7 @@ int hrereadable(hfile *f)
 {
 	struct stat st;
 
-	return fstat(fileno(hn_fp(f)), &st) == 0 && S_ISREG(st.st_mode);
+	return fid(f, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 long hsize(hfile *f)

@@ -167,6 +167,8 @@ static int may_join(char *text)
 		return 0;
 	switch (option_set.join_mode) {
 	case 1: {
+		if (a == 3)
+			return 0;	/* a mixed line joins nothing */
 		int k = line_kind(p);
 		return (k == 1 || k == 2) && k == a;
 	}
@@ -261,8 +263,9 @@ void put_line(char *text, u16 flags)
 	} else
 		while (flush_joined() > 0)
 			;
-	strncpy(held_text[held_count], text, HELDSZ - 1);
-	held_text[held_count][HELDSZ - 1] = 0;
+	size_t n = strnlen(text, HELDSZ - 1);
+	memcpy(held_text[held_count], text, n);
+	held_text[held_count][n] = 0;
 	held_flags[held_count] = flags;
 	held_line_no[held_count] = cur_line_no;
 	held_file[held_count] = cur_file_name;

@@ -4,9 +4,10 @@
 # examples; the installed program, run from elsewhere, writes an
 # example's kept output byte for byte; the manual page renders without a
 # single warning (groff with -ww, and mandoc -T lint when it is there).
-#   install.sh CMAKE BUILD_DIR SOURCE_DIR
+# The page and --version name the project's version.
+#   install.sh CMAKE BUILD_DIR SOURCE_DIR VERSION
 set -e
-cmake=$1 build=$2 src=$3
+cmake=$1 build=$2 src=$3 version=$4
 p=$(mktemp -d)
 trap 'rm -rf "$p"' EXIT
 fail() { echo "install: $*" >&2; exit 1; }
@@ -29,9 +30,13 @@ cp "$doc/examples/BBSMSG.TXT" "$doc/examples/SIGN.SIG" "$p/run/"
 cmp "$p/run/BBSMSG.UP" "$doc/examples/expected/BBSMSG.UP" ||
 	fail "installed moxel wrote other bytes"
 "$p/usr/bin/moxel" --version >"$p/version" || fail "--version failed"
+[ "$(head -1 "$p/version")" = "moxel $version" ] ||
+	fail "--version says $(head -1 "$p/version")"
 
 # The manual page is UTF-8: groff reads it through preconv (-k).
 man=$p/usr/share/man/man1/moxel.1
+grep -q "^\.TH MOXEL 1 [0-9-]* \"moxel $version\"" "$man" ||
+	fail "the manual page is not of version $version: $(grep '^\.TH' "$man")"
 if command -v groff >/dev/null 2>&1; then
 	groff -k -man -Tutf8 -ww -z "$man" 2>"$p/warn"
 	[ -s "$p/warn" ] && fail "groff: $(cat "$p/warn")"

@@ -31,6 +31,16 @@ static const code_range machdep_codes[] = {
 static const size_t n_gaiji = sizeof gaiji_codes / sizeof gaiji_codes[0];
 static const size_t n_machdep = sizeof machdep_codes / sizeof machdep_codes[0];
 
+/*
+ * The lead bytes with which a code of the ranges above can begin: 0x81,
+ * 0x84-0x87 and 0xEA-0xEE.  Codes of any other lead byte are in none.
+ */
+static int may_be_marked(u8 lead)
+{
+	return lead == 0x81 || (lead >= 0x84 && lead <= 0x87) ||
+	    (lead >= 0xEA && lead <= 0xEE);
+}
+
 /* The ASCII white space that may follow a host command word. */
 static int is_space(int c)
 {
@@ -71,6 +81,13 @@ u16 control_check(char *s)
 				p++;
 				continue;
 			}
+			if (fast_paths && !may_be_marked(p[0])) {
+				/* the double-byte characters that follow, at one look each */
+				p += 2;
+				while (is_lead(p[0]) && is_trail(p[1]) && !may_be_marked(p[0]))
+					p += 2;
+				continue;
+			}
 			u16 code = (u16)(p[0] << 8 | p[1]);
 			if (in_ranges(code, gaiji_codes, n_gaiji))
 				gaiji = 1;
@@ -105,6 +122,9 @@ static int is_command(const char *s, const char *word)
 /* 1 when the line starts like a host prompt or command. */
 static int looks_harmful(const char *s)
 {
+	/* the first bytes of the patterns: V \ ★ 番 # */
+	if (fast_paths && !strchr("V\\\x81\x94#", s[0]))
+		return 0;
 	if (is_command(s, "VANPCNEC02"))
 		return 1;
 	if (s[0] == '\\' && (is_command(s + 1, "DIS") || is_command(s + 1, "CON")))
@@ -175,12 +195,19 @@ u16 bang_check(char *s)
  */
 u16 check_line(char *s)
 {
+	if (fast_paths && ascii_text(s, strlen(s))) {
+		/* no control byte, no double-byte character: never mixed */
+		trim_right(s);
+		return harmful_check(s);
+	}
 	u16 flags = control_check(s);
 
 	trim_right(s);
 	flags |= harmful_check(s);
 	if (line_kind(s) != 3)
 		return flags;
+	if (!space_marks(s))
+		return flags | bang_check(s);	/* no space to convert */
 	spaces_to_wide(s);
 	if (line_kind(s) != 3)
 		return flags;

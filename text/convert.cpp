@@ -259,6 +259,45 @@ static int is_blank(u8 c)
 }
 
 /*
+ * Whether byte i of s starts a character.  Every byte without the lead
+ * bit ends a character (or is one), so the lead bytes just before i
+ * pair up from the left: i starts a character when they are even.
+ */
+static int starts_char(const u8 *s, size_t i)
+{
+	size_t k = i;
+
+	while (k > 0 && is_lead(s[k - 1]))
+		k--;
+	return ((i - k) & 1) == 0;
+}
+
+/*
+ * trim_right from the end of the line: only the trailing blanks and the
+ * lead bytes just before them are looked at.
+ */
+static void trim_from_end(u8 *s)
+{
+	size_t e = strlen((const char *)s);
+
+	if (!e)
+		return;
+	if (is_lead(s[e - 1]) && starts_char(s, e - 1)) {
+		s[e - 1] = 0;		/* a lone lead byte goes alone */
+		return;
+	}
+	while (e > 0) {
+		if (e >= 2 && s[e - 1] == 0x40 && s[e - 2] == 0x81 && starts_char(s, e - 2))
+			e -= 2;
+		else if (is_blank(s[e - 1]) && starts_char(s, e - 1))
+			e--;
+		else
+			break;
+	}
+	s[e] = 0;
+}
+
+/*
  * Remove trailing blanks (ASCII white space and full-width spaces).  A
  * lone lead byte at the very end is removed alone, the blanks before it
  * staying.
@@ -266,6 +305,11 @@ static int is_blank(u8 c)
 void trim_right(char *s)
 {
 	u8 *p = (u8 *)s, *end = 0;
+
+	if (fast_paths) {
+		trim_from_end(p);
+		return;
+	}
 
 	while (*p) {
 		if (is_lead(*p)) {
@@ -293,8 +337,29 @@ void trim_right(char *s)
  */
 
 /* Every pair of ASCII spaces, left to right, to a full-width space. */
+/* The first place in the n bytes at p where bytes a and b stand together, or 0. */
+static u8 *find_pair(u8 *p, size_t n, u8 a, u8 b)
+{
+	u8 *e = p + n;
+
+	while (p + 1 < e && (p = (u8 *)memchr(p, a, (size_t)(e - p - 1))) != 0) {
+		if (p[1] == b)
+			return p;
+		p++;
+	}
+	return 0;
+}
+
 void spaces_to_wide(char *s)
 {
+	if (fast_paths) {
+		size_t n = strlen(s);
+		for (u8 *p = (u8 *)s; (p = find_pair(p, n - (p - (u8 *)s), ' ', ' ')) != 0; p += 2) {
+			p[0] = 0x81;
+			p[1] = 0x40;
+		}
+		return;
+	}
 	for (u8 *p = (u8 *)s; *p; p++)
 		if (p[0] == ' ' && p[1] == ' ') {
 			p[0] = 0x81;
@@ -303,9 +368,24 @@ void spaces_to_wide(char *s)
 		}
 }
 
-/* Every full-width space to two ASCII spaces. */
+/*
+ * Every full-width space to two ASCII spaces.  The fast way looks only
+ * at the bytes 0x81 0x40 and asks whether they start a character.
+ */
 void wide_to_spaces(char *s)
 {
+	if (fast_paths) {
+		u8 *b = (u8 *)s, *p = b;
+		size_t n = strlen(s);
+		while ((p = find_pair(p, n - (p - b), 0x81, 0x40)) != 0) {
+			if (starts_char(b, (size_t)(p - b))) {
+				p[0] = p[1] = ' ';
+				p += 2;
+			} else
+				p++;
+		}
+		return;
+	}
 	for (u8 *p = (u8 *)s; *p; p++) {
 		if (!is_lead(*p))
 			continue;
@@ -318,6 +398,94 @@ void wide_to_spaces(char *s)
 }
 
 /*
+ * lead_spaces_to_wide by runs of blanks: only runs of two or more count,
+ * and each takes its context from the character before it (or, at the
+ * start of the line, from the first byte after it).  A blank that is the
+ * second byte of a double-byte character belongs to no run.
+ */
+static void lead_spaces_by_runs(u8 *s)
+{
+	size_t n = strlen((const char *)s), at = 0;
+	u8 *q;
+
+	if (!any_high((const char *)s, n))
+		return;		/* no double-byte character: no context for a pair */
+
+	while (at < n && (q = find_pair(s + at, n - at, ' ', ' ')) != 0) {
+		size_t b = (size_t)(q - s), e = b + 2;
+		int dbl;
+
+		while (b > at && s[b - 1] == ' ')
+			b--;
+		while (s[e] == ' ')
+			e++;
+		if (b > 0 && is_lead(s[b - 1]) && starts_char(s, b - 1)) {
+			b++;		/* the first blank is a second byte */
+			dbl = 1;
+		} else if (b == 0)
+			dbl = is_lead(s[e]) != 0;
+		else
+			dbl = b >= 2 && is_lead(s[b - 2]) && starts_char(s, b - 2);
+		if (dbl)
+			for (; b + 2 <= e; b += 2) {
+				s[b] = 0x81;
+				s[b + 1] = 0x40;
+			}
+		at = e;
+	}
+}
+
+/*
+ * What the space conversions would find in s: SP_PAIR when two ASCII
+ * spaces stand together, SP_WIDE when the bytes of a full-width space
+ * do (whether or not they start a character).  A line with neither is
+ * left as it is by all three conversions; with fast_paths off both are
+ * always reported.
+ */
+int space_marks(const char *s)
+{
+	const u8 *p = (const u8 *)s;
+	size_t n = strlen(s), i = 0;
+	int m = 0;
+
+	if (!fast_paths)
+		return SP_PAIR | SP_WIDE;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	/*
+	 * Eight bytes at a time, stepping seven so that every pair of
+	 * neighbours lies in one word: a zero byte of w ^ c marks byte c,
+	 * and the mark of the byte after lies eight bits higher.
+	 */
+	typedef unsigned long long u64;
+	const u64 ones = 0x0101010101010101ull, low7 = 0x7F7F7F7F7F7F7F7Full;
+	u64 pair = 0, wide = 0;
+	for (; i + 8 <= n; i += 7) {
+		u64 w, x, sp, lead, at;
+		memcpy(&w, p + i, 8);
+		x = w ^ (0x20 * ones);
+		sp = ~(((x & low7) + low7) | x | low7);
+		x = w ^ (0x81 * ones);
+		lead = ~(((x & low7) + low7) | x | low7);
+		x = w ^ (0x40 * ones);
+		at = ~(((x & low7) + low7) | x | low7);
+		pair |= sp & (sp >> 8);
+		wide |= lead & (at >> 8);
+	}
+	if (pair)
+		m |= SP_PAIR;
+	if (wide)
+		m |= SP_WIDE;
+#endif
+	for (; i + 1 < n; i++) {
+		if (p[i] == ' ' && p[i + 1] == ' ')
+			m |= SP_PAIR;
+		else if (p[i] == 0x81 && p[i + 1] == 0x40)
+			m |= SP_WIDE;
+	}
+	return m;
+}
+
+/*
  * Pairs of ASCII spaces to full-width spaces where they follow a
  * double-byte character, or lead the line up to one.
  */
@@ -325,6 +493,11 @@ void lead_spaces_to_wide(char *s)
 {
 	u8 *p = (u8 *)s;
 	int dbl;
+
+	if (fast_paths) {
+		lead_spaces_by_runs(p);
+		return;
+	}
 
 	while (*p == ' ')
 		p++;

@@ -72,7 +72,8 @@ static int ib_refill(hfile *f)
 		article_end = 1;
 		return -1;
 	}
-	if (option_set.macro_scope && option_set.macro_scope >= (unsigned)cur_section)
+	if (option_set.macro_scope && option_set.macro_scope >= (unsigned)cur_section &&
+	    (!fast_paths || memchr(inbuf, '$', len)))
 		expand_macros(inbuf);
 	ib_cursor = 0;
 	return 0;
@@ -139,6 +140,49 @@ void ibpush(const char *text)
 }
 
 /*
+ * Host columns that ibgets charges for the len bytes at s: disp_width,
+ * but a lead byte without its second byte (the newline stops the line
+ * before it) still needs room for two.
+ */
+static int line_cols(const char *s, size_t len)
+{
+	const u8 *p = (const u8 *)s, *e = p + len;
+	int cols = 0, last = 0;		/* 1 single, 2 double */
+
+	if (!any_high(s, len))
+		return (int)len;
+	while (p < e) {
+		if (is_lead(*p)) {
+			cols += last == 1 ? 4 : 2;
+			last = 2;
+			p += 2;
+		} else {
+			cols += last == 2 ? 3 : 1;
+			last = 1;
+			p++;
+		}
+	}
+	return cols;
+}
+
+/*
+ * When the rest of the buffer's line, up to its newline, fits n columns:
+ * it goes into buf whole, the newline is consumed, and 1 is returned.
+ */
+static int whole_line(char *buf, int n)
+{
+	const char *s = inbuf + ib_cursor, *nl = strchr(s, '\n');
+	size_t len = nl ? (size_t)(nl - s) : 0;
+
+	if (!nl || len > (size_t)n || line_cols(s, len) > n)
+		return 0;
+	memcpy(buf, s, len);
+	buf[len] = 0;
+	ib_cursor += (int)len + 1;
+	return 1;
+}
+
+/*
  * Read one display line of at most n host columns into buf (n bytes and
  * the terminator), without its newline.  0 the line ended at its
  * newline, 1 it was broken because the next character did not fit
@@ -153,8 +197,12 @@ int ibgets(hfile *f, char *buf, int n)
 	if (ibgetc(f) < 0)
 		return IB_END;
 	ibungetc();
+	if (fast_paths && n > 0 && whole_line(buf, n))
+		return 0;
 	while (rem > 0) {
-		if ((c = ibgetc(f)) < 0) {
+		if ((c = (u8)inbuf[ib_cursor]) != 0)
+			ib_cursor++;		/* the byte at hand, no refill */
+		else if ((c = ibgetc(f)) < 0) {
 			buf[i] = 0;
 			return IB_END;
 		}

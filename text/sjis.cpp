@@ -3,6 +3,8 @@
  * on them: kinds of bytes, characters and lines, the host width of a
  * line, upper-casing of names and the class of the n-th byte.
  */
+#include <string.h>
+
 #include "text/text.h"
 
 /*
@@ -30,6 +32,57 @@ const u8 sjis_class[256] = {
 };
 
 static_assert(sizeof(sjis_class) == 256, "one entry per byte value");
+
+int fast_paths = 1;
+
+/* ---------------------------------------------------------------------
+ * Whole-line tests, eight bytes at a time
+ */
+
+typedef unsigned long long u64;
+
+static const u64 ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+
+/* The eight bytes at p as one word. */
+static inline u64 word_at(const char *p)
+{
+	u64 w;
+
+	memcpy(&w, p, sizeof w);
+	return w;
+}
+
+/* Whether one of the n bytes at s is 0x80 or above. */
+int any_high(const char *s, size_t n)
+{
+	u64 acc = 0;
+	size_t i = 0;
+
+	for (; i + 8 <= n; i += 8)
+		acc |= word_at(s + i);
+	for (; i < n; i++)
+		acc |= (u8)s[i];
+	return (acc & HIGHS) != 0;
+}
+
+/*
+ * Whether all n bytes at s are 0x20-0x7F: no control byte, no lead byte,
+ * no half-width katakana.  A byte below 0x20 borrows into its top bit
+ * when 0x20 is taken from it, as a byte 0x80 and above has it already.
+ */
+int ascii_text(const char *s, size_t n)
+{
+	u64 acc = 0;
+	size_t i = 0;
+
+	for (; i + 8 <= n; i += 8) {
+		u64 w = word_at(s + i);
+		acc |= w | ((w - 0x20 * ONES) & ~w);
+	}
+	for (; i < n; i++)
+		acc |= (u8)s[i] < 0x20 ? 0x80 : (u8)s[i];
+	return (acc & HIGHS) == 0;
+}
 
 /* 1 when the byte is a lead byte, 2 otherwise. */
 u16 char_kind(int c)
@@ -96,29 +149,28 @@ u16 disp_width(const char *s)
 	return w;
 }
 
-/* 0 empty, 1 only double-byte, 2 only single-byte, 3 mixed. */
+/*
+ * 0 empty, 1 only double-byte, 2 only single-byte, 3 mixed.  The first
+ * character sets the kind; the first character of the other kind makes
+ * the line mixed, a lone lead byte at the end counting as none.
+ */
 int line_kind(const char *s)
 {
-	int dbl = 0, sgl = 0;
+	const u8 *p = (const u8 *)s;
 
-	if (!*s)
+	if (!*p)
 		return 0;
-	while (*s) {
-		if (is_lead(*s)) {
-			if (!s[1])
-				break;		/* a lone lead byte is not counted */
-			if (sgl)
-				return 3;
-			dbl++;
-			s += 2;
-		} else {
-			if (dbl)
-				return 3;
-			sgl++;
-			s++;
+	if (is_lead(*p)) {
+		while (is_lead(*p)) {
+			if (!p[1])
+				return p == (const u8 *)s ? 2 : 1;
+			p += 2;
 		}
+		return *p ? 3 : 1;
 	}
-	return dbl ? 1 : 2;
+	while (*p && !is_lead(*p))
+		p++;
+	return *p && p[1] ? 3 : 2;
 }
 
 /* ASCII a-z and full-width ａ-ｚ to capitals, in place. */

@@ -8,6 +8,14 @@
 
 #include "host/host.h"
 
+/*
+ * 1, as the program runs: a step of the line pipeline is skipped for a
+ * line that holds no byte the step acts on, and scans are searches.  0
+ * sends every line through every step byte by byte; only the tests
+ * clear it, to show that both ways give the same bytes.
+ */
+extern int fast_paths;
+
 /* ---- character classes (sjis.cpp) ---- */
 enum { CL_KANA = 0x01, CL_KPUNCT = 0x02, CL_LEAD = 0x04, CL_TRAIL = 0x08 };
 
@@ -23,6 +31,8 @@ static inline int is_trail(int c)
 	return sjis_class[c & 0xff] & CL_TRAIL;
 }
 
+int any_high(const char *s, size_t n);	/* a byte 0x80-0xFF among n */
+int ascii_text(const char *s, size_t n);	/* all n in 0x20-0x7F */
 u16 char_kind(int c);			/* 1 lead byte, 2 otherwise */
 u16 last_char_kind(const char *s);
 u16 disp_width(const char *s);
@@ -52,6 +62,8 @@ void spaces_to_wide(char *s);
 void wide_to_spaces(char *s);
 void lead_spaces_to_wide(char *s);
 int char_cols(const u8 *p, unsigned *cols);	/* bytes; screen columns added */
+enum { SP_PAIR = 1, SP_WIDE = 2 };	/* space_marks */
+int space_marks(const char *s);
 
 /* ---- line checks (check.cpp) ---- */
 u16 check_line(char *s);

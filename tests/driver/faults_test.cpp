@@ -3,12 +3,22 @@
  * unsafe result: line numbers past 65,535 in messages (the summary's
  * 16-bit line counter stays as it is); a lead byte before an escape; the
  * title's ruled lines under /CK2 /CJ2; a MOXELF pattern with 表; a
- * header line longer than 1023 bytes.
+ * header line longer than 1023 bytes; an in_file pattern of many "*"
+ * against a long name; a response or signature file that is a device,
+ * a FIFO or (for a response file) larger than any list of options; a
+ * run started with standard streams closed; 200,000 definitions given,
+ * stored and loaded again.
  */
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 
+#include "tests/dirlist.h"
 #include "tests/driver/console_text.h"
 #include "tests/testutil.h"
 
@@ -95,4 +105,160 @@ TEST(faults, long_header_line_counts_once)
 	EXPECT_EQ(read_file(d + "/B.TXT"), head + "T\r\nb c\r\n..\r\n");
 	EXPECT_EQ(r.err, announce("A.TXT", "B.TXT") + error_line("A.TXT", 4,
 	    "制御コードがあります. スペースに変換しました.") + summary(1, 1));
+}
+
+/*
+ * Ten "*" against names of 200 bytes: the search settles every name
+ * (backtracking would take longer than the watch allows many times
+ * over; the run is stopped after a minute so that it fails, not hangs).
+ */
+TEST(faults, many_stars_against_a_long_name)
+{
+	std::string d = make_tmpdir();
+	std::string miss(200, 'a'), hit = std::string(199, 'a') + "b";
+	write_file(d + "/" + miss, "T\nx\n");
+	write_file(d + "/" + hit, "T\ny\n");
+	run_result r = run_moxel({ "-s", "KILL", "60", MOXEL_BIN,
+	    "*a*a*a*a*a*a*a*a*a*a*b", "OUT.TXT" }, d, {}, "", "/usr/bin/timeout");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\ny\r\n..\r\n");
+	EXPECT_EQ(r.err, announce(hit, "OUT.TXT") + summary(1));
+}
+
+/* Refused with the open message, before anything is read or written. */
+TEST(faults, response_and_signature_files_that_never_end)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\r\nb\r\n");
+	ASSERT_EQ(mkfifo((d + "/FIFO").c_str(), 0600), 0);
+	ASSERT_EQ(truncate((write_file(d + "/BIG", ""), d + "/BIG").c_str(),
+	    17L << 20), 0);
+	const std::string res = "レスポンスファイルをオープンできません.";
+	const std::string sig = "署名ファイルをオープンできません.";
+	const struct {
+		std::vector<std::string> args;
+		std::string err;
+	} cases[] = {
+		{ { "@/dev/zero", "A.TXT", "B.TXT" }, fatal_line("NULL", 0, res) },
+		{ { "@FIFO", "A.TXT", "B.TXT" }, fatal_line("NULL", 0, res) },
+		{ { "@BIG", "A.TXT", "B.TXT" }, fatal_line("NULL", 0, res) },
+		{ { "/SFIFO", "A.TXT", "B.TXT" }, hl("*** 署名ファイル ") + hl("FIFO") +
+		    hl(" を使用します ***\r\n") + fatal_line("A.TXT", 0, sig) },
+		{ { "/SNUL", "A.TXT", "B.TXT" }, hl("*** 署名ファイル ") + hl("NUL") +
+		    hl(" を使用します ***\r\n") + fatal_line("A.TXT", 0, sig) },
+	};
+	for (const auto &c : cases) {
+		run_result r = run_moxel(c.args, d);
+		EXPECT_EQ(r.status, 2) << c.args[0];
+		EXPECT_EQ(r.err, c.err) << c.args[0];
+		EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "FIFO",
+		    "BIG" })) << c.args[0];
+	}
+}
+
+/*
+ * A run in dir with the descriptors of closed (bits 0-2) closed and the
+ * others on files; its wait status, and what reached the open streams.
+ */
+static int run_closed(const std::string &dir, int closed,
+    const std::vector<std::string> &args, std::string *out, std::string *err)
+{
+	std::string o = dir + "/.out", e = dir + "/.err";
+	pid_t pid = fork();
+	if (pid == 0) {
+		if (chdir(dir.c_str()) != 0)
+			_exit(126);
+		int fo = open(o.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		int fe = open(e.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		int fi = open("/dev/null", O_RDONLY);
+		dup2(fi, 0);
+		dup2(fo, 1);
+		dup2(fe, 2);
+		for (int fd : { fi, fo, fe })
+			if (fd > 2)
+				close(fd);
+		for (int fd = 0; fd <= 2; fd++)
+			if (closed & (1 << fd))
+				close(fd);
+		std::vector<char *> av = { (char *)MOXEL_BIN };
+		for (auto &a : args)
+			av.push_back((char *)a.c_str());
+		av.push_back(0);
+		execv(MOXEL_BIN, av.data());
+		_exit(127);
+	}
+	int st = 0;
+	waitpid(pid, &st, 0);
+	*out = read_file(o);
+	*err = read_file(e);
+	unlink(o.c_str());
+	unlink(e.c_str());
+	return st;
+}
+
+/* Every mix of closed standard streams: the run is the same one. */
+TEST(faults, closed_standard_streams)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\r\nb\r\n");
+	for (int closed = 1; closed < 8; closed++) {
+		std::string out, err;
+		unlink((d + "/B.TXT").c_str());
+		int st = run_closed(d, closed, { "A.TXT", "B.TXT" }, &out, &err);
+		EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << closed;
+		EXPECT_EQ(read_file(d + "/B.TXT"), "T\r\nb\r\n..\r\n") << closed;
+		EXPECT_EQ(out, "") << closed;
+		EXPECT_EQ(err, closed & 4 ? "" : announce("A.TXT", "B.TXT") +
+		    summary(1)) << closed;
+		EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "B.TXT" }))
+		    << closed;
+	}
+}
+
+/*
+ * 200,000 definitions from a response file, stored with /W1 and loaded
+ * by the next starts: a later one of a name replaces the earlier where
+ * it stands, the stored ones come before the command line's, and the
+ * listing shows them in that order.  Each run is stopped after two
+ * minutes so that a run that compares every definition with every
+ * other fails instead of hanging; it takes about a second.
+ */
+TEST(faults, two_hundred_thousand_definitions)
+{
+	std::string d = make_tmpdir(), e = make_tmpdir();
+	std::string exe = d + "/moxel", bare = e + "/moxel";
+	for (auto &p : { exe, bare }) {
+		write_file(p, read_file(MOXEL_BIN));
+		chmod(p.c_str(), 0755);
+	}
+	const int n = 200000;
+	std::string resp, listed;
+	for (int i = 0; i < n; i++)
+		resp += "/D+X" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+	resp += "/D+X7=late\n/D+X199999=last\n";
+	write_file(d + "/RESP", resp);
+	auto run = [&](const std::string &prog, std::vector<std::string> args) {
+		args.insert(args.begin(), { "-s", "KILL", "120", prog });
+		return run_moxel(args, d, {}, "", "/usr/bin/timeout");
+	};
+	run_result r = run(exe, { "/W1", "@RESP", "/D+X8=cmd" });
+	ASSERT_EQ(r.status, 0) << r.err;
+
+	write_file(d + "/A.TXT", "T\r\n$ev(X7)$ $ev(X8)$ $ev(X9)$ $ev(X199999)$ "
+	    "$ev(X123456)$\r\n");
+	r = run(exe, { "/RP3", "/D+X9=run", "A.TXT", "B.TXT" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + "/B.TXT"),
+	    "T\r\nlate cmd run last v123456\r\n..\r\n");
+
+	ASSERT_EQ(run(bare, { "/W1" }).status, 0);
+	run_result plain = run(bare, { "/WP" });
+	for (int i = 0; i < n; i++) {
+		std::string v = i == 7 ? "late" : i == 8 ? "cmd" :
+		    i == n - 1 ? "last" : "v" + std::to_string(i);
+		listed += "\t\t/D+\tX" + std::to_string(i) + "=" + v + "\r\n";
+	}
+	r = run(exe, { "/WP" });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(r.out == plain.out + listed) << r.out.size() << " bytes";
 }

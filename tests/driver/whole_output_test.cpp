@@ -67,6 +67,18 @@ static job start(const std::vector<std::string> &args, const std::string &dir,
 	int p[2] = { -1, -1 };
 	if (o.held && pipe(p) != 0)
 		return j;
+	/*
+	 * The user nobody may not reach the build tree (a clone in a private
+	 * temporary directory), so it runs a copy from a directory it can read.
+	 */
+	std::string bin = MOXEL_BIN;
+	if (o.nobody && geteuid() == 0) {
+		std::string bd = make_tmpdir();
+		bin = bd + "/moxel";
+		write_file(bin, read_file(MOXEL_BIN));
+		chmod(bin.c_str(), 0755);
+		chmod(bd.c_str(), 0755);
+	}
 	j.pid = fork();
 	if (j.pid == 0) {
 		setsid();
@@ -92,11 +104,11 @@ static job start(const std::vector<std::string> &args, const std::string &dir,
 				_exit(124);
 		}
 		unsetenv("MOXEL");
-		std::vector<char *> av = { (char *)MOXEL_BIN };
+		std::vector<char *> av = { (char *)bin.c_str() };
 		for (const auto &a : args)
 			av.push_back((char *)a.c_str());
 		av.push_back(0);
-		execv(MOXEL_BIN, av.data());
+		execv(bin.c_str(), av.data());
 		_exit(127);
 	}
 	if (o.held) {

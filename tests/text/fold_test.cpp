@@ -1,7 +1,7 @@
 /*
  * fold_test.cpp - --fold: where a line wider than 80 host columns is
  * broken (characters that may not start or end a line, ASCII words,
- * blanks at the break, runs that cannot be placed, ".." left alone),
+ * blanks and tabs, runs that cannot be placed, ".." left alone),
  * the pieces' line numbers and the title, and that lines which fit pass
  * exactly as without --fold, over every file of the suite's fixtures
  * and the prose of real novels.
@@ -89,6 +89,9 @@ TEST(fold, ascii_words_and_blanks)
 		    rep(K, 40) + "\n" + K + "\n" },
 		{ "indentation of the first line stays", W + rep(K, 45),
 		    W + rep(K, 39) + "\n" + rep(K, 6) + "\n" },
+		{ "tabs count from the start of the whole line",
+		    "x" + rep(K, 40) + "\tyz\tw",
+		    "x" + rep(K, 38) + "\n" + K + K + W + W + W + " yz      w\n" },
 	});
 }
 

@@ -1,0 +1,177 @@
+/*
+ * fast_test.cpp - the fast paths of the line pipeline change no byte:
+ * generated clean and dirty articles, and a file of many articles, run
+ * through the whole program once with the fast paths and once with every
+ * line taking every step, give the same output files, console texts and
+ * exit status under each of a set of options.
+ */
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/gen/textgen.h"
+#include "console/console.h"
+#include "driver/driver.h"
+#include "settings/settings.h"
+#include "tests/dirlist.h"
+#include "tests/testutil.h"
+#include "text/text.h"
+
+namespace {
+
+struct outcome {
+	int status;
+	std::string files, out, err;	/* every file of the directory, stdout, stderr */
+};
+
+/*
+ * The program run in a child of this process in dir, with the fast paths
+ * on or off and the clock fixed; what it left behind.
+ */
+outcome run_in(const std::string &dir, int fast, std::vector<std::string> args)
+{
+	pid_t pid = fork();
+	if (pid == 0) {
+		if (chdir(dir.c_str()) != 0)
+			_exit(126);
+		int o = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		int e = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		dup2(o, 1);
+		dup2(e, 2);
+		unsetenv("MOXEL");
+		static const htime t = { 1994, 3, 7, 1, 9, 5, 3 };
+		hset_clock(&t);
+		fast_paths = fast;
+		args.insert(args.begin(), MOXEL_BIN);
+		std::vector<char *> av;
+		for (auto &a : args)
+			av.push_back((char *)a.c_str());
+		av.push_back(0);
+		exit(moxel_main((int)args.size(), av.data()));
+	}
+	int st = 0;
+	waitpid(pid, &st, 0);
+	outcome r;
+	r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	r.out = read_file(dir + "/stdout");
+	r.err = read_file(dir + "/stderr");
+	for (const std::string &n : entries(dir))
+		if (n != "stdout" && n != "stderr")
+			r.files += n + ":\n" + read_file(dir + "/" + n) + "\n";
+	return r;
+}
+
+/*
+ * Lines made of the bytes the fast paths decide on: blanks, both bytes of
+ * the full-width space, lead bytes that are also trail bytes, a control
+ * byte, a letter and "!".
+ */
+std::string odd_line(unsigned &seed)
+{
+	static const char bytes[] = { ' ', ' ', '\x81', '\x40', '\t', 'a', '\x88',
+	    '\x9F', '\xE0', '\x1B', '!', '\xB1' };
+	std::string s;
+	seed = seed * 1103515245 + 12345;
+	int n = (seed >> 16) % 24;
+	for (int i = 0; i < n; i++) {
+		seed = seed * 1103515245 + 12345;
+		s += bytes[(seed >> 16) % sizeof bytes];
+	}
+	return s;
+}
+
+/* One routine on a copy of line with the fast paths on or off. */
+template <class F> std::string with(int fast, const std::string &line, F f)
+{
+	char buf[LINESZ] = {};
+	memcpy(buf, line.data(), line.size());
+	fast_paths = fast;
+	std::string r = f(buf);
+	fast_paths = 1;
+	return r + "|" + buf;
+}
+
+TEST(fast_paths, line_routines_agree_on_odd_lines)
+{
+	unsigned seed = 7;
+	for (int k = 0; k < 20000; k++) {
+		std::string line = odd_line(seed);
+		auto trim = [](char *b) { trim_right(b); return std::string(); };
+		auto kind = [](char *b) { return std::to_string(line_kind(b)); };
+		auto check = [](char *b) {
+			/* room in front of the cursor for a "!" pushed back */
+			memset(inbuf, 'x', 64);
+			inbuf[64] = 0;
+			ib_cursor = 64;
+			u16 f = check_line(b);
+			return std::to_string(f) + "|" + std::string(inbuf + ib_cursor);
+		};
+		auto wide = [](char *b) { wide_to_spaces(b); return std::string(); };
+		auto lead = [](char *b) { lead_spaces_to_wide(b); return std::string(); };
+		auto pairs = [](char *b) { spaces_to_wide(b); return std::string(); };
+		std::string l = testing::PrintToString(line);
+		EXPECT_EQ(with(1, line, trim), with(0, line, trim)) << l;
+		EXPECT_EQ(with(1, line, kind), with(0, line, kind)) << l;
+		EXPECT_EQ(with(1, line, wide), with(0, line, wide)) << l;
+		EXPECT_EQ(with(1, line, lead), with(0, line, lead)) << l;
+		EXPECT_EQ(with(1, line, pairs), with(0, line, pairs)) << l;
+		EXPECT_EQ(with(1, line, check), with(0, line, check)) << l;
+	}
+	ib_reset();
+}
+
+const char SIG[] = "[$tl$]\r\n-- \r\n$tl$ lines, $tp$ pages\r\n";
+
+TEST(fast_paths, same_bytes_with_and_without)
+{
+	const struct {
+		const char *what;
+		std::string text;
+	} inputs[] = {
+		{ "clean", gen_text(96 << 10, 0, 11) },
+		{ "dirty", gen_text(96 << 10, 1, 12) },
+		{ "articles", "..\r\n" + gen_text(6 << 10, 0, 13) + "..\r\n" +
+		    gen_text(6 << 10, 1, 14) + "..\r\n" + gen_text(6 << 10, 0, 15) },
+	};
+	const std::vector<std::vector<std::string>> option_sets = {
+		{ "IN.TXT", "OUT.TXT" },
+		{ "/M", "IN.TXT" },
+		{ "/B", "/L2", "IN.TXT", "OUT.TXT" },
+		{ "/L2", "/SW128", "/LT1", "IN.TXT", "OUT.TXT" },
+		{ "/RP3", "/S+SIG.TXT", "/M", "IN.TXT", "OUT.TXT" },
+		{ "/RP1", "/S+SIG.TXT", "/DV1", "IN.TXT", "OUT.TXT" },
+		{ "/CK3", "/CJ3", "/CH1", "/CA1", "/K1", "IN.TXT", "OUT.TXT" },
+		{ "/CK2", "/T4", "/SW32", "/SW2", "IN.TXT", "OUT.TXT" },
+		{ "/T0", "/L0", "/E1", "/SW16", "IN.TXT", "OUT.TXT" },
+		{ "--fold", "/RP3", "/S+SIG.TXT", "IN.TXT", "OUT.TXT" },
+	};
+	for (const auto &in : inputs)
+		for (const auto &args : option_sets) {
+			std::string d[2];
+			outcome r[2];
+			for (int fast = 0; fast < 2; fast++) {
+				d[fast] = make_tmpdir();
+				write_file(d[fast] + "/IN.TXT", in.text);
+				write_file(d[fast] + "/SIG.TXT", SIG);
+				r[fast] = run_in(d[fast], fast, args);
+			}
+			std::string what = std::string(in.what);
+			for (const auto &a : args)
+				what += " " + a;
+			EXPECT_EQ(r[1].status, r[0].status) << what;
+			EXPECT_EQ(r[1].files, r[0].files) << what;
+			EXPECT_EQ(r[1].out, r[0].out) << what;
+			EXPECT_EQ(r[1].err, r[0].err) << what;
+			/* the run got as far as writing its output */
+			EXPECT_GT(r[0].files.size() + r[0].out.size(), in.text.size() / 2) << what;
+		}
+}
+
+}
