@@ -13,7 +13,7 @@
 #include "text/text.h"
 
 def_node *definitions;
-int defs_exported;
+static int exported;		/* the definitions are in the environment */
 
 /* =====================================================================
  * Response files
@@ -122,7 +122,7 @@ void define_var(const char *text)
 
 	if (!*text || !(eq = strchr(text, '=')))
 		return;
-	if (defs_exported) {
+	if (exported) {
 		put_env(text);
 		return;
 	}
@@ -156,7 +156,7 @@ void export_definitions(void)
 		free(d);
 	}
 	definitions = 0;
-	defs_exported = 1;
+	exported = 1;
 }
 
 /* =====================================================================
