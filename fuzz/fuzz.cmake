@@ -4,6 +4,7 @@
 #   CXX=clang++ cmake -S . -B build-fuzz -DMOXEL_FUZZ=ON
 #   make -C build-fuzz -j4
 #   build-fuzz/fuzz_input -max_total_time=300 -timeout=10 CORPUS_DIR
+# or all of them at once with fuzz/run.
 # Targets: fuzz_run (the whole program), fuzz_input (reading, checks,
 # joining), fuzz_macro, fuzz_options, fuzz_title, fuzz_names.  Not part of
 # the default build or the tests; fuzz/run builds and runs them all.
