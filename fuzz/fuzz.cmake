@@ -80,7 +80,8 @@ foreach(t ${FZ_TARGETS})
   # fatal_error ends the process: exit is caught to end one input only;
   # the environment is the targets' own (fuzz.h)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer ${FUZZ_CHECKS}
-    -Wl,--wrap=exit -Wl,--wrap=_Z7hgetenvPKc -Wl,--wrap=_Z7hputenvPKc)
+    -Wl,--wrap=exit -Wl,--wrap=_Z7hgetenvPKc -Wl,--wrap=_Z7hputenvPKc
+    -Wl,--wrap=_Z11hputenv_allPKPKcm)
   if(name STREQUAL "fuzz_run")
     # the whole run: file names kept inside its directory, its own
     # program image, what it opens closed after a fatal stop, and its
