@@ -564,20 +564,20 @@ static void put_image(fz_reader *r, const std::string &area)
 }
 
 /* A date the clock gives: every field inside its range. */
-static void set_clock(fz_reader *r)
+static void pick_date(fz_reader *r, htime *t)
 {
-	htime t = { 1994, 3, 9, 3, 21, 5, 7 };
+	static const htime fixed = { 1994, 3, 9, 3, 21, 5, 7 };
 
+	*t = fixed;
 	if (fz_byte(r) & 1) {
-		t.year = 1980 + (int)fz_byte(r);
-		t.month = 1 + (int)fz_byte(r) % 12;
-		t.day = 1 + (int)fz_byte(r) % 31;
-		t.wday = (int)fz_byte(r) % 7;
-		t.hour = (int)fz_byte(r) % 24;
-		t.minute = (int)fz_byte(r) % 60;
-		t.second = (int)fz_byte(r) % 60;
+		t->year = 1980 + (int)fz_byte(r);
+		t->month = 1 + (int)fz_byte(r) % 12;
+		t->day = 1 + (int)fz_byte(r) % 31;
+		t->wday = (int)fz_byte(r) % 7;
+		t->hour = (int)fz_byte(r) % 24;
+		t->minute = (int)fz_byte(r) % 60;
+		t->second = (int)fz_byte(r) % 60;
 	}
-	hset_clock(&t);
 }
 
 /* =====================================================================
@@ -696,7 +696,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		put_text("BIN/SIG.TXT", sig);
 	exe_known = !(where & 8);
 	guard_kind = (int)(where >> 4) % 3;
-	set_clock(&r);
+	htime date;
+	pick_date(&r, &date);
 
 	/* the response file */
 	std::string resp;
@@ -763,6 +764,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	/* the program as it starts, with its standard streams */
 	unsigned std_kind = fz_byte(&r);
 	fz_state_restore();
+	hset_clock(&date);
 	in_fp = fopen("STDIN", "r");
 	out_fp = std_kind & 1 ? fopen("STDOUT", "w") : 0;
 	clearerr(null_w);

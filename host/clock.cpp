@@ -108,16 +108,22 @@ static size_t env_hash(const char *e, size_t n)
  * there are: the first entry of the same name is replaced where it
  * stands, a new name is added at the end.  0, or -1 (nothing changed)
  * when a text has no name or one too long for hputenv; -1 too when
- * memory runs out.
+ * memory runs out.  The texts are copied into one block, and the blocks
+ * stay chained for the rest of the run: the environment may point into
+ * any of them.
  */
 int hputenv_all(const char *const *defs, size_t n)
 {
-	size_t have = 0, size = 64, count = 0;
+	/* the arrays and texts made here, kept for as long as the run */
+	static char **made_env;
+	static void *made_text;
+	size_t have = 0, size = 64, count = 0, bytes = sizeof(void *);
 
 	for (size_t i = 0; i < n; i++) {
 		size_t len = env_name_len(defs[i]);
 		if (!len || len >= 1024 || !defs[i][len])
 			return -1;
+		bytes += strlen(defs[i]) + 1;
 	}
 	while (environ && environ[have])
 		have++;
@@ -125,11 +131,15 @@ int hputenv_all(const char *const *defs, size_t n)
 		size *= 2;
 	char **env = (char **)malloc((have + n + 1) * sizeof *env);
 	size_t *slot = (size_t *)calloc(size, sizeof *slot);	/* index + 1 */
-	if (!env || !slot) {
+	char *text = (char *)malloc(bytes);	/* the last block first, then the texts */
+	if (!env || !slot || !text) {
 		free(env);
 		free(slot);
+		free(text);
 		return -1;
 	}
+	memcpy(text, &made_text, sizeof made_text);
+	char *put = text + sizeof made_text;
 	for (size_t i = 0; i < have + n; i++) {
 		const char *e = i < have ? environ[i] : defs[i - have];
 		size_t len = env_name_len(e), at = env_hash(e, len) & (size - 1);
@@ -142,12 +152,9 @@ int hputenv_all(const char *const *defs, size_t n)
 				slot[at] = count;
 			continue;
 		}
-		char *copy = strdup(e);
-		if (!copy) {
-			free(slot);
-			free(env);
-			return -1;
-		}
+		char *copy = put;
+		put += strlen(e) + 1;
+		strcpy(copy, e);
 		if (slot[at])
 			env[slot[at] - 1] = copy;
 		else {
@@ -158,5 +165,8 @@ int hputenv_all(const char *const *defs, size_t n)
 	env[count] = 0;
 	free(slot);
 	environ = env;
+	free(made_env);		/* the system copies an array it did not make */
+	made_env = env;
+	made_text = text;
 	return 0;
 }

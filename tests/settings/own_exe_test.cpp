@@ -186,6 +186,12 @@ TEST(own_exe, a_run_cut_short_while_replacing_the_program)
 		EXPECT_EQ(r.status, 0);
 		EXPECT_EQ(entries(d), (std::set<std::string>{ "moxel" })) << c.sig;
 	}
+	/* a file of the user's under that name is no copy of the program */
+	write_file(d + "/.moxel.new", "notes\n");
+	ASSERT_EQ(run_moxel({ "/H" }, d, {}, "", exe).status, 0);
+	EXPECT_EQ(read_file(d + "/.moxel.new"), "notes\n");
+	unlink((d + "/.moxel.new").c_str());
+
 	/* and the program can still be written */
 	run_result r = run_moxel({ "/W1", "/T4" }, d, {}, "", exe);
 	EXPECT_EQ(r.status, 0);
