@@ -4,6 +4,7 @@
 #   CXX=clang++ cmake -S . -B build-fuzz -DMOXEL_FUZZ=ON
 #   make -C build-fuzz -j4
 #   build-fuzz/fuzz_input -max_total_time=300 -timeout=10 CORPUS_DIR
+# or all of them at once with fuzz/run.
 # Targets: fuzz_run (the whole program), fuzz_input (reading, checks,
 # joining), fuzz_macro, fuzz_options, fuzz_title, fuzz_names.  Not part of
 # the default build or the tests; fuzz/run builds and runs them all.
@@ -79,7 +80,8 @@ foreach(t ${FZ_TARGETS})
   # fatal_error ends the process: exit is caught to end one input only;
   # the environment is the targets' own (fuzz.h)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer ${FUZZ_CHECKS}
-    -Wl,--wrap=exit -Wl,--wrap=_Z7hgetenvPKc -Wl,--wrap=_Z7hputenvPKc)
+    -Wl,--wrap=exit -Wl,--wrap=_Z7hgetenvPKc -Wl,--wrap=_Z7hputenvPKc
+    -Wl,--wrap=_Z11hputenv_allPKPKcm)
   if(name STREQUAL "fuzz_run")
     # the whole run: file names kept inside its directory, its own
     # program image, what it opens closed after a fatal stop, and its

@@ -89,6 +89,20 @@ extern "C" int __wrap__Z7hputenvPKc(const char *def)
 	return 0;
 }
 
+/* As hputenv for each text in turn; nothing changes when one has no name. */
+extern "C" int __wrap__Z11hputenv_allPKPKcm(const char *const *defs, size_t n)
+{
+	for (size_t i = 0; i < n; i++) {
+		const char *eq = strchr(defs[i], '=');
+		if (!eq || eq == defs[i] || eq - defs[i] >= 1024)
+			return -1;
+	}
+	for (size_t i = 0; i < n; i++)
+		if (__wrap__Z7hputenvPKc(defs[i]))
+			return -1;
+	return 0;
+}
+
 /* NAME and VALUE into the environment. */
 static inline void fz_setenv(const char *name, const char *value)
 {

@@ -13,12 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	memcpy(text, data, size);
 	text[size] = 0;
 	FZ_RUN(parse_options(text));
-	for (def_node *d = definitions, *next; d; d = next) {
-		next = d->next;
-		free(d->text);
-		free(d);
-	}
-	definitions = 0;
+	drop_definitions();
 	free(text);
 	return 0;
 }

@@ -35,6 +35,7 @@ void fz_state_restore(void);
  */
 
 static char root[PATH_MAX];	/* absolute, without a last "/" */
+static int show;		/* FUZZ_SHOW is set: each run is shown on stderr */
 static int root_fd = -1, home_fd = -1;
 
 /* Everything inside the directory open as fd goes; the directory stays. */
@@ -268,27 +269,34 @@ static void close_all(void)
 
 /*
  * Character set conversions are opened once: the run opens them anew
- * after its variables are put back, and never closes them.
+ * after its variables are put back, and never closes them.  They are
+ * kept in plain static memory, which is there still when the leak
+ * check runs at exit.
  */
-struct conv {
-	std::string to, from;
+enum { CONVMAX = 8 };
+static struct {
+	char to[32], from[32];
 	iconv_t cd;
-};
-static std::vector<conv> convs;
+} convs[CONVMAX];
+static int nconv;
 
 extern "C" {
 iconv_t __real_iconv_open(const char *to, const char *from);
 
 iconv_t __wrap_iconv_open(const char *to, const char *from)
 {
-	for (conv &c : convs)
-		if (c.to == to && c.from == from) {
-			iconv(c.cd, 0, 0, 0, 0);	/* the initial state again */
-			return c.cd;
+	for (int i = 0; i < nconv; i++)
+		if (!strcmp(convs[i].to, to) && !strcmp(convs[i].from, from)) {
+			iconv(convs[i].cd, 0, 0, 0, 0);	/* the initial state again */
+			return convs[i].cd;
 		}
 	iconv_t cd = __real_iconv_open(to, from);
-	if (cd != (iconv_t)-1)
-		convs.push_back({ to, from, cd });
+	if (cd != (iconv_t)-1 && nconv < CONVMAX && strlen(to) < 32 &&
+	    strlen(from) < 32) {
+		strcpy(convs[nconv].to, to);
+		strcpy(convs[nconv].from, from);
+		convs[nconv++].cd = cd;
+	}
 	return cd;
 }
 
@@ -426,6 +434,15 @@ static std::string gen_options(fz_reader *r)
 	s += lead & 1 ? '-' : '/';
 	for (unsigned k = 1 + fz_byte(r) % 4; k; k--) {
 		std::string name = pick(r, opt_names, COUNT(opt_names));
+		if (name.size() > 2 && name[0] == '-') {
+			/* a long option stands first or after a blank */
+			if (s.size() == 1)
+				s.clear();
+			else
+				s += ' ';
+			s += name + ' ';
+			continue;
+		}
 		s += name;
 		if (name == "S" || name == "s") {
 			switch (fz_byte(r) % 4) {
@@ -450,10 +467,8 @@ static std::string gen_options(fz_reader *r)
 			if (!defs.empty())
 				s += defs[fz_byte(r) % defs.size()];
 			return s;	/* a definition takes the rest of the text */
-		} else if (name[0] != '-' || name.size() < 2)
+		} else
 			put_value(r, s);
-		else
-			s += ' ';
 	}
 	return s;
 }
@@ -549,20 +564,20 @@ static void put_image(fz_reader *r, const std::string &area)
 }
 
 /* A date the clock gives: every field inside its range. */
-static void set_clock(fz_reader *r)
+static void pick_date(fz_reader *r, htime *t)
 {
-	htime t = { 1994, 3, 9, 3, 21, 5, 7 };
+	static const htime fixed = { 1994, 3, 9, 3, 21, 5, 7 };
 
+	*t = fixed;
 	if (fz_byte(r) & 1) {
-		t.year = 1980 + (int)fz_byte(r);
-		t.month = 1 + (int)fz_byte(r) % 12;
-		t.day = 1 + (int)fz_byte(r) % 31;
-		t.wday = (int)fz_byte(r) % 7;
-		t.hour = (int)fz_byte(r) % 24;
-		t.minute = (int)fz_byte(r) % 60;
-		t.second = (int)fz_byte(r) % 60;
+		t->year = 1980 + (int)fz_byte(r);
+		t->month = 1 + (int)fz_byte(r) % 12;
+		t->day = 1 + (int)fz_byte(r) % 31;
+		t->wday = (int)fz_byte(r) % 7;
+		t->hour = (int)fz_byte(r) % 24;
+		t->minute = (int)fz_byte(r) % 60;
+		t->second = (int)fz_byte(r) % 60;
 	}
-	hset_clock(&t);
 }
 
 /* =====================================================================
@@ -608,7 +623,22 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 	null_w = fopen("/dev/null", "w");
 	fz_state_save();
 	save_signals();
+	show = getenv("FUZZ_SHOW") != 0;
 	return 0;
+}
+
+/* With FUZZ_SHOW set, what each input runs is shown: for reading a finding. */
+static void show_run(const std::vector<std::string> &args, const std::string &resp)
+{
+	fprintf(stderr, "moxel");
+	for (size_t i = 1; i < args.size(); i++)
+		fprintf(stderr, " [%s]", args[i].c_str());
+	fprintf(stderr, "\n");
+	for (int i = 0; i < fz_env_n; i++)
+		fprintf(stderr, "  env %s\n", fz_env[i]);
+	fprintf(stderr, "  RESP.RSP [%s]\n  exe %s, guard %d\n", resp.c_str(),
+	    exe_known ? "known" : "searched", guard_kind);
+	system("ls -lR >&2");
 }
 
 /* A standard stream over fp. */
@@ -666,7 +696,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		put_text("BIN/SIG.TXT", sig);
 	exe_known = !(where & 8);
 	guard_kind = (int)(where >> 4) % 3;
-	set_clock(&r);
+	htime date;
+	pick_date(&r, &date);
 
 	/* the response file */
 	std::string resp;
@@ -727,15 +758,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		argv.push_back(&a[0]);
 	argv.push_back(0);
 
+	if (show)
+		show_run(args, resp);
+
 	/* the program as it starts, with its standard streams */
 	unsigned std_kind = fz_byte(&r);
 	fz_state_restore();
+	hset_clock(&date);
 	in_fp = fopen("STDIN", "r");
 	out_fp = std_kind & 1 ? fopen("STDOUT", "w") : 0;
 	clearerr(null_w);
 	set_std(&std_in, in_fp, 1);
 	set_std(&std_out, out_fp ? out_fp : null_w, 1);
-	set_std(&std_err, null_w, 0);
+	set_std(&std_err, show ? stderr : null_w, 0);
 	hin = &std_in;
 	hout = &std_out;
 	herr = &std_err;

@@ -83,7 +83,7 @@ def seed(files=0, image=0, where=0, clock=None, resp=(), env=0, moxel=None,
 def sj(s): return s.encode('cp932')
 
 ART = sj("グッド・バイ（第$p$頁）雨が降りはじめた\r\n\r\n　文壇の、或る老大家が亡くなって、その告別式の終り頃から、雨が降りはじめた。早春の雨である。\r\n　その帰り、二人の男が相合傘で歩いている。\r\nshort\r\nline\r\n\tTabbed\tline $d$ $t$\r\n")
-MAC = sj("題 $d$ $t$ $p$/$tp$\r\n本文 $np$ $nd$ $nm$ $ny$ $l$ $tl$\r\n$dy$ $dY$ $dm$ $dd$ $dw$ $th$ $tH$ $tm$ $ts$ $tz$ $ez$ $eZ$ $ew$ $eW$ $em$ $eM$\r\n$ip$ $id$ $if$ $ib$ $ie$ $op$ $od$ $of$ $ob$ $oe$\r\n$ev(E)$ $ev(NONE)$ $ev(DOLLAR)$ $p(%05d)$ $d(%s)$ $$ $zz$ $ev(E)(%-10s)$\r\n")
+MAC = sj("題 $d$ $t$ $p$/$tp$\r\n本文 $np$ $nd$ $nm$ $ny$ $l$ $tl$\r\n$dy$ $dY$ $dm$ $dd$ $dw$ $th$ $tH$ $tm$ $ts$ $tz$ $ez$ $eZ$ $ew$ $eW$ $em$ $eM$\r\n$ip$ $id$ $if$ $ib$ $ie$ $op$ $od$ $of$ $ob$ $oe$\r\n$ev(E)$ $ev(DOLLAR)$ $p(%05d)$ $d(%s)$ $$ $ev(E)(%-10s)$\r\n$np(%c)$ $tl(%#x)$ $dw(%.1s)$ $p(%%)$ $p(%d%d)$ $em(%-.2s)$\r\n")
 SIGT = sj("　　　　　太宰治\r\n－－\r\n作・太宰治　全$tp$頁\r\n")
 LONGBODY = b"".join(sj("行%d は少し長めの本文の行です。\r\n" % i) for i in range(450))
 RULES = bytes([0x86, 0xa2, 0x86, 0xa4, 0x84, 0x9f, 0x84, 0xa0, 0xa1, 0xa2, 0x85, 0x40, 0x86, 0x9f, 0xf0, 0x40, 0x87, 0x40, 0xed, 0x40, 0x1b, 0x7f, 0x08]) + b"\r\n"
@@ -92,7 +92,7 @@ WAP = b"AD\r\nBC\r\nF01234567890,\r\nABCDEF text\r\n\r\n" + ART
 DOTS = b"..\r\n" + ART + b"..\r\n" + MAC + b"..\r\n" + ART
 HARM = b"title\r\nPWD\r\n!\r\nmixed " + sj("日本語") + b"!\r\nBBS\r\n" + b"x" * 300 + b"\r\n" + sj("あ" * 100) + b"\r\n"
 STAMP = struct.pack('<BBBBBBHHHH', 10, 20, 30, 9, 3, 3, 1994, 5, 6, 7)
-REC = bytes([4, 1, 2, 2, 20, 1, 0, 1, 1, 1, 1, 1, 3, 1, 1, 2, 2, 0x55]) + b"SIG.TXT".ljust(128, b"\0")
+REC = bytes([4, 1, 2, 2, 20, 1, 0, 1, 1, 1, 1, 1, 3, 0, 1, 2, 2, 0x55]) + b"SIG.TXT".ljust(128, b"\0")
 AREA = STAMP + REC + b"\n" + b"A=1\nMOXELF1=*.TXT\nMOXELO1=/T4\nnoequals\n\n"
 BADREC = STAMP + bytes([200] * 18) + b"X" * 128 + b"\n"
 
@@ -156,6 +156,41 @@ S['sig_missing'] = seed(args=[[("S", "NOSIG.TXT")]], article=ART)
 S['sig_empty'] = seed(where=1, sig=b"", args=[[("S", "SIG.TXT")]], article=ART)
 S['ctrl'] = seed(article=b"t\x01i\x7ftle\r\n\x00body\x1a after eof\r\n")
 S['longline'] = seed(article=b"title\r\n" + b"y" * 3000 + b"\r\n" + b"\t" * 200 + b"z\r\n", args=[[("T", 79)]])
+here = os.path.dirname(os.path.abspath(__file__))
+def data(rel): return open(os.path.join(here, "..", "tests", rel), "rb").read()
+SPRING, SPRINGSIG = data("join/data/SPRING.TXT"), data("join/data/SPRING.SIG")
+HELD, HELDSIG = data("join/data/HELD.TXT"), data("join/data/HELD.SIG")
+S['undef_macro'] = seed(article=b"t\r\n$zz$\r\n", args=[[("RP", 3)]])
+S['undef_env'] = seed(article=b"t\r\n$ev(NONE)$\r\n", args=[[("RP", 3), ("SW", 4)]])
+S['join_spring'] = seed(article=SPRING, where=1, sig=SPRINGSIG, args=[[("S", "SIG.TXT")]], outfile="OUT.TXT")
+S['join_risky'] = seed(article=SPRING, args=[[("L", 2), ("LT", 1), ("SW", 128)]], outfile="OUT.TXT")
+S['join_held'] = seed(article=HELD, where=1, sig=HELDSIG, args=[[("S", "SIG.TXT"), ("L", 2), ("SW", 192)]], stdout=1)
+S['join_wap'] = seed(article=WAP + SPRING, args=[[("N", 2), ("SW", 64), ("R", 5)]], stdout=1)
+LONGJP = sj("　吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。「吾輩はここで始めて人間というものを見た。」しかもあとで聞くとそれは書生という人間中で一番獰悪な種族であったそうだ。") + b"\r\n"
+S['fold_sjis'] = seed(article=b"title\r\n" + LONGJP * 3 + b"x" * 200 + b"\r\n", args=[[("--fold", None)]], outfile="OUT.TXT")
+UTF = "見出し\r\n　本文です。半角ｶﾀｶﾅ、①②、𠮷野家😀、～－∥￠\r\n".encode() + (LONGJP.decode("cp932").encode())
+S['utf8_fold'] = seed(article=UTF, args=[[("--utf8", None), ("--fold", None)]], outfile="OUT.TXT", where=1, sig="署名\r\n二行目😀\r\n".encode(), moxel=[("S", "SIG.TXT")])
+S['utf8_bom'] = seed(article=b"\xef\xbb\xbf" + UTF, args=[[("--utf8", None)]], stdout=1)
+S['utf8_guess'] = seed(article=UTF, stdout=1)
+S['utf8_bad'] = seed(article=UTF + b"\xff\xfe bad \xed\xa0\x80\xc0\xaf\r\n", args=[[("--utf8", None)]])
+S['macro_overflow'] = seed(article=b"t\r\n$p(%9999d)$\r\n", args=[[("RP", 3)]])
+def joinmix():
+    out = [b"Join title"]
+    for i in range(150):
+        k = i % 5
+        if k == 0: t = b"a" * (i % 37 + 1)
+        elif k == 1: t = sj("あ" * (i % 19 + 1))
+        elif k == 2: t = sj("漢字") + b"mix" * (i % 7) + sj("字")
+        elif k == 3: t = b"  " + b"b" * (i % 29)
+        else: t = sj("　") + sj("い" * (i % 11)) + b"c" * (i % 3)
+        out.append(t)
+    return b"\r\n".join(out) + b"\r\n"
+JOINMIX = joinmix()
+S['join_mix'] = seed(article=JOINMIX, outfile="OUT.TXT")
+S['join_mix2'] = seed(article=JOINMIX, args=[[("L", 2), ("LT", 0), ("R", 1)]], outfile="OUT.TXT")
+S['join_mix3'] = seed(article=JOINMIX, args=[[("L", 2), ("SW", 128), ("R", 40)]], stdout=1)
+S['join_mix4'] = seed(article=JOINMIX, args=[[("LT", 102), ("SW", 192), ("N", 2)]], stdout=1)
+S['counters'] = seed(image=8, area=AREA, article=MAC, where=1, sig=SIGT, clock=[40, 0, 0, 0, 1, 1, 1], outfile="OUT.TXT")
 outdir = sys.argv[1]
 os.makedirs(outdir, exist_ok=True)
 for name, data in S.items():

@@ -285,7 +285,43 @@ static int spare_name(const char *path, char *out)
 	    PATHSZ ? -1 : 0;
 }
 
-/* Remove the spare name of path when no live run holds its file. */
+/* Up to n bytes from the start of fd; how many came. */
+static ssize_t read_head(int fd, char *buf, size_t n)
+{
+	size_t got = 0;
+
+	while (got < n) {
+		ssize_t k = pread(fd, buf + got, n - got, (off_t)got);
+		if (k < 0 && errno == EINTR)
+			continue;
+		if (k <= 0)
+			break;
+		got += (size_t)k;
+	}
+	return (ssize_t)got;
+}
+
+/*
+ * Whether the file open in fd begins as the file at path does (all of
+ * it, when it is shorter): a copy of the program, not a file of the
+ * user's that happens to have the name.
+ */
+static int copy_of(int fd, const char *path)
+{
+	char a[512], b[512];
+	int p = open(path, O_RDONLY | O_CLOEXEC);
+
+	if (p < 0)
+		return 0;
+	ssize_t na = read_head(fd, a, sizeof a), nb = read_head(p, b, sizeof b);
+	close(p);
+	return na <= nb && !memcmp(a, b, (size_t)na);
+}
+
+/*
+ * Remove the spare name of path when no live run holds its file and the
+ * file is a copy of the program's start.
+ */
 void hreplace_tidy(const char *path)
 {
 	char spare[PATHSZ];
@@ -297,8 +333,8 @@ void hreplace_tidy(const char *path)
 	if (fd < 0)
 		return;
 	if (!flock(fd, LOCK_EX | LOCK_NB) && !fstat(fd, &a) &&
-	    S_ISREG(a.st_mode) && !lstat(spare, &b) && a.st_dev == b.st_dev &&
-	    a.st_ino == b.st_ino)
+	    S_ISREG(a.st_mode) && copy_of(fd, path) && !lstat(spare, &b) &&
+	    a.st_dev == b.st_dev && a.st_ino == b.st_ino)
 		unlink(spare);
 	close(fd);
 }

@@ -181,6 +181,7 @@ int hset_stamp(const char *name, const hstamp *s);
  */
 const char *hgetenv(const char *name);
 int hputenv(const char *def);		/* "NAME=VALUE"; 0 or -1 */
+int hputenv_all(const char *const *defs, size_t n);	/* each in turn; 0 or -1 */
 
 /* ---------------------------------------------------------------------
  * The running program's own executable and its replacement on disk.

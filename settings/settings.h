@@ -89,7 +89,6 @@ struct def_node {
 	def_node *next;
 };
 extern def_node *definitions;
-extern int defs_exported;	/* they are in the environment: a new one goes there too */
 
 /* record.cpp */
 void set_defaults(void);
@@ -107,6 +106,7 @@ void read_response_file(const char *name);
 int is_response_file(const char *name);	/* a response file read this run */
 void define_var(const char *text);
 void export_definitions(void);
+void drop_definitions(void);
 void pattern_options(char *name);
 int pattern_list_match(const char *name, const char *var);
 int match_name(const char *name, const char *pat);

@@ -13,7 +13,7 @@
 #include "text/text.h"
 
 def_node *definitions;
-int defs_exported;
+static int exported;		/* the definitions are in the environment */
 
 /* =====================================================================
  * Response files
@@ -101,13 +101,85 @@ void read_response_file(const char *name)
  * Definitions
  */
 
-/* Put one NAME=VALUE into the program's environment; fatal when it is full. */
-static void put_env(const char *text)
+/*
+ * The definitions by name, so that a definition finds the one it
+ * replaces at once: an open hash table of the list's nodes, with the
+ * list's last node.  It follows the list from its head; a list that
+ * another hand has changed (a new head) is indexed again.
+ */
+static struct {
+	def_node **slot;	/* size entries, a power of two */
+	size_t size, count;
+	def_node *head, *tail;
+} def_index;
+
+/* The bytes of a definition's name, with its "=". */
+static size_t name_len(const char *text)
 {
-	if (text[0] == '=')
-		return;		/* no name: nothing could ever look it up */
-	if (hputenv(text))
-		fatal_error(M_ENVERR);
+	return (size_t)(strchr(text, '=') - text) + 1;
+}
+
+static size_t name_hash(const char *text, size_t n)
+{
+	size_t h = 2166136261u;
+
+	for (size_t i = 0; i < n; i++)
+		h = (h ^ (u8)text[i]) * 16777619u;
+	return h;
+}
+
+/* The slot of the name of text: its node, or the empty slot it would take. */
+static def_node **name_slot(const char *text, size_t n)
+{
+	size_t mask = def_index.size - 1;
+
+	for (size_t i = name_hash(text, n) & mask;; i = (i + 1) & mask) {
+		def_node *d = def_index.slot[i];
+		if (!d || !strncmp(d->text, text, n))
+			return &def_index.slot[i];
+	}
+}
+
+/* Room for one more node; the table doubles when half full. */
+static void index_room(void)
+{
+	if (2 * (def_index.count + 1) <= def_index.size)
+		return;
+	size_t old = def_index.size;
+	def_node **was = def_index.slot;
+	def_index.size = old ? 2 * old : 64;
+	def_index.slot = (def_node **)calloc(def_index.size, sizeof *def_index.slot);
+	if (!def_index.slot)
+		fatal_error(M_NOMEM);
+	for (size_t i = 0; i < old; i++)
+		if (was[i])
+			*name_slot(was[i]->text, name_len(was[i]->text)) = was[i];
+	free(was);
+}
+
+/* Forget the index; the list stays as it is. */
+static void index_clear(void)
+{
+	free(def_index.slot);
+	memset(&def_index, 0, sizeof def_index);
+}
+
+/* The index, made again from the list when the list has a new head. */
+static void index_follow(void)
+{
+	if (def_index.head == definitions && definitions)
+		return;
+	index_clear();
+	for (def_node *d = definitions; d; d = d->next) {
+		index_room();
+		def_node **s = name_slot(d->text, name_len(d->text));
+		if (!*s) {
+			*s = d;
+			def_index.count++;
+		}
+		def_index.tail = d;
+	}
+	def_index.head = definitions;
 }
 
 /*
@@ -117,46 +189,71 @@ static void put_env(const char *text)
  */
 void define_var(const char *text)
 {
-	const char *eq;
-	def_node *d, **tail = &definitions;
-
-	if (!*text || !(eq = strchr(text, '=')))
+	if (!*text || !strchr(text, '='))
 		return;
-	if (defs_exported) {
-		put_env(text);
+	if (exported) {
+		if (text[0] != '=' && hputenv(text))
+			fatal_error(M_ENVERR);
 		return;
 	}
-	size_t n = (size_t)(eq - text) + 1;
 	char *copy = strdup(text);
 	if (!copy)
 		fatal_error(M_NOMEM);
-	for (d = definitions; d; tail = &d->next, d = d->next)
-		if (!strncmp(d->text, text, n)) {
-			free(d->text);
-			d->text = copy;
-			return;
-		}
+	index_follow();
+	index_room();
+	def_node **s = name_slot(text, name_len(text)), *d = *s;
+	if (d) {
+		free(d->text);
+		d->text = copy;
+		return;
+	}
 	if (!(d = (def_node *)malloc(sizeof *d)))
 		fatal_error(M_NOMEM);
 	d->text = copy;
 	d->next = 0;
-	*tail = d;
+	*s = d;
+	def_index.count++;
+	if (def_index.tail)
+		def_index.tail->next = d;
+	else
+		definitions = def_index.head = d;
+	def_index.tail = d;
 }
 
-/* Every definition into the environment, in order; the list is emptied. */
-void export_definitions(void)
+/* Empty the list of definitions. */
+void drop_definitions(void)
 {
-	def_node *d, *next;
-
-	for (d = definitions; d; d = d->next)
-		put_env(d->text);
-	for (d = definitions; d; d = next) {
+	for (def_node *d = definitions, *next; d; d = next) {
 		next = d->next;
 		free(d->text);
 		free(d);
 	}
 	definitions = 0;
-	defs_exported = 1;
+	index_clear();
+}
+
+/*
+ * Every definition into the environment, in order, as if each were put
+ * there in turn (a name without "=" before it is passed over); the list
+ * is emptied.  Fatal when the environment cannot take them.
+ */
+void export_definitions(void)
+{
+	size_t n = 0, k = 0;
+
+	for (def_node *d = definitions; d; d = d->next)
+		n++;
+	const char **texts = (const char **)malloc((n ? n : 1) * sizeof *texts);
+	if (!texts)
+		fatal_error(M_NOMEM);
+	for (def_node *d = definitions; d; d = d->next)
+		if (d->text[0] != '=')
+			texts[k++] = d->text;
+	if (hputenv_all(texts, k))
+		fatal_error(M_ENVERR);
+	free(texts);
+	drop_definitions();
+	exported = 1;
 }
 
 /* =====================================================================

@@ -67,17 +67,16 @@ static void room(char **buf, size_t *have, size_t n)
 static size_t read_line(hfile *f, folding *fl)
 {
 	size_t n = 0;
-	int c;
+	int k;
 
 	room(&fl->raw, &fl->rawroom, LINESZ);
-	while ((c = hgetc(f)) >= 0) {
-		if (n + 1 >= fl->rawroom)
-			room(&fl->raw, &fl->rawroom, n + 1);
-		fl->raw[n++] = (char)c;
-		if (c == '\n')
+	for (;;) {
+		k = hgetline(f, fl->raw + n, (int)(fl->rawroom - n));
+		n += (size_t)k;
+		if (!k || fl->raw[n - 1] == '\n')
 			break;
+		room(&fl->raw, &fl->rawroom, fl->rawroom * 2);
 	}
-	fl->raw[n] = 0;
 	return n;
 }
 

@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -49,11 +50,13 @@ struct job_opts {
 	std::string out = "/dev/null";	/* standard output */
 	long fsize = 0;			/* file-size limit in bytes; 0 none */
 	bool nobody = false;		/* drop root to the user nobody */
+	bool held = false;		/* standard error a pipe read only at the end */
 };
 
 struct job {
 	pid_t pid;
 	std::string err;		/* standard error goes here */
+	int errfd = -1;			/* or into this pipe */
 };
 
 static job start(const std::vector<std::string> &args, const std::string &dir,
@@ -61,6 +64,9 @@ static job start(const std::vector<std::string> &args, const std::string &dir,
 {
 	job j;
 	j.err = make_tmpdir() + "/err";
+	int p[2] = { -1, -1 };
+	if (o.held && pipe(p) != 0)
+		return j;
 	/*
 	 * The user nobody may not reach the build tree (a clone in a private
 	 * temporary directory), so it runs a copy from a directory it can read.
@@ -85,7 +91,9 @@ static job start(const std::vector<std::string> &args, const std::string &dir,
 			_exit(125);
 		dup2(i, 0);
 		dup2(w, 1);
-		dup2(e, 2);
+		dup2(o.held ? p[1] : e, 2);
+		if (o.held)
+			close(p[0]);
 		if (o.fsize) {
 			struct rlimit rl = { (rlim_t)o.fsize, (rlim_t)o.fsize };
 			setrlimit(RLIMIT_FSIZE, &rl);
@@ -103,17 +111,29 @@ static job start(const std::vector<std::string> &args, const std::string &dir,
 		execv(bin.c_str(), av.data());
 		_exit(127);
 	}
+	if (o.held) {
+		close(p[1]);
+		j.errfd = p[0];
+	}
 	return j;
 }
 
 /* Its exit status, or 128 + the signal that ended it; and its messages. */
 static run_result finish(const job &j)
 {
+	run_result r;
+	if (j.errfd >= 0) {
+		char buf[65536];
+		ssize_t n;
+		while ((n = read(j.errfd, buf, sizeof buf)) > 0)
+			r.err.append(buf, (size_t)n);
+		close(j.errfd);
+	}
 	int st = 0;
 	waitpid(j.pid, &st, 0);
-	run_result r;
 	r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-	r.err = read_file(j.err);
+	if (j.errfd < 0)
+		r.err = read_file(j.err);
 	return r;
 }
 
@@ -132,48 +152,71 @@ static void pause_ms(int ms)
 	nanosleep(&ts, 0);
 }
 
-/* Wait (10 s at most) until the run's messages hold text; false if it ended. */
-static bool wait_for_text(const job &j, const std::string &text)
+/*
+ * A held run, whose every line gives a warning, stops by itself once its
+ * messages fill the pipe nobody reads: wait (10 s at most) until it is
+ * stuck there, with an open file in dir that has bytes in it (the output
+ * it is writing, whatever its name) unless dir is "".  False when the
+ * run ended first.
+ */
+static bool held_while_writing(const job &j, const std::string &dir)
 {
+	std::string fds = "/proc/" + std::to_string(j.pid) + "/fd";
+	int cap = fcntl(j.errfd, F_GETPIPE_SZ);
 	for (int i = 0; i < 10000; i++) {
-		if (read_file(j.err).find(text) != std::string::npos)
+		int queued = 0;
+		bool stuck = ioctl(j.errfd, FIONREAD, &queued) == 0 && queued >= cap - 4096;
+		if (stuck && dir.empty())
 			return true;
+		if (stuck)
+			for (int fd = 3; fd < 16; fd++) {
+				char link[4096];
+				std::string p = fds + "/" + std::to_string(fd);
+				ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
+				struct stat st;
+				if (n <= 0)
+					continue;
+				link[n] = 0;
+				if (!strncmp(link, dir.c_str(), dir.size()) &&
+				    link[dir.size()] == '/' && !strstr(link, "/A.TXT") &&
+				    !stat(p.c_str(), &st) && st.st_size > 0)
+					return true;
+			}
 		if (ended(j))
-			return read_file(j.err).find(text) != std::string::npos;
+			return false;
 		pause_ms(1);
 	}
 	return false;
 }
 
 /*
- * Wait until the run holds an open file in dir with some bytes in it
- * (the output it is writing, whatever its name), then stop it there.
- * False when the run ended first.
+ * Lines from..from+n-1, each with a control code and wide enough to
+ * fill output buffers; their output; and their warnings, the title being
+ * line 1.
  */
-static bool stop_while_writing(const job &j, const std::string &dir)
+static std::string warned(int n, int from = 1)
 {
-	std::string fds = "/proc/" + std::to_string(j.pid) + "/fd";
-	for (int i = 0; i < 10000; i++) {
-		for (int fd = 3; fd < 16; fd++) {
-			char link[4096];
-			std::string p = fds + "/" + std::to_string(fd);
-			ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
-			struct stat st;
-			if (n <= 0)
-				continue;
-			link[n] = 0;
-			if (strncmp(link, dir.c_str(), dir.size()) || link[dir.size()] != '/' ||
-			    strstr(link, "/A.TXT") || stat(p.c_str(), &st) || st.st_size == 0)
-				continue;
-			kill(j.pid, SIGSTOP);
-			int st2;
-			return waitpid(j.pid, &st2, WUNTRACED) == j.pid && WIFSTOPPED(st2);
-		}
-		if (ended(j))
-			return false;
-		pause_ms(1);
-	}
-	return false;
+	std::string s;
+	for (int i = from; i < from + n; i++)
+		s += "b\001" + std::string(50, 'x') + std::to_string(100000 + i) + "\n";
+	return s;
+}
+
+static std::string warned_out(int n, int from = 1)
+{
+	std::string s;
+	for (int i = from; i < from + n; i++)
+		s += "b " + std::string(50, 'x') + std::to_string(100000 + i) + "\r\n";
+	return s;
+}
+
+static std::string warnings(int n, int from = 1)
+{
+	std::string s;
+	for (int i = from + 1; i <= from + n; i++)
+		s += "\033[36;7mA.TXT(" + std::to_string(i) + ") : error : "
+		    "制御コードがあります. スペースに変換しました.\033[0m\r\n";
+	return s;
 }
 
 /* The tail of a run's messages: one fatal line with any line number. */
@@ -448,56 +491,65 @@ TEST(whole_output, directory_not_writable)
 TEST(whole_output, sigterm_in_the_middle_of_a_plain_output)
 {
 	std::string d = make_tmpdir();
-	const std::string in = "T\n" + body(300000);
+	const int n = 5000;
+	const std::string in = "T\n" + warned(n);
 	write_file(d + "/A.TXT", in);
 	write_file(d + "/OUT.TXT", "old\r\n");
-	job j = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d);
-	ASSERT_TRUE(stop_while_writing(j, d)) << "the run ended too soon";
+	job_opts o;
+	o.held = true;
+	job j = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d, o);
+	ASSERT_TRUE(held_while_writing(j, d)) << "the run ended too soon";
 	kill(j.pid, SIGTERM);
-	kill(j.pid, SIGCONT);
 	run_result r = finish(j);
 	EXPECT_EQ(r.status, 128 + SIGTERM);
-	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT"));
-	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in }, { "OUT.TXT", "old\r\n" } })));
+	/* the messages up to the signal, the last one perhaps cut short */
+	std::string all = announce("A.TXT", "OUT.TXT") + warnings(n);
+	EXPECT_GT(r.err.size(), announce("A.TXT", "OUT.TXT").size());
+	EXPECT_LT(r.err.size(), all.size());
+	EXPECT_EQ(all.substr(0, r.err.size()), r.err);
+	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in },
+	    { "OUT.TXT", "old\r\n" } })));
 }
 
 /*
  * SIGTERM while page files are written: every page announced before the
- * last is whole in place, the page it was writing is whole or keeps its
- * older file, and the later pages were never touched.
+ * last is whole in place, the page it was writing keeps its older file,
+ * and the later pages were never touched.
  */
 TEST(whole_output, sigterm_in_the_middle_of_a_page)
 {
 	std::string d = make_tmpdir();
-	const int pages = 1500;
-	const std::string in = "T\n" + body(100 * pages);
+	const int pages = 30;
+	const std::string in = "T\n" + warned(100 * pages);
 	write_file(d + "/A.TXT", in);
-	for (int p = 1; p <= pages; p++)
+	std::string all;
+	for (int p = 1; p <= pages; p++) {
 		write_file(d + "/OUT" + std::to_string(p), "old\r\n");
-	job j = start({ "/B", "/L0", "/DV1", "/O1", "A.TXT", "OUT.TXT" }, d);
-	ASSERT_TRUE(wait_for_text(j, hl("OUT3"))) << "the run ended too soon";
+		all += announce("A.TXT", "OUT" + std::to_string(p)) +
+		    warnings(100, 100 * (p - 1) + 1);
+	}
+	job_opts o;
+	o.held = true;
+	job j = start({ "/B", "/L0", "/DV1", "/O1", "A.TXT", "OUT.TXT" }, d, o);
+	/* it may be stuck in a page or in the announcement of the next one */
+	ASSERT_TRUE(held_while_writing(j, "")) << "the run ended too soon";
 	kill(j.pid, SIGTERM);
 	run_result r = finish(j);
 	EXPECT_EQ(r.status, 128 + SIGTERM);
+	/* the messages up to the signal, the last one perhaps cut short */
+	EXPECT_EQ(all.substr(0, r.err.size()), r.err);
 
-	/* the announcements tell which pages were begun */
+	/* the announcements tell which page was being written */
 	int begun = 0;
 	for (size_t at = 0; (at = r.err.find(hl("=== 処理中 "), at)) != std::string::npos; at++)
 		begun++;
-	std::string err;
-	for (int p = 1; p <= begun; p++)
-		err += announce("A.TXT", "OUT" + std::to_string(p));
-	/* the last announcement may be cut short by the signal */
-	ASSERT_EQ(err.substr(0, r.err.size()), r.err);
+	ASSERT_GT(begun, 1);
 	ASSERT_LT(begun, pages);
-	/*
-	 * The last page begun is whole or old: the signal may come after it
-	 * was put in place and before the next one is announced.
-	 */
+	/* the last one begun may be whole: the signal came as the next began */
 	files_map got = files_in(d), want = { { "A.TXT", in } };
 	for (int p = 1; p <= pages; p++) {
 		std::string name = "OUT" + std::to_string(p);
-		std::string page = crlf("T\n" + body(100, 100 * (p - 1) + 1) + "..\n");
+		std::string page = "T\r\n" + warned_out(100, 100 * (p - 1) + 1) + "..\r\n";
 		want[name] = p < begun || (p == begun && got[name] == page) ?
 		    page : "old\r\n";
 	}
@@ -524,53 +576,57 @@ TEST(whole_output, two_runs_on_one_name)
 }
 
 /*
- * The world changing under a run that is stopped half way: an input cut
- * short is a read error and the older output stays; an older output
- * removed is simply written anew; an output directory removed is an
- * output error.
+ * The world changing under a run held half way: an input cut short is a
+ * read error and the older output stays; an older output removed is
+ * simply written anew; an output directory removed is an output error.
  */
 TEST(whole_output, files_changed_during_the_run)
 {
-	const std::string in = "T\n" + body(300000);
-	const std::string done = crlf(in + "..\n");
+	const int n = 5000;
+	const std::string in = "T\n" + warned(n);
+	const std::string done = "T\r\n" + warned_out(n) + "..\r\n";
 	const std::string readerr = "ファイルの読み込みエラーです.";
+	job_opts o;
+	o.held = true;
 
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", in);
 	write_file(d + "/OUT.TXT", "old\r\n");
-	job j = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d);
-	ASSERT_TRUE(stop_while_writing(j, d)) << "the run ended too soon";
+	job j = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d, o);
+	ASSERT_TRUE(held_while_writing(j, d)) << "the run ended too soon";
 	ASSERT_EQ(truncate((d + "/A.TXT").c_str(), 1000), 0);
-	kill(j.pid, SIGCONT);
 	run_result r = finish(j);
 	EXPECT_EQ(r.status, 2);
-	EXPECT_TRUE(ends_fatal(r.err, announce("A.TXT", "OUT.TXT"), "A.TXT",
-	    readerr)) << r.err;
+	/* the warnings of the lines read, then the fatal line */
+	size_t f = r.err.rfind("\033[33;7m");
+	ASSERT_NE(f, std::string::npos);
+	std::string all = announce("A.TXT", "OUT.TXT") + warnings(n);
+	EXPECT_EQ(all.substr(0, f), r.err.substr(0, f));
+	EXPECT_TRUE(ends_fatal(r.err.substr(f), "", "A.TXT", readerr)) << r.err.substr(f);
 	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in.substr(0, 1000) },
 	    { "OUT.TXT", "old\r\n" } })));
 
 	d = make_tmpdir();
 	write_file(d + "/A.TXT", in);
 	write_file(d + "/OUT.TXT", "old\r\n");
-	j = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d);
-	ASSERT_TRUE(stop_while_writing(j, d)) << "the run ended too soon";
+	j = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d, o);
+	ASSERT_TRUE(held_while_writing(j, d)) << "the run ended too soon";
 	ASSERT_EQ(unlink((d + "/OUT.TXT").c_str()), 0);
-	kill(j.pid, SIGCONT);
 	r = finish(j);
-	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") + warnings(n) + summary(n, n));
 	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in }, { "OUT.TXT", done } })));
 
 	d = make_tmpdir();
 	write_file(d + "/A.TXT", in);
 	mkdir((d + "/sub").c_str(), 0755);
-	j = start({ "/L0", "/M", "/O1", "A.TXT", "sub/OUT.TXT" }, d);
-	ASSERT_TRUE(stop_while_writing(j, d + "/sub")) << "the run ended too soon";
+	j = start({ "/L0", "/M", "/O1", "A.TXT", "sub/OUT.TXT" }, d, o);
+	ASSERT_TRUE(held_while_writing(j, d + "/sub")) << "the run ended too soon";
 	ASSERT_EQ(rmdir((d + "/sub").c_str()), 0);
-	kill(j.pid, SIGCONT);
 	r = finish(j);
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.err, announce("A.TXT", "sub/OUT.TXT") + summary(300000 % 65536) +
-	    fatal_line("A.TXT", 300001, outerr));
+	EXPECT_EQ(r.err, announce("A.TXT", "sub/OUT.TXT") + warnings(n) + summary(n, n) +
+	    fatal_line("A.TXT", n + 1, outerr));
 	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in } })));
 }
 

@@ -83,11 +83,7 @@ std::string image(void)
 /* The definitions list as given; the old list is given back. */
 void set_definitions(const std::vector<std::string> &defs)
 {
-	while (def_node *d = definitions) {
-		definitions = d->next;
-		free(d->text);
-		free(d);
-	}
+	drop_definitions();
 	def_node **t = &definitions;
 	for (auto &s : defs) {
 		def_node *n = (def_node *)malloc(sizeof *n);

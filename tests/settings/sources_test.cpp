@@ -165,11 +165,7 @@ static std::vector<std::string> defs(void)
 
 static void drop_defs(void)
 {
-	while (def_node *d = definitions) {
-		definitions = d->next;
-		free(d->text);
-		free(d);
-	}
+	drop_definitions();
 }
 
 TEST(definitions, replaced_in_place_appended_or_ignored)
