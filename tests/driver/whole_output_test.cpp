@@ -438,6 +438,18 @@ TEST(whole_output, full_disk)
 	    { "OUT.TXT", "old\r\n" }, { "STDOUT.TXT", "" } })));
 }
 
+/* The listing and the version on a standard output that takes nothing. */
+TEST(whole_output, listing_and_version_into_a_full_device)
+{
+	for (const char *arg : { "/WP", "--version" }) {
+		job_opts o;
+		o.out = "/dev/full";
+		run_result r = finish(start({ arg }, make_tmpdir(), o));
+		EXPECT_EQ(r.status, 2) << arg;
+		EXPECT_EQ(r.err, fatal_line("NULL", 0, outerr)) << arg;
+	}
+}
+
 /* The file-size limit: the write fails with its message, no SIGXFSZ. */
 TEST(whole_output, file_size_limit)
 {
