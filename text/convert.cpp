@@ -273,18 +273,23 @@ static int starts_char(const u8 *s, size_t i)
 }
 
 /*
- * trim_right from the end of the line: only the trailing blanks and the
- * lead bytes just before them are looked at.
+ * trim_right of a line of n bytes; its new length.  The fast way looks
+ * only at the trailing blanks and the lead bytes just before them.
  */
-static void trim_from_end(u8 *s)
+size_t trim_end(char *line, size_t n)
 {
-	size_t e = strlen((const char *)s);
+	u8 *s = (u8 *)line;
+	size_t e = n;
 
+	if (!fast_paths) {
+		trim_right(line);
+		return strlen(line);
+	}
 	if (!e)
-		return;
+		return 0;
 	if (is_lead(s[e - 1]) && starts_char(s, e - 1)) {
 		s[e - 1] = 0;		/* a lone lead byte goes alone */
-		return;
+		return e - 1;
 	}
 	while (e > 0) {
 		if (e >= 2 && s[e - 1] == 0x40 && s[e - 2] == 0x81 && starts_char(s, e - 2))
@@ -295,6 +300,7 @@ static void trim_from_end(u8 *s)
 			break;
 	}
 	s[e] = 0;
+	return e;
 }
 
 /*
@@ -307,7 +313,7 @@ void trim_right(char *s)
 	u8 *p = (u8 *)s, *end = 0;
 
 	if (fast_paths) {
-		trim_from_end(p);
+		trim_end(s, strlen(s));
 		return;
 	}
 
@@ -393,21 +399,27 @@ void spaces_to_wide(char *s)
 }
 
 /*
- * Every full-width space to two ASCII spaces.  The fast way looks only
- * at the bytes 0x81 0x40 and asks whether they start a character.
+ * wide_to_spaces of a line of n bytes by search: only the bytes 0x81
+ * 0x40 are looked at, and asked whether they start a character.
  */
+static void wide_n(u8 *b, size_t n)
+{
+	u8 *p = b;
+
+	while ((p = find_pair(p, n - (size_t)(p - b), 0x81, 0x40)) != 0) {
+		if (starts_char(b, (size_t)(p - b))) {
+			p[0] = p[1] = ' ';
+			p += 2;
+		} else
+			p++;
+	}
+}
+
+/* Every full-width space to two ASCII spaces. */
 void wide_to_spaces(char *s)
 {
 	if (fast_paths) {
-		u8 *b = (u8 *)s, *p = b;
-		size_t n = strlen(s);
-		while ((p = find_pair(p, n - (p - b), 0x81, 0x40)) != 0) {
-			if (starts_char(b, (size_t)(p - b))) {
-				p[0] = p[1] = ' ';
-				p += 2;
-			} else
-				p++;
-		}
+		wide_n((u8 *)s, strlen(s));
 		return;
 	}
 	for (u8 *p = (u8 *)s; *p; p++) {
@@ -427,9 +439,9 @@ void wide_to_spaces(char *s)
  * start of the line, from the first byte after it).  A blank that is the
  * second byte of a double-byte character belongs to no run.
  */
-static void lead_spaces_by_runs(u8 *s)
+static void lead_spaces_by_runs(u8 *s, size_t n)
 {
-	size_t n = strlen((const char *)s), at = 0;
+	size_t at = 0;
 	u8 *q;
 
 	if (!any_high((const char *)s, n))
@@ -487,7 +499,7 @@ void lead_spaces_to_wide(char *s)
 	int dbl;
 
 	if (fast_paths) {
-		lead_spaces_by_runs(p);
+		lead_spaces_by_runs(p, strlen(s));
 		return;
 	}
 
@@ -509,4 +521,19 @@ void lead_spaces_to_wide(char *s)
 			p++;
 		}
 	}
+}
+
+/*
+ * wide_to_spaces, then lead_spaces_to_wide, on a line of n bytes: its
+ * full-width spaces stay only where they stand by double-byte text.
+ */
+void respace(char *s, size_t n)
+{
+	if (!fast_paths) {
+		wide_to_spaces(s);
+		lead_spaces_to_wide(s);
+		return;
+	}
+	wide_n((u8 *)s, n);
+	lead_spaces_by_runs((u8 *)s, n);
 }

@@ -55,18 +55,15 @@ static int ib_refill(hfile *f)
 
 	/* text up to a NUL byte; the rest of the line is dropped */
 	expand_tabs(inbuf);
-	trim_right(inbuf);
-	len = strlen(inbuf);
+	len = trim_end(inbuf, strlen(inbuf));
 	if (len >= LINESZ - 1)
 		fatal_error(M_LONGLINE);	/* no room left for the newline */
 	inbuf[len++] = '\n';
 	inbuf[len] = 0;
 	convert_codes(inbuf);
 	len = strlen(inbuf);
-	if (len <= 81) {
-		wide_to_spaces(inbuf);
-		lead_spaces_to_wide(inbuf);
-	}
+	if (len <= 81)
+		respace(inbuf, len);
 	if (!strcmp(inbuf, "..\n")) {
 		ib_reset();
 		article_end = 1;

@@ -58,9 +58,11 @@ int ibgets(hfile *f, char *buf, int n);
 void convert_codes(char *s);
 void expand_tabs(char *s);
 void trim_right(char *s);
+size_t trim_end(char *s, size_t n);	/* trim_right of n bytes; new length */
 void spaces_to_wide(char *s);
 void wide_to_spaces(char *s);
 void lead_spaces_to_wide(char *s);
+void respace(char *s, size_t n);	/* wide_to_spaces, lead_spaces_to_wide */
 int char_cols(const u8 *p, unsigned *cols);	/* bytes; screen columns added */
 enum { SP_PAIR = 1, SP_WIDE = 2 };	/* space_marks */
 int space_marks(const char *s);
