@@ -337,16 +337,40 @@ void trim_right(char *s)
  */
 
 /* Every pair of ASCII spaces, left to right, to a full-width space. */
-/* The first place in the n bytes at p where bytes a and b stand together, or 0. */
+typedef unsigned long long u64;
+
+static const u64 ONES = 0x0101010101010101ull, LOW7 = 0x7F7F7F7F7F7F7F7Full;
+
+/* 0x80 in every byte of w that is c, nothing elsewhere. */
+static inline u64 bytes_of(u64 w, u8 c)
+{
+	u64 x = w ^ (c * ONES);
+
+	return ~(((x & LOW7) + LOW7) | x | LOW7);
+}
+
+/*
+ * The first place in the n bytes at p where bytes a and b stand together,
+ * or 0.  Eight bytes are looked at together, stepping seven, so that
+ * every pair of neighbours lies in one word; the mark of the byte after
+ * lies eight bits higher.
+ */
 static u8 *find_pair(u8 *p, size_t n, u8 a, u8 b)
 {
-	u8 *e = p + n;
+	size_t i = 0;
 
-	while (p + 1 < e && (p = (u8 *)memchr(p, a, (size_t)(e - p - 1))) != 0) {
-		if (p[1] == b)
-			return p;
-		p++;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	for (; i + 8 <= n; i += 7) {
+		u64 w;
+		memcpy(&w, p + i, sizeof w);
+		u64 m = bytes_of(w, a) & (bytes_of(w, b) >> 8);
+		if (m)
+			return p + i + (__builtin_ctzll(m) >> 3);
 	}
+#endif
+	for (; i + 1 < n; i++)
+		if (p[i] == a && p[i + 1] == b)
+			return p + i;
 	return 0;
 }
 
@@ -444,45 +468,13 @@ static void lead_spaces_by_runs(u8 *s)
  */
 int space_marks(const char *s)
 {
-	const u8 *p = (const u8 *)s;
-	size_t n = strlen(s), i = 0;
-	int m = 0;
+	u8 *p = (u8 *)s;
+	size_t n = strlen(s);
 
 	if (!fast_paths)
 		return SP_PAIR | SP_WIDE;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-	/*
-	 * Eight bytes at a time, stepping seven so that every pair of
-	 * neighbours lies in one word: a zero byte of w ^ c marks byte c,
-	 * and the mark of the byte after lies eight bits higher.
-	 */
-	typedef unsigned long long u64;
-	const u64 ones = 0x0101010101010101ull, low7 = 0x7F7F7F7F7F7F7F7Full;
-	u64 pair = 0, wide = 0;
-	for (; i + 8 <= n; i += 7) {
-		u64 w, x, sp, lead, at;
-		memcpy(&w, p + i, 8);
-		x = w ^ (0x20 * ones);
-		sp = ~(((x & low7) + low7) | x | low7);
-		x = w ^ (0x81 * ones);
-		lead = ~(((x & low7) + low7) | x | low7);
-		x = w ^ (0x40 * ones);
-		at = ~(((x & low7) + low7) | x | low7);
-		pair |= sp & (sp >> 8);
-		wide |= lead & (at >> 8);
-	}
-	if (pair)
-		m |= SP_PAIR;
-	if (wide)
-		m |= SP_WIDE;
-#endif
-	for (; i + 1 < n; i++) {
-		if (p[i] == ' ' && p[i + 1] == ' ')
-			m |= SP_PAIR;
-		else if (p[i] == 0x81 && p[i + 1] == 0x40)
-			m |= SP_WIDE;
-	}
-	return m;
+	return (find_pair(p, n, ' ', ' ') ? SP_PAIR : 0) |
+	    (find_pair(p, n, 0x81, 0x40) ? SP_WIDE : 0);
 }
 
 /*

@@ -174,7 +174,8 @@ static int whole_line(char *buf, int n)
 	const char *s = inbuf + ib_cursor, *nl = strchr(s, '\n');
 	size_t len = nl ? (size_t)(nl - s) : 0;
 
-	if (!nl || len > (size_t)n || line_cols(s, len) > n)
+	/* no byte takes more than three columns, nor a lone lead byte four */
+	if (!nl || len > (size_t)n || (3 * len + 1 > (size_t)n && line_cols(s, len) > n))
 		return 0;
 	memcpy(buf, s, len);
 	buf[len] = 0;
