@@ -1,10 +1,11 @@
 /*
  * whole_output_test.cpp - outputs are written whole: when a run stops
  * early (a fatal error, a full disk, the file-size limit, a directory it
- * may not write, SIGTERM in the middle of a page or a plain output, an
+ * may not write, a signal in the middle of a page or a plain output, an
  * input cut while it is read, its output directory removed) the older
  * file of the output's name stays byte for byte, no partial or temporary
- * file is left, and the run ends with its message and status 2; a
+ * file is left, and the run ends with its message and status 2 (or the
+ * signal's); a
  * replaced file keeps its permission bits; two runs on one name leave
  * one whole result; standard output that cannot take the text is an
  * error, not a success; nothing the run reads is written over.
@@ -497,30 +498,33 @@ TEST(whole_output, directory_not_writable)
  */
 
 /*
- * SIGTERM while a plain output is half written: the older file stays,
- * and nothing else is left in the directory.
+ * A signal that ends the run while a plain output is half written
+ * (SIGTERM, SIGINT, SIGHUP, and SIGKILL that no handler sees): the older
+ * file stays, and nothing else is left in the directory.
  */
-TEST(whole_output, sigterm_in_the_middle_of_a_plain_output)
+TEST(whole_output, signal_in_the_middle_of_a_plain_output)
 {
-	std::string d = make_tmpdir();
 	const int n = 5000;
 	const std::string in = "T\n" + warned(n);
-	write_file(d + "/A.TXT", in);
-	write_file(d + "/OUT.TXT", "old\r\n");
-	job_opts o;
-	o.held = true;
-	job j = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d, o);
-	ASSERT_TRUE(held_while_writing(j, d)) << "the run ended too soon";
-	kill(j.pid, SIGTERM);
-	run_result r = finish(j);
-	EXPECT_EQ(r.status, 128 + SIGTERM);
-	/* the messages up to the signal, the last one perhaps cut short */
-	std::string all = announce("A.TXT", "OUT.TXT") + warnings(n);
-	EXPECT_GT(r.err.size(), announce("A.TXT", "OUT.TXT").size());
-	EXPECT_LT(r.err.size(), all.size());
-	EXPECT_EQ(all.substr(0, r.err.size()), r.err);
-	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in },
-	    { "OUT.TXT", "old\r\n" } })));
+	const std::string all = announce("A.TXT", "OUT.TXT") + warnings(n);
+	for (int sig : { SIGTERM, SIGINT, SIGHUP, SIGKILL }) {
+		std::string d = make_tmpdir();
+		write_file(d + "/A.TXT", in);
+		write_file(d + "/OUT.TXT", "old\r\n");
+		job_opts o;
+		o.held = true;
+		job j = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d, o);
+		ASSERT_TRUE(held_while_writing(j, d)) << "the run ended too soon";
+		kill(j.pid, sig);
+		run_result r = finish(j);
+		EXPECT_EQ(r.status, 128 + sig);
+		/* the messages up to the signal, the last one perhaps cut short */
+		EXPECT_GT(r.err.size(), announce("A.TXT", "OUT.TXT").size()) << sig;
+		EXPECT_LT(r.err.size(), all.size()) << sig;
+		EXPECT_EQ(all.substr(0, r.err.size()), r.err) << sig;
+		EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in },
+		    { "OUT.TXT", "old\r\n" } }))) << sig;
+	}
 }
 
 /*
