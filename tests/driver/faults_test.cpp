@@ -216,6 +216,25 @@ TEST(faults, closed_standard_streams)
 }
 
 /*
+ * An article sent to a standard output that was closed is not written,
+ * so it is a failed write, not a success; with error output closed too
+ * the status still tells.
+ */
+TEST(faults, article_to_closed_standard_output)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\r\nb\r\n");
+	for (int closed : { 2, 6 }) {
+		std::string out, err;
+		int st = run_closed(d, closed, { "A.TXT" }, &out, &err);
+		EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 2) << closed;
+		EXPECT_EQ(out, "") << closed;
+		EXPECT_EQ(err, closed & 4 ? "" : announce("A.TXT", "") +
+		    fatal_line("A.TXT", 1, "出力エラー.")) << closed;
+	}
+}
+
+/*
  * 300,000 definitions from a response file, stored with /W1 and loaded
  * by the next starts: a later one of a name replaces the earlier where
  * it stands, the stored ones come before the command line's, and the
