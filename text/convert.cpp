@@ -258,18 +258,9 @@ static int is_blank(u8 c)
 	return c == ' ' || (c >= 0x09 && c <= 0x0D);
 }
 
-/*
- * Whether byte i of s starts a character.  Every byte without the lead
- * bit ends a character (or is one), so the lead bytes just before i
- * pair up from the left: i starts a character when they are even.
- */
 static int starts_char(const u8 *s, size_t i)
 {
-	size_t k = i;
-
-	while (k > 0 && is_lead(s[k - 1]))
-		k--;
-	return ((i - k) & 1) == 0;
+	return char_starts((const char *)s, i);
 }
 
 /*
@@ -478,15 +469,37 @@ static void lead_spaces_by_runs(u8 *s, size_t n)
  * left as it is by all three conversions; with fast_paths off both are
  * always reported.
  */
+/* space_marks of n bytes, both pairs looked for in one pass. */
+static int marks_n(const u8 *p, size_t n)
+{
+	size_t i = 0;
+	int m = 0;
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	u64 pair = 0, wide = 0;
+	for (; i + 8 <= n; i += 7) {
+		u64 w;
+		memcpy(&w, p + i, sizeof w);
+		u64 sp = bytes_of(w, ' ');
+		pair |= sp & (sp >> 8);
+		wide |= bytes_of(w, 0x81) & (bytes_of(w, 0x40) >> 8);
+	}
+	m = (pair ? SP_PAIR : 0) | (wide ? SP_WIDE : 0);
+#endif
+	for (; i + 1 < n; i++) {
+		if (p[i] == ' ' && p[i + 1] == ' ')
+			m |= SP_PAIR;
+		else if (p[i] == 0x81 && p[i + 1] == 0x40)
+			m |= SP_WIDE;
+	}
+	return m;
+}
+
 int space_marks(const char *s)
 {
-	u8 *p = (u8 *)s;
-	size_t n = strlen(s);
-
 	if (!fast_paths)
 		return SP_PAIR | SP_WIDE;
-	return (find_pair(p, n, ' ', ' ') ? SP_PAIR : 0) |
-	    (find_pair(p, n, 0x81, 0x40) ? SP_WIDE : 0);
+	return marks_n((const u8 *)s, strlen(s));
 }
 
 /*
@@ -534,6 +547,9 @@ void respace(char *s, size_t n)
 		lead_spaces_to_wide(s);
 		return;
 	}
-	wide_n((u8 *)s, n);
-	lead_spaces_by_runs((u8 *)s, n);
+	int m = marks_n((const u8 *)s, n);
+	if (m & SP_WIDE)
+		wide_n((u8 *)s, n);
+	if (m)
+		lead_spaces_by_runs((u8 *)s, n);
 }

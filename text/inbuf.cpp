@@ -181,6 +181,37 @@ static int whole_line(char *buf, int n)
 }
 
 /*
+ * When the rest of the buffer's line does not fit n columns: as many of
+ * its first characters as fit go into buf, the rest stays, and 1 is
+ * returned.  0 when the line has no newline in the buffer, or fits.
+ */
+static int broken_line(char *buf, int n)
+{
+	const char *s = inbuf + ib_cursor, *nl = strchr(s, '\n');
+	const u8 *p = (const u8 *)s;
+	int rem = n, last = 0;		/* 1 single, 2 double */
+
+	if (!nl)
+		return 0;
+	while (p < (const u8 *)nl) {
+		int dbl = is_lead(*p) != 0;
+		int cost = dbl ? (last == 1 ? 4 : 2) : (last == 2 ? 3 : 1);
+		if (cost > rem)
+			break;
+		rem -= cost;
+		last = dbl ? 2 : 1;
+		p += dbl ? 2 : 1;
+	}
+	if (p >= (const u8 *)nl)
+		return 0;
+	size_t len = (size_t)(p - (const u8 *)s);
+	memcpy(buf, s, len);
+	buf[len] = 0;
+	ib_cursor += (int)len;
+	return 1;
+}
+
+/*
  * Read one display line of at most n host columns into buf (n bytes and
  * the terminator), without its newline.  0 the line ended at its
  * newline, 1 it was broken because the next character did not fit
@@ -195,8 +226,12 @@ int ibgets(hfile *f, char *buf, int n)
 	if (ibgetc(f) < 0)
 		return IB_END;
 	ibungetc();
-	if (fast_paths && n > 0 && whole_line(buf, n))
-		return 0;
+	if (fast_paths && n > 0) {
+		if (whole_line(buf, n))
+			return 0;
+		if (broken_line(buf, n))
+			return 1;
+	}
 	while (rem > 0) {
 		if ((c = (u8)inbuf[ib_cursor]) != 0)
 			ib_cursor++;		/* the byte at hand, no refill */

@@ -33,6 +33,7 @@ static inline int is_trail(int c)
 
 int any_high(const char *s, size_t n);	/* a byte 0x80-0xFF among n */
 int ascii_text(const char *s, size_t n);	/* all n in 0x20-0x7F */
+int char_starts(const char *s, size_t i);	/* byte i starts a character */
 u16 char_kind(int c);			/* 1 lead byte, 2 otherwise */
 u16 last_char_kind(const char *s);
 u16 disp_width(const char *s);
