@@ -589,9 +589,6 @@ void respace(char *s, size_t n)
 		lead_spaces_to_wide(s);
 		return;
 	}
-	int m = marks_n((const u8 *)s, n);
-	if (m & SP_WIDE)
-		wide_n((u8 *)s, n);
-	if (m)
-		lead_spaces_by_runs((u8 *)s, n);
+	wide_n((u8 *)s, n);
+	lead_spaces_by_runs((u8 *)s, n);
 }
