@@ -268,7 +268,7 @@ int moxel_main(int argc, char **argv)
 	 */
 	if (version_request) {
 		print_version();
-		return 0;
+		return end_run(0);
 	}
 	int acted = 0;
 	if (embed_request) {

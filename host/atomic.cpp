@@ -166,6 +166,12 @@ hfile *hopen_out(const char *name)
 	if (!s)
 		return 0;
 	dir_of(path, dir);
+	strcpy(s->dst, path);
+	s->old = old;
+	s->mode = st.st_mode & 0777;	/* no set-id bits on a new text */
+	s->uid = st.st_uid;
+	s->gid = st.st_gid;
+	s->dropped = 0;
 	s->tmp[0] = 0;
 	s->fd = -1;
 #ifdef O_TMPFILE
@@ -174,16 +180,13 @@ hfile *hopen_out(const char *name)
 #endif
 	if (s->fd < 0) {
 		remove_stale(dir);
+		s->used = 1;	/* from here a signal removes the named one */
 		s->fd = named_temp(dir, s->tmp);
 	}
-	if (s->fd < 0)
+	if (s->fd < 0) {
+		s->used = 0;
 		return 0;
-	strcpy(s->dst, path);
-	s->old = old;
-	s->mode = st.st_mode & 07777;
-	s->uid = st.st_uid;
-	s->gid = st.st_gid;
-	s->dropped = 0;
+	}
 	s->used = 1;
 	FILE *fp = fdopen(s->fd, "w");
 	hfile *f = fp ? (hfile *)calloc(1, sizeof *f) : 0;

@@ -47,7 +47,8 @@ static int match_at(const char *pat, const char *name, int noext)
 	for (int k = 0; k < np; k++)
 		if (pat[k] != '*' && pat[k] != '?')
 			last = k;
-	memset(row, 0, sizeof row[0] * 2);
+	memset(row[0], 0, (size_t)np + 1);
+	memset(row[1], 0, (size_t)np + 1);
 	row[0][0] = 1;
 	for (int i = 0; i <= nn; i++) {
 		u8 *cur = row[i % 3], *n1 = row[(i + 1) % 3], *n2 = row[(i + 2) % 3];

@@ -53,7 +53,7 @@ struct hfile {
 
 extern hfile *hin, *hout, *herr;	/* standard input, output, error */
 
-void hstd_guard(void);			/* closed descriptors 0-2 on /dev/null */
+void hstd_guard(void);			/* closed descriptors 0-2 reopened */
 hfile *hopen(const char *name, const char *mode);	/* "r" "w" "rb" "r+b" "wb" */
 hfile *hopen_path(const char *path, const char *mode);	/* a host path as it is */
 hfile *hwrap(FILE *fp, int text);	/* a stream over an open FILE (tests) */

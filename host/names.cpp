@@ -276,6 +276,7 @@ static void build_path(const char *p, char *out, int look)
 	char buf[PATHSZ], piece[PATHSZ];
 	size_t n = 0;
 	struct stat st;
+	int written = 1;	/* every piece so far taken as written */
 
 	out[0] = 0;
 	if (hn_sep(*p)) {
@@ -300,9 +301,12 @@ static void build_path(const char *p, char *out, int look)
 		if (look) {
 			memcpy(buf, out, n);
 			memcpy(buf + n, piece, k + 1);
-			if (lstat(buf, &st) != 0 && strcmp(piece, ".") && strcmp(piece, "..")) {
+			/* the whole name as written is known to be missing */
+			if (((!*p && written) || lstat(buf, &st) != 0) &&
+			    strcmp(piece, ".") && strcmp(piece, "..")) {
 				out[n] = 0;
-				hn_find_nocase(out, piece);
+				if (!hn_find_nocase(out, piece))
+					written = 0;
 				k = strlen(piece);
 			}
 		}
@@ -345,7 +349,7 @@ void host_name(const char *name, char *out)
 		return;
 	}
 	build_path(p, out, 0);
-	if (out[0] && lstat(out, &st) == 0)
+	if (!out[0] || lstat(out, &st) == 0)
 		return;
 	build_path(p, out, 1);
 }

@@ -68,9 +68,17 @@ static int put_bytes(hfile *f, const char *s, size_t n)
  */
 void hstd_guard(void)
 {
+	/*
+	 * Standard output that was closed takes /dev/full, so that an article
+	 * sent there fails as a write and is reported, never lost as a
+	 * success; closed input reads nothing and closed error output
+	 * discards the messages, as the user asked.
+	 */
+	static const char *const dev[3] = { "/dev/null", "/dev/full", "/dev/null" };
+
 	for (int fd = 0; fd <= 2; fd++)
 		if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-			int n = open("/dev/null", fd ? O_WRONLY : O_RDONLY);
+			int n = open(dev[fd], fd ? O_WRONLY : O_RDONLY);
 			if (n >= 0 && n != fd) {
 				dup2(n, fd);
 				close(n);

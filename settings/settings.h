@@ -89,7 +89,6 @@ struct def_node {
 	def_node *next;
 };
 extern def_node *definitions;
-extern int defs_exported;	/* they are in the environment: a new one goes there too */
 
 /* record.cpp */
 void set_defaults(void);

@@ -13,7 +13,7 @@
 #include "text/text.h"
 
 def_node *definitions;
-int defs_exported;
+static int exported;		/* the definitions are in the environment */
 
 /* =====================================================================
  * Response files
@@ -191,7 +191,7 @@ void define_var(const char *text)
 {
 	if (!*text || !strchr(text, '='))
 		return;
-	if (defs_exported) {
+	if (exported) {
 		if (text[0] != '=' && hputenv(text))
 			fatal_error(M_ENVERR);
 		return;
@@ -253,7 +253,7 @@ void export_definitions(void)
 		fatal_error(M_ENVERR);
 	free(texts);
 	drop_definitions();
-	defs_exported = 1;
+	exported = 1;
 }
 
 /* =====================================================================

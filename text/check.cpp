@@ -195,14 +195,16 @@ u16 bang_check(char *s)
  */
 u16 check_line(char *s)
 {
-	if (fast_paths && ascii_text(s, strlen(s))) {
+	size_t n = strlen(s);
+
+	if (fast_paths && ascii_text(s, n)) {
 		/* no control byte, no double-byte character: never mixed */
-		trim_right(s);
+		trim_end(s, n);
 		return harmful_check(s);
 	}
-	u16 flags = control_check(s);
+	u16 flags = control_check(s);	/* the length stays */
 
-	trim_right(s);
+	trim_end(s, n);
 	flags |= harmful_check(s);
 	if (line_kind(s) != 3)
 		return flags;

@@ -258,33 +258,29 @@ static int is_blank(u8 c)
 	return c == ' ' || (c >= 0x09 && c <= 0x0D);
 }
 
-/*
- * Whether byte i of s starts a character.  Every byte without the lead
- * bit ends a character (or is one), so the lead bytes just before i
- * pair up from the left: i starts a character when they are even.
- */
 static int starts_char(const u8 *s, size_t i)
 {
-	size_t k = i;
-
-	while (k > 0 && is_lead(s[k - 1]))
-		k--;
-	return ((i - k) & 1) == 0;
+	return char_starts((const char *)s, i);
 }
 
 /*
- * trim_right from the end of the line: only the trailing blanks and the
- * lead bytes just before them are looked at.
+ * trim_right of a line of n bytes; its new length.  The fast way looks
+ * only at the trailing blanks and the lead bytes just before them.
  */
-static void trim_from_end(u8 *s)
+size_t trim_end(char *line, size_t n)
 {
-	size_t e = strlen((const char *)s);
+	u8 *s = (u8 *)line;
+	size_t e = n;
 
+	if (!fast_paths) {
+		trim_right(line);
+		return strlen(line);
+	}
 	if (!e)
-		return;
+		return 0;
 	if (is_lead(s[e - 1]) && starts_char(s, e - 1)) {
 		s[e - 1] = 0;		/* a lone lead byte goes alone */
-		return;
+		return e - 1;
 	}
 	while (e > 0) {
 		if (e >= 2 && s[e - 1] == 0x40 && s[e - 2] == 0x81 && starts_char(s, e - 2))
@@ -295,6 +291,7 @@ static void trim_from_end(u8 *s)
 			break;
 	}
 	s[e] = 0;
+	return e;
 }
 
 /*
@@ -307,7 +304,7 @@ void trim_right(char *s)
 	u8 *p = (u8 *)s, *end = 0;
 
 	if (fast_paths) {
-		trim_from_end(p);
+		trim_end(s, strlen(s));
 		return;
 	}
 
@@ -337,16 +334,40 @@ void trim_right(char *s)
  */
 
 /* Every pair of ASCII spaces, left to right, to a full-width space. */
-/* The first place in the n bytes at p where bytes a and b stand together, or 0. */
+typedef unsigned long long u64;
+
+static const u64 ONES = 0x0101010101010101ull, LOW7 = 0x7F7F7F7F7F7F7F7Full;
+
+/* 0x80 in every byte of w that is c, nothing elsewhere. */
+static inline u64 bytes_of(u64 w, u8 c)
+{
+	u64 x = w ^ (c * ONES);
+
+	return ~(((x & LOW7) + LOW7) | x | LOW7);
+}
+
+/*
+ * The first place in the n bytes at p where bytes a and b stand together,
+ * or 0.  Eight bytes are looked at together, stepping seven, so that
+ * every pair of neighbours lies in one word; the mark of the byte after
+ * lies eight bits higher.
+ */
 static u8 *find_pair(u8 *p, size_t n, u8 a, u8 b)
 {
-	u8 *e = p + n;
+	size_t i = 0;
 
-	while (p + 1 < e && (p = (u8 *)memchr(p, a, (size_t)(e - p - 1))) != 0) {
-		if (p[1] == b)
-			return p;
-		p++;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	for (; i + 8 <= n; i += 7) {
+		u64 w;
+		memcpy(&w, p + i, sizeof w);
+		u64 m = bytes_of(w, a) & (bytes_of(w, b) >> 8);
+		if (m)
+			return p + i + (__builtin_ctzll(m) >> 3);
 	}
+#endif
+	for (; i + 1 < n; i++)
+		if (p[i] == a && p[i + 1] == b)
+			return p + i;
 	return 0;
 }
 
@@ -369,21 +390,27 @@ void spaces_to_wide(char *s)
 }
 
 /*
- * Every full-width space to two ASCII spaces.  The fast way looks only
- * at the bytes 0x81 0x40 and asks whether they start a character.
+ * wide_to_spaces of a line of n bytes by search: only the bytes 0x81
+ * 0x40 are looked at, and asked whether they start a character.
  */
+static void wide_n(u8 *b, size_t n)
+{
+	u8 *p = b;
+
+	while ((p = find_pair(p, n - (size_t)(p - b), 0x81, 0x40)) != 0) {
+		if (starts_char(b, (size_t)(p - b))) {
+			p[0] = p[1] = ' ';
+			p += 2;
+		} else
+			p++;
+	}
+}
+
+/* Every full-width space to two ASCII spaces. */
 void wide_to_spaces(char *s)
 {
 	if (fast_paths) {
-		u8 *b = (u8 *)s, *p = b;
-		size_t n = strlen(s);
-		while ((p = find_pair(p, n - (p - b), 0x81, 0x40)) != 0) {
-			if (starts_char(b, (size_t)(p - b))) {
-				p[0] = p[1] = ' ';
-				p += 2;
-			} else
-				p++;
-		}
+		wide_n((u8 *)s, strlen(s));
 		return;
 	}
 	for (u8 *p = (u8 *)s; *p; p++) {
@@ -403,9 +430,9 @@ void wide_to_spaces(char *s)
  * start of the line, from the first byte after it).  A blank that is the
  * second byte of a double-byte character belongs to no run.
  */
-static void lead_spaces_by_runs(u8 *s)
+static void lead_spaces_by_runs(u8 *s, size_t n)
 {
-	size_t n = strlen((const char *)s), at = 0;
+	size_t at = 0;
 	u8 *q;
 
 	if (!any_high((const char *)s, n))
@@ -442,39 +469,22 @@ static void lead_spaces_by_runs(u8 *s)
  * left as it is by all three conversions; with fast_paths off both are
  * always reported.
  */
-int space_marks(const char *s)
+/* space_marks of n bytes, both pairs looked for in one pass. */
+static int marks_n(const u8 *p, size_t n)
 {
-	const u8 *p = (const u8 *)s;
-	size_t n = strlen(s), i = 0;
+	size_t i = 0;
 	int m = 0;
 
-	if (!fast_paths)
-		return SP_PAIR | SP_WIDE;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-	/*
-	 * Eight bytes at a time, stepping seven so that every pair of
-	 * neighbours lies in one word: a zero byte of w ^ c marks byte c,
-	 * and the mark of the byte after lies eight bits higher.
-	 */
-	typedef unsigned long long u64;
-	const u64 ones = 0x0101010101010101ull, low7 = 0x7F7F7F7F7F7F7F7Full;
 	u64 pair = 0, wide = 0;
 	for (; i + 8 <= n; i += 7) {
-		u64 w, x, sp, lead, at;
-		memcpy(&w, p + i, 8);
-		x = w ^ (0x20 * ones);
-		sp = ~(((x & low7) + low7) | x | low7);
-		x = w ^ (0x81 * ones);
-		lead = ~(((x & low7) + low7) | x | low7);
-		x = w ^ (0x40 * ones);
-		at = ~(((x & low7) + low7) | x | low7);
+		u64 w;
+		memcpy(&w, p + i, sizeof w);
+		u64 sp = bytes_of(w, ' ');
 		pair |= sp & (sp >> 8);
-		wide |= lead & (at >> 8);
+		wide |= bytes_of(w, 0x81) & (bytes_of(w, 0x40) >> 8);
 	}
-	if (pair)
-		m |= SP_PAIR;
-	if (wide)
-		m |= SP_WIDE;
+	m = (pair ? SP_PAIR : 0) | (wide ? SP_WIDE : 0);
 #endif
 	for (; i + 1 < n; i++) {
 		if (p[i] == ' ' && p[i + 1] == ' ')
@@ -483,6 +493,13 @@ int space_marks(const char *s)
 			m |= SP_WIDE;
 	}
 	return m;
+}
+
+int space_marks(const char *s)
+{
+	if (!fast_paths)
+		return SP_PAIR | SP_WIDE;
+	return marks_n((const u8 *)s, strlen(s));
 }
 
 /*
@@ -495,7 +512,7 @@ void lead_spaces_to_wide(char *s)
 	int dbl;
 
 	if (fast_paths) {
-		lead_spaces_by_runs(p);
+		lead_spaces_by_runs(p, strlen(s));
 		return;
 	}
 
@@ -517,4 +534,22 @@ void lead_spaces_to_wide(char *s)
 			p++;
 		}
 	}
+}
+
+/*
+ * wide_to_spaces, then lead_spaces_to_wide, on a line of n bytes: its
+ * full-width spaces stay only where they stand by double-byte text.
+ */
+void respace(char *s, size_t n)
+{
+	if (!fast_paths) {
+		wide_to_spaces(s);
+		lead_spaces_to_wide(s);
+		return;
+	}
+	int m = marks_n((const u8 *)s, n);
+	if (m & SP_WIDE)
+		wide_n((u8 *)s, n);
+	if (m)
+		lead_spaces_by_runs((u8 *)s, n);
 }

@@ -55,18 +55,15 @@ static int ib_refill(hfile *f)
 
 	/* text up to a NUL byte; the rest of the line is dropped */
 	expand_tabs(inbuf);
-	trim_right(inbuf);
-	len = strlen(inbuf);
+	len = trim_end(inbuf, strlen(inbuf));
 	if (len >= LINESZ - 1)
 		fatal_error(M_LONGLINE);	/* no room left for the newline */
 	inbuf[len++] = '\n';
 	inbuf[len] = 0;
 	convert_codes(inbuf);
 	len = strlen(inbuf);
-	if (len <= 81) {
-		wide_to_spaces(inbuf);
-		lead_spaces_to_wide(inbuf);
-	}
+	if (len <= 81)
+		respace(inbuf, len);
 	if (!strcmp(inbuf, "..\n")) {
 		ib_reset();
 		article_end = 1;
@@ -174,11 +171,43 @@ static int whole_line(char *buf, int n)
 	const char *s = inbuf + ib_cursor, *nl = strchr(s, '\n');
 	size_t len = nl ? (size_t)(nl - s) : 0;
 
-	if (!nl || len > (size_t)n || line_cols(s, len) > n)
+	/* no byte takes more than three columns, nor a lone lead byte four */
+	if (!nl || len > (size_t)n || (3 * len + 1 > (size_t)n && line_cols(s, len) > n))
 		return 0;
 	memcpy(buf, s, len);
 	buf[len] = 0;
 	ib_cursor += (int)len + 1;
+	return 1;
+}
+
+/*
+ * When the rest of the buffer's line does not fit n columns: as many of
+ * its first characters as fit go into buf, the rest stays, and 1 is
+ * returned.  0 when the line has no newline in the buffer, or fits.
+ */
+static int broken_line(char *buf, int n)
+{
+	const char *s = inbuf + ib_cursor, *nl = strchr(s, '\n');
+	const u8 *p = (const u8 *)s;
+	int rem = n, last = 0;		/* 1 single, 2 double */
+
+	if (!nl)
+		return 0;
+	while (p < (const u8 *)nl) {
+		int dbl = is_lead(*p) != 0;
+		int cost = dbl ? (last == 1 ? 4 : 2) : (last == 2 ? 3 : 1);
+		if (cost > rem)
+			break;
+		rem -= cost;
+		last = dbl ? 2 : 1;
+		p += dbl ? 2 : 1;
+	}
+	if (p >= (const u8 *)nl)
+		return 0;
+	size_t len = (size_t)(p - (const u8 *)s);
+	memcpy(buf, s, len);
+	buf[len] = 0;
+	ib_cursor += (int)len;
 	return 1;
 }
 
@@ -197,8 +226,12 @@ int ibgets(hfile *f, char *buf, int n)
 	if (ibgetc(f) < 0)
 		return IB_END;
 	ibungetc();
-	if (fast_paths && n > 0 && whole_line(buf, n))
-		return 0;
+	if (fast_paths && n > 0) {
+		if (whole_line(buf, n))
+			return 0;
+		if (broken_line(buf, n))
+			return 1;
+	}
 	while (rem > 0) {
 		if ((c = (u8)inbuf[ib_cursor]) != 0)
 			ib_cursor++;		/* the byte at hand, no refill */

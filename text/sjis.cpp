@@ -90,10 +90,32 @@ u16 char_kind(int c)
 	return is_lead(c) ? 1 : 2;
 }
 
+/*
+ * Whether byte i of s starts a character.  Every byte without the lead
+ * bit ends a character (or is one), so the lead bytes just before i
+ * pair up from the left: i starts a character when they are even.
+ */
+int char_starts(const char *s, size_t i)
+{
+	size_t k = i;
+
+	while (k > 0 && is_lead(s[k - 1]))
+		k--;
+	return ((i - k) & 1) == 0;
+}
+
 /* 1 when the last character of s is double-byte (a lone lead byte too). */
 u16 last_char_kind(const char *s)
 {
 	u16 k = 2;
+
+	if (fast_paths) {
+		/* from the end: a lead byte that starts a character in the last two */
+		size_t n = strlen(s);
+		if (n >= 1 && is_lead(s[n - 1]) && char_starts(s, n - 1))
+			return 1;
+		return n >= 2 && is_lead(s[n - 2]) && char_starts(s, n - 2) ? 1 : 2;
+	}
 
 	while (*s) {
 		if (is_lead(*s)) {
@@ -117,6 +139,27 @@ u16 disp_width(const char *s)
 {
 	enum { START, SINGLE, IN_DOUBLE, AFTER_DOUBLE } st = START;
 	u16 w = 0;
+
+	if (fast_paths) {
+		/* the bytes, and two for every run of one kind after the first */
+		const u8 *p = (const u8 *)s;
+		unsigned runs = 0;
+		while (*p) {
+			runs++;
+			if (is_lead(*p)) {
+				while (is_lead(*p)) {
+					if (!p[1]) {
+						p++;
+						break;
+					}
+					p += 2;
+				}
+			} else
+				while (*p && !is_lead(*p))
+					p++;
+		}
+		return (u16)((size_t)(p - (const u8 *)s) + 2 * (runs ? runs - 1 : 0));
+	}
 
 	for (const u8 *p = (const u8 *)s; *p; p++) {
 		switch (st) {

@@ -33,6 +33,7 @@ static inline int is_trail(int c)
 
 int any_high(const char *s, size_t n);	/* a byte 0x80-0xFF among n */
 int ascii_text(const char *s, size_t n);	/* all n in 0x20-0x7F */
+int char_starts(const char *s, size_t i);	/* byte i starts a character */
 u16 char_kind(int c);			/* 1 lead byte, 2 otherwise */
 u16 last_char_kind(const char *s);
 u16 disp_width(const char *s);
@@ -58,9 +59,11 @@ int ibgets(hfile *f, char *buf, int n);
 void convert_codes(char *s);
 void expand_tabs(char *s);
 void trim_right(char *s);
+size_t trim_end(char *s, size_t n);	/* trim_right of n bytes; new length */
 void spaces_to_wide(char *s);
 void wide_to_spaces(char *s);
 void lead_spaces_to_wide(char *s);
+void respace(char *s, size_t n);	/* wide_to_spaces, lead_spaces_to_wide */
 int char_cols(const u8 *p, unsigned *cols);	/* bytes; screen columns added */
 enum { SP_PAIR = 1, SP_WIDE = 2 };	/* space_marks */
 int space_marks(const char *s);

@@ -6,7 +6,7 @@
  * header line longer than 1023 bytes; an in_file pattern of many "*"
  * against a long name; a response or signature file that is a device,
  * a FIFO or (for a response file) larger than any list of options; a
- * run started with standard streams closed; 200,000 definitions given,
+ * run started with standard streams closed; 300,000 definitions given,
  * stored and loaded again.
  */
 #include <gtest/gtest.h>
@@ -216,14 +216,33 @@ TEST(faults, closed_standard_streams)
 }
 
 /*
- * 200,000 definitions from a response file, stored with /W1 and loaded
+ * An article sent to a standard output that was closed is not written,
+ * so it is a failed write, not a success; with error output closed too
+ * the status still tells.
+ */
+TEST(faults, article_to_closed_standard_output)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\r\nb\r\n");
+	for (int closed : { 2, 6 }) {
+		std::string out, err;
+		int st = run_closed(d, closed, { "A.TXT" }, &out, &err);
+		EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 2) << closed;
+		EXPECT_EQ(out, "") << closed;
+		EXPECT_EQ(err, closed & 4 ? "" : announce("A.TXT", "") +
+		    fatal_line("A.TXT", 1, "出力エラー.")) << closed;
+	}
+}
+
+/*
+ * 300,000 definitions from a response file, stored with /W1 and loaded
  * by the next starts: a later one of a name replaces the earlier where
  * it stands, the stored ones come before the command line's, and the
  * listing shows them in that order.  Each run is stopped after two
  * minutes so that a run that compares every definition with every
  * other fails instead of hanging; it takes about a second.
  */
-TEST(faults, two_hundred_thousand_definitions)
+TEST(faults, three_hundred_thousand_definitions)
 {
 	std::string d = make_tmpdir(), e = make_tmpdir();
 	std::string exe = d + "/moxel", bare = e + "/moxel";
@@ -231,11 +250,11 @@ TEST(faults, two_hundred_thousand_definitions)
 		write_file(p, read_file(MOXEL_BIN));
 		chmod(p.c_str(), 0755);
 	}
-	const int n = 200000;
+	const int n = 300000;
 	std::string resp, listed;
 	for (int i = 0; i < n; i++)
 		resp += "/D+X" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
-	resp += "/D+X7=late\n/D+X199999=last\n";
+	resp += "/D+X7=late\n/D+X299999=last\n";
 	write_file(d + "/RESP", resp);
 	auto run = [&](const std::string &prog, std::vector<std::string> args) {
 		args.insert(args.begin(), { "-s", "KILL", "120", prog });
@@ -244,7 +263,7 @@ TEST(faults, two_hundred_thousand_definitions)
 	run_result r = run(exe, { "/W1", "@RESP", "/D+X8=cmd" });
 	ASSERT_EQ(r.status, 0) << r.err;
 
-	write_file(d + "/A.TXT", "T\r\n$ev(X7)$ $ev(X8)$ $ev(X9)$ $ev(X199999)$ "
+	write_file(d + "/A.TXT", "T\r\n$ev(X7)$ $ev(X8)$ $ev(X9)$ $ev(X299999)$ "
 	    "$ev(X123456)$\r\n");
 	r = run(exe, { "/RP3", "/D+X9=run", "A.TXT", "B.TXT" });
 	EXPECT_EQ(r.status, 0) << r.err;

@@ -1,10 +1,11 @@
 /*
  * whole_output_test.cpp - outputs are written whole: when a run stops
  * early (a fatal error, a full disk, the file-size limit, a directory it
- * may not write, SIGTERM in the middle of a page or a plain output, an
+ * may not write, a signal in the middle of a page or a plain output, an
  * input cut while it is read, its output directory removed) the older
  * file of the output's name stays byte for byte, no partial or temporary
- * file is left, and the run ends with its message and status 2; a
+ * file is left, and the run ends with its message and status 2 (or the
+ * signal's); a
  * replaced file keeps its permission bits; two runs on one name leave
  * one whole result; standard output that cannot take the text is an
  * error, not a success; nothing the run reads is written over.
@@ -152,24 +153,12 @@ static void pause_ms(int ms)
 	nanosleep(&ts, 0);
 }
 
-/* Wait (10 s at most) until the run's messages hold text; false if it ended. */
-static bool wait_for_text(const job &j, const std::string &text)
-{
-	for (int i = 0; i < 10000; i++) {
-		if (read_file(j.err).find(text) != std::string::npos)
-			return true;
-		if (ended(j))
-			return read_file(j.err).find(text) != std::string::npos;
-		pause_ms(1);
-	}
-	return false;
-}
-
 /*
  * A held run, whose every line gives a warning, stops by itself once its
  * messages fill the pipe nobody reads: wait (10 s at most) until it is
- * stuck there with an open file in dir that has bytes in it (the output
- * it is writing, whatever its name).  False when the run ended first.
+ * stuck there, with an open file in dir that has bytes in it (the output
+ * it is writing, whatever its name) unless dir is "".  False when the
+ * run ended first.
  */
 static bool held_while_writing(const job &j, const std::string &dir)
 {
@@ -177,7 +166,10 @@ static bool held_while_writing(const job &j, const std::string &dir)
 	int cap = fcntl(j.errfd, F_GETPIPE_SZ);
 	for (int i = 0; i < 10000; i++) {
 		int queued = 0;
-		if (ioctl(j.errfd, FIONREAD, &queued) == 0 && queued >= cap - 4096)
+		bool stuck = ioctl(j.errfd, FIONREAD, &queued) == 0 && queued >= cap - 4096;
+		if (stuck && dir.empty())
+			return true;
+		if (stuck)
 			for (int fd = 3; fd < 16; fd++) {
 				char link[4096];
 				std::string p = fds + "/" + std::to_string(fd);
@@ -198,28 +190,31 @@ static bool held_while_writing(const job &j, const std::string &dir)
 	return false;
 }
 
-/* Lines each with a control code, wide enough to fill output buffers. */
-static std::string warned(int n)
+/*
+ * Lines from..from+n-1, each with a control code and wide enough to
+ * fill output buffers; their output; and their warnings, the title being
+ * line 1.
+ */
+static std::string warned(int n, int from = 1)
 {
 	std::string s;
-	for (int i = 1; i <= n; i++)
+	for (int i = from; i < from + n; i++)
 		s += "b\001" + std::string(50, 'x') + std::to_string(100000 + i) + "\n";
 	return s;
 }
 
-/* Their output, and their warnings from line 2 on. */
-static std::string warned_out(int n)
+static std::string warned_out(int n, int from = 1)
 {
 	std::string s;
-	for (int i = 1; i <= n; i++)
+	for (int i = from; i < from + n; i++)
 		s += "b " + std::string(50, 'x') + std::to_string(100000 + i) + "\r\n";
 	return s;
 }
 
-static std::string warnings(int n)
+static std::string warnings(int n, int from = 1)
 {
 	std::string s;
-	for (int i = 2; i <= n + 1; i++)
+	for (int i = from + 1; i <= from + n; i++)
 		s += "\033[36;7mA.TXT(" + std::to_string(i) + ") : error : "
 		    "制御コードがあります. スペースに変換しました.\033[0m\r\n";
 	return s;
@@ -444,6 +439,18 @@ TEST(whole_output, full_disk)
 	    { "OUT.TXT", "old\r\n" }, { "STDOUT.TXT", "" } })));
 }
 
+/* The listing and the version on a standard output that takes nothing. */
+TEST(whole_output, listing_and_version_into_a_full_device)
+{
+	for (const char *arg : { "/WP", "--version" }) {
+		job_opts o;
+		o.out = "/dev/full";
+		run_result r = finish(start({ arg }, make_tmpdir(), o));
+		EXPECT_EQ(r.status, 2) << arg;
+		EXPECT_EQ(r.err, fatal_line("NULL", 0, outerr)) << arg;
+	}
+}
+
 /* The file-size limit: the write fails with its message, no SIGXFSZ. */
 TEST(whole_output, file_size_limit)
 {
@@ -491,69 +498,74 @@ TEST(whole_output, directory_not_writable)
  */
 
 /*
- * SIGTERM while a plain output is half written: the older file stays,
- * and nothing else is left in the directory.
+ * A signal that ends the run while a plain output is half written
+ * (SIGTERM, SIGINT, SIGHUP, and SIGKILL that no handler sees): the older
+ * file stays, and nothing else is left in the directory.
  */
-TEST(whole_output, sigterm_in_the_middle_of_a_plain_output)
+TEST(whole_output, signal_in_the_middle_of_a_plain_output)
 {
-	std::string d = make_tmpdir();
 	const int n = 5000;
 	const std::string in = "T\n" + warned(n);
-	write_file(d + "/A.TXT", in);
-	write_file(d + "/OUT.TXT", "old\r\n");
-	job_opts o;
-	o.held = true;
-	job j = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d, o);
-	ASSERT_TRUE(held_while_writing(j, d)) << "the run ended too soon";
-	kill(j.pid, SIGTERM);
-	run_result r = finish(j);
-	EXPECT_EQ(r.status, 128 + SIGTERM);
-	/* the messages up to the signal, the last one perhaps cut short */
-	std::string all = announce("A.TXT", "OUT.TXT") + warnings(n);
-	EXPECT_GT(r.err.size(), announce("A.TXT", "OUT.TXT").size());
-	EXPECT_LT(r.err.size(), all.size());
-	EXPECT_EQ(all.substr(0, r.err.size()), r.err);
-	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in },
-	    { "OUT.TXT", "old\r\n" } })));
+	const std::string all = announce("A.TXT", "OUT.TXT") + warnings(n);
+	for (int sig : { SIGTERM, SIGINT, SIGHUP, SIGKILL }) {
+		std::string d = make_tmpdir();
+		write_file(d + "/A.TXT", in);
+		write_file(d + "/OUT.TXT", "old\r\n");
+		job_opts o;
+		o.held = true;
+		job j = start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d, o);
+		ASSERT_TRUE(held_while_writing(j, d)) << "the run ended too soon";
+		kill(j.pid, sig);
+		run_result r = finish(j);
+		EXPECT_EQ(r.status, 128 + sig);
+		/* the messages up to the signal, the last one perhaps cut short */
+		EXPECT_GT(r.err.size(), announce("A.TXT", "OUT.TXT").size()) << sig;
+		EXPECT_LT(r.err.size(), all.size()) << sig;
+		EXPECT_EQ(all.substr(0, r.err.size()), r.err) << sig;
+		EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in },
+		    { "OUT.TXT", "old\r\n" } }))) << sig;
+	}
 }
 
 /*
  * SIGTERM while page files are written: every page announced before the
- * last is whole in place, the page it was writing is whole or keeps its
- * older file, and the later pages were never touched.
+ * last is whole in place, the page it was writing keeps its older file,
+ * and the later pages were never touched.
  */
 TEST(whole_output, sigterm_in_the_middle_of_a_page)
 {
 	std::string d = make_tmpdir();
-	const int pages = 1500;
-	const std::string in = "T\n" + body(100 * pages);
+	const int pages = 30;
+	const std::string in = "T\n" + warned(100 * pages);
 	write_file(d + "/A.TXT", in);
-	for (int p = 1; p <= pages; p++)
+	std::string all;
+	for (int p = 1; p <= pages; p++) {
 		write_file(d + "/OUT" + std::to_string(p), "old\r\n");
-	job j = start({ "/B", "/L0", "/DV1", "/O1", "A.TXT", "OUT.TXT" }, d);
-	ASSERT_TRUE(wait_for_text(j, hl("OUT3"))) << "the run ended too soon";
+		all += announce("A.TXT", "OUT" + std::to_string(p)) +
+		    warnings(100, 100 * (p - 1) + 1);
+	}
+	job_opts o;
+	o.held = true;
+	job j = start({ "/B", "/L0", "/DV1", "/O1", "A.TXT", "OUT.TXT" }, d, o);
+	/* it may be stuck in a page or in the announcement of the next one */
+	ASSERT_TRUE(held_while_writing(j, "")) << "the run ended too soon";
 	kill(j.pid, SIGTERM);
 	run_result r = finish(j);
 	EXPECT_EQ(r.status, 128 + SIGTERM);
+	/* the messages up to the signal, the last one perhaps cut short */
+	EXPECT_EQ(all.substr(0, r.err.size()), r.err);
 
-	/* the announcements tell which pages were begun */
+	/* the announcements tell which page was being written */
 	int begun = 0;
 	for (size_t at = 0; (at = r.err.find(hl("=== 処理中 "), at)) != std::string::npos; at++)
 		begun++;
-	std::string err;
-	for (int p = 1; p <= begun; p++)
-		err += announce("A.TXT", "OUT" + std::to_string(p));
-	/* the last announcement may be cut short by the signal */
-	ASSERT_EQ(err.substr(0, r.err.size()), r.err);
+	ASSERT_GT(begun, 1);
 	ASSERT_LT(begun, pages);
-	/*
-	 * The last page begun is whole or old: the signal may come after it
-	 * was put in place and before the next one is announced.
-	 */
+	/* the last one begun may be whole: the signal came as the next began */
 	files_map got = files_in(d), want = { { "A.TXT", in } };
 	for (int p = 1; p <= pages; p++) {
 		std::string name = "OUT" + std::to_string(p);
-		std::string page = crlf("T\n" + body(100, 100 * (p - 1) + 1) + "..\n");
+		std::string page = "T\r\n" + warned_out(100, 100 * (p - 1) + 1) + "..\r\n";
 		want[name] = p < begun || (p == begun && got[name] == page) ?
 		    page : "old\r\n";
 	}

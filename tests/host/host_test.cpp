@@ -355,6 +355,10 @@ TEST(host_find, question_marks_empty_extensions_and_double_bytes)
 		{ "/*A.TXT", "A.TXT " },
 		{ "/*" + a, "B" + a + " " },
 		{ "/??.TXT", "A.TXT AB.TXT " + a + ".TXT " + dji + ".TXT " },
+		/* several "*": none takes half a character */
+		{ "/*A*B*.*", "AB.TXT ABC.TXT " },
+		{ "/?*?.TXT", "A.TXT AB.TXT ABC.TXT " + a + ".TXT " + dji + ".TXT " },
+		{ "/*A*", "A.TXT AB.TXT ABC.TXT README README.DOC " },
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(found(d + c.pat, files), c.want) << c.pat;

@@ -102,7 +102,8 @@ namespace {
  * Run the program at exe with args under a tracer that, when the run
  * enters one of the system calls nrs, sends it sig: SIGKILL ends it before the
  * call is made, any other signal arrives once the call is done.  The
- * wait status; 0 when the call never came.
+ * wait status; 0 when the call never came, -1 when the system lets no
+ * test trace a run.
  */
 int signal_at_call(const std::string &exe, const std::string &dir,
     const std::vector<std::string> &args, std::vector<long> nrs, int sig)
@@ -119,12 +120,15 @@ int signal_at_call(const std::string &exe, const std::string &dir,
 		for (auto &a : args)
 			av.push_back((char *)a.c_str());
 		av.push_back(0);
-		ptrace(PTRACE_TRACEME, 0, 0, 0);
+		if (ptrace(PTRACE_TRACEME, 0, 0, 0) != 0)
+			_exit(125);
 		execv(exe.c_str(), av.data());
 		_exit(127);
 	}
 	int st;
 	waitpid(pid, &st, 0);		/* stopped at the exec */
+	if (WIFEXITED(st) && WEXITSTATUS(st) == 125)
+		return -1;		/* no tracing here */
 	ptrace(PTRACE_SETOPTIONS, pid, 0, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
 	int sent = 0;
 	for (;;) {
@@ -140,8 +144,11 @@ int signal_at_call(const std::string &exe, const std::string &dir,
 			break;
 		}
 		struct __ptrace_syscall_info info;
-		if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0)
-			continue;
+		if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) {
+			kill(pid, SIGKILL);
+			waitpid(pid, &st, 0);
+			return -1;	/* a system too old to tell the call */
+		}
 		if (info.op == PTRACE_SYSCALL_INFO_ENTRY && std::find(nrs.begin(),
 		    nrs.end(), (long)info.entry.nr) != nrs.end()) {
 			kill(pid, sig);
@@ -174,6 +181,8 @@ TEST(own_exe, a_run_cut_short_while_replacing_the_program)
 	};
 	for (auto &c : cases) {
 		int st = signal_at_call(exe, d, { "/W1", "/T4" }, c.nrs, c.sig);
+		if (st == -1)
+			GTEST_SKIP() << "no tracing of a run on this system";
 		ASSERT_TRUE(WIFSIGNALED(st)) << c.sig;
 		EXPECT_EQ(WTERMSIG(st), c.sig);
 		EXPECT_EQ(read_file(exe), orig);

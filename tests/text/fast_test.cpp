@@ -113,16 +113,30 @@ TEST(fast_paths, line_routines_agree_on_odd_lines)
 			u16 f = check_line(b);
 			return std::to_string(f) + "|" + std::string(inbuf + ib_cursor);
 		};
+		auto width = [](char *b) {
+			return std::to_string(disp_width(b)) + " " + std::to_string(last_char_kind(b));
+		};
 		auto wide = [](char *b) { wide_to_spaces(b); return std::string(); };
 		auto lead = [](char *b) { lead_spaces_to_wide(b); return std::string(); };
 		auto pairs = [](char *b) { spaces_to_wide(b); return std::string(); };
 		std::string l = testing::PrintToString(line);
 		EXPECT_EQ(with(1, line, trim), with(0, line, trim)) << l;
 		EXPECT_EQ(with(1, line, kind), with(0, line, kind)) << l;
+		EXPECT_EQ(with(1, line, width), with(0, line, width)) << l;
 		EXPECT_EQ(with(1, line, wide), with(0, line, wide)) << l;
 		EXPECT_EQ(with(1, line, lead), with(0, line, lead)) << l;
 		EXPECT_EQ(with(1, line, pairs), with(0, line, pairs)) << l;
 		EXPECT_EQ(with(1, line, check), with(0, line, check)) << l;
+		for (int n : { 1, 2, 3, 4, 7, 12, 80 }) {
+			/* the line in the buffer, cut to n columns, and what is left */
+			auto cut = [n](char *b) {
+				snprintf(inbuf, LINESZ, "%s\nrest\n", b);
+				ib_cursor = 0;
+				int r = ibgets(hin, b, n);
+				return std::to_string(r) + "|" + std::string(inbuf + ib_cursor);
+			};
+			EXPECT_EQ(with(1, line, cut), with(0, line, cut)) << l << " in " << n;
+		}
 	}
 	ib_reset();
 }
