@@ -83,8 +83,9 @@ void print_note(const char *text)
 		hprintf(herr, "\033[37;7m%s\033[0m", text);
 	/*
 	 * Standard error is buffered when it is no terminal; a note that ends
-	 * its line goes out at once with what came before it, so that what
-	 * a run has begun is seen even if the run is killed.
+	 * its line goes out at once with what came before it (the last
+	 * article's summary too), so that what a run has begun is seen even
+	 * if the run is killed.
 	 */
 	if (strchr(text, '\n'))
 		hflush(herr);
@@ -117,5 +118,4 @@ void print_summary(u16 lines)
 	    "----------------------------------\n",
 	    lines, error_count, summary_faces[error_count < 5 ? error_count : 5]);
 	hputs(buf, herr);
-	hflush(herr);
 }
