@@ -164,6 +164,10 @@ static int file_loop(void)
 	}
 	split_path(in_file, in_drive, in_dir, in_name, in_ext);
 	split_path(out_path, out_drive, out_dir, out_name, out_ext);
+	/* a piece longer than a host name can be is cut: that name is no output */
+	if (strlen(out_drive) + strlen(out_dir) + strlen(out_name) + strlen(out_ext) !=
+	    strlen(out_path + strspn(out_path, " ")))
+		fatal_error(M_OUTOPEN);
 	page_offset = 0;
 	save_options();
 
