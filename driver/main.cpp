@@ -18,6 +18,7 @@ char out_drive[DRVSZ], out_dir[DIRSZ], out_name[NAMESZ], out_ext[EXTSZ];
 char exe_drive[DRVSZ], exe_dir[DIRSZ];
 in_node *input_list;
 in_node *cur_node;
+hident sig_ident;
 static const char *dash_out;	/* an out_file "-": standard output */
 
 /* A node of the input list holding a copy of name. */
@@ -186,6 +187,9 @@ static int file_loop(void)
 			}
 			if (!sig_stream)
 				fatal_error(M_SIGOPEN);
+			/* the file itself: a converted copy may stand in for it below */
+			if (hident_of(sig_stream, &sig_ident))
+				sig_ident = hident();
 			sig_stream = utf8_open(sig_stream, option_set.signature_file, UT_SIG);
 		}
 		msg_stream = option_set.msg_to_stdout ? hout : herr;

@@ -685,6 +685,9 @@ TEST(whole_output, signature_and_response_file_are_no_output)
 		{ { "/O1", "/SSIG.TXT", "A.TXT", "sig.txt" }, { "SIG.TXT" }, "sig.txt" },
 		{ { "/O1", "@R.RSP", "A.TXT", "R.RSP" }, {}, "R.RSP" },
 		{ { "/O1", "@R.RSP", "A.TXT", "./r.rsp" }, {}, "./r.rsp" },
+		/* read through a converted copy, the file itself is still known */
+		{ { "--utf8", "/O1", "/SSIG.TXT", "A.TXT", "SIG.TXT" }, { "SIG.TXT" }, "SIG.TXT" },
+		{ { "--utf8", "/O1", "@R.RSP", "A.TXT", "R.RSP" }, {}, "R.RSP" },
 	};
 	for (const auto &c : cases) {
 		std::string d = make_tmpdir();
