@@ -127,6 +127,20 @@ static void follow_to_new(char *path)
 	}
 }
 
+/*
+ * Whether the file st in dir may be renamed over: in a directory with
+ * the sticky bit (/tmp) only its owner, the directory's or root may, so
+ * such a file is refused at once, not after the whole run was written.
+ */
+static int may_replace(const char *dir, const struct stat *st)
+{
+	struct stat ds;
+	uid_t me = geteuid();
+
+	return me == 0 || st->st_uid == me || stat(dir, &ds) != 0 ||
+	    !(ds.st_mode & S_ISVTX) || ds.st_uid == me;
+}
+
 /* The next temporary's path in dir into tmp; -1 when it does not fit. */
 static int next_temp(const char *dir, char *tmp)
 {
@@ -193,6 +207,8 @@ hfile *hopen_out(const char *name)
 	if (!s)
 		return 0;
 	dir_of(path, dir);
+	if (old && !may_replace(dir, &st))
+		return 0;
 	strcpy(s->dst, path);
 	s->old = old;
 	s->mode = st.st_mode & 0777;	/* no set-id bits on a new text */

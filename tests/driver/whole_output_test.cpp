@@ -513,6 +513,18 @@ TEST(whole_output, directory_not_writable)
 	    fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
 	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
 	    { "OUT.TXT", "old\r\n" } })));
+
+	/* another's file in a sticky directory, as in /tmp: refused at once too */
+	if (geteuid() != 0)
+		return;		/* the file is the user's own */
+	chmod(d.c_str(), 01777);
+	r = finish(start({ "/O1", "A.TXT", "OUT.TXT" }, d, o));
+	chmod(d.c_str(), 0755);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") +
+	    fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
+	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
+	    { "OUT.TXT", "old\r\n" } })));
 }
 
 /* =====================================================================
