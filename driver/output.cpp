@@ -236,14 +236,6 @@ static void name_parts(const char *in, char *base, char *ext)
 	copy_piece(ext, in + b, strlen(in + b), EXTSZ - 1);
 }
 
-/* Whether path names the file that the open stream f reads. */
-static int names_stream(const char *path, hfile *f)
-{
-	hident id;
-
-	return !hident_of(f, &id) && hident_is(path, &id);
-}
-
 /*
  * Compose the current output's name into path from the template pieces,
  * the input's name and the page number, announce it, and open it: the
@@ -285,7 +277,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	if (!out_file)
 		return out_stream;
 	/* nothing the run reads is written over: input, signature, response files */
-	if (same_file(in_path, path) || (sig_stream && names_stream(path, sig_stream)) ||
+	if (same_file(in_path, path) || (sig_stream && hident_is(path, &sig_ident)) ||
 	    is_response_file(path))
 		fatal_error(M_SAMEFILE);
 	hfile *f;

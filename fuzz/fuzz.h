@@ -26,6 +26,7 @@
 
 static jmp_buf fz_jmp;
 static int fz_armed;
+static int fz_status;		/* what the program gave exit */
 
 extern "C" void __real_exit(int status);
 
@@ -34,6 +35,7 @@ extern "C" void __wrap_exit(int status)
 {
 	if (fz_armed) {
 		fz_armed = 0;
+		fz_status = status;
 		longjmp(fz_jmp, 1);
 	}
 	__real_exit(status);

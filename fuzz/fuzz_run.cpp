@@ -6,7 +6,9 @@
  * with or without an option area, the signature, the console's answers,
  * the date and the article; moxel_main then runs in a private directory
  * of its own, with the file loop, the passes, pages and headers.  Every
- * name the program opens is kept inside that directory.
+ * name the program opens is kept inside that directory.  An input may
+ * ask for two runs, with the fast paths of the text routines and without:
+ * they must leave the same files and the same exit status.
  *
  * An input: one byte n, n bytes of choices, then five texts, each after
  * a length of two bytes (low byte first): the signature, the definition
@@ -21,6 +23,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "fuzz/fuzz.h"
 #include "settings/optarea.h"
@@ -323,7 +327,7 @@ static void restore_signals(void)
 }
 
 static hfile std_in, std_out, std_err;
-static FILE *null_w, *in_fp, *out_fp;
+static FILE *null_w, *in_fp, *out_fp, *err_fp;
 
 /* =====================================================================
  * What the input chooses
@@ -477,21 +481,87 @@ static std::string gen_options(fz_reader *r)
  * The files of one run
  */
 
-static void put_file(const char *name, const void *p, size_t n)
-{
-	int fd = openat(root_fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+/* What the directory holds before a run: made again for a second run. */
+struct made {
+	std::string name, text;
+	int dir;		/* a directory, not a file */
+	unsigned mode;
+};
+static std::vector<made> made_files;
 
+static void make(const made &m)
+{
+	if (m.dir) {
+		mkdirat(root_fd, m.name.c_str(), m.mode);
+		return;
+	}
+	int fd = openat(root_fd, m.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC |
+	    O_CLOEXEC, 0644);
 	if (fd < 0)
 		return;
-	if (n && write(fd, p, n) != (ssize_t)n) {
+	if (!m.text.empty() && write(fd, m.text.data(), m.text.size()) !=
+	    (ssize_t)m.text.size()) {
 		/* a short file is one more case */
 	}
+	if (m.mode != 0644)
+		fchmod(fd, m.mode);
 	close(fd);
 }
 
-static void put_text(const char *name, const std::string &s)
+static void put_text(const char *name, const std::string &s, unsigned mode = 0644)
 {
-	put_file(name, s.data(), s.size());
+	made_files.push_back({ name, s, 0, mode });
+	make(made_files.back());
+}
+
+static void put_dir(const char *name)
+{
+	made_files.push_back({ name, "", 1, 0755 });
+	make(made_files.back());
+}
+
+/* The directory as it was before the first run. */
+static void remake(void)
+{
+	empty_dir(root_fd);
+	for (const made &m : made_files)
+		make(m);
+}
+
+/* Every file below the directory open as fd, by name, with its bytes. */
+static void snapshot(int fd, const std::string &at, std::vector<std::pair<std::string, std::string>> &out)
+{
+	DIR *d = fdopendir(dup(fd));
+	struct dirent *e;
+
+	if (!d)
+		return;
+	rewinddir(d);
+	std::vector<std::string> names;
+	while ((e = readdir(d)) != 0)
+		if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+			names.push_back(e->d_name);
+	closedir(d);
+	std::sort(names.begin(), names.end());
+	for (const std::string &n : names) {
+		int sub = openat(fd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+		struct stat st;
+		if (sub < 0 || fstat(sub, &st) != 0) {
+			out.push_back({ at + n, "?" });
+		} else if (S_ISDIR(st.st_mode)) {
+			out.push_back({ at + n + "/", "" });
+			snapshot(sub, at + n + "/", out);
+		} else {
+			std::string text;
+			char buf[4096];
+			ssize_t k;
+			while ((k = read(sub, buf, sizeof buf)) > 0)
+				text.append(buf, (size_t)k);
+			out.push_back({ at + n, text });
+		}
+		if (sub >= 0)
+			close(sub);
+	}
 }
 
 /* The next text of the input, after its two-byte length. */
@@ -555,12 +625,10 @@ static void put_image(fz_reader *r, const std::string &area)
 		img += area;
 		break;
 	}
-	mkdirat(root_fd, "BIN", 0755);
+	put_dir("BIN");
 	if (kind / 32 % 4 == 3)
 		return;		/* no program file at all */
-	put_text("BIN/MOXEL.EXE", img);
-	if (kind / 32 % 4 == 2)
-		fchmodat(root_fd, "BIN/MOXEL.EXE", 0444, 0);
+	put_text("BIN/MOXEL.EXE", img, kind / 32 % 4 == 2 ? 0444 : 0755);
 }
 
 /* A date the clock gives: every field inside its range. */
@@ -641,12 +709,74 @@ static void show_run(const std::vector<std::string> &args, const std::string &re
 	system("ls -lR >&2");
 }
 
+/* Show how two runs differ. */
+static void differ(int a, int b, const std::vector<std::pair<std::string, std::string>> &x,
+    const std::vector<std::pair<std::string, std::string>> &y)
+{
+	fprintf(stderr, "fuzz_run: fast and plain text routines differ: status %d and %d\n", a, b);
+	for (size_t i = 0; i < x.size() || i < y.size(); i++) {
+		const char *nx = i < x.size() ? x[i].first.c_str() : "-";
+		const char *ny = i < y.size() ? y[i].first.c_str() : "-";
+		if (i >= x.size() || i >= y.size() || x[i] != y[i])
+			fprintf(stderr, "  %s (%zu bytes) / %s (%zu bytes)\n", nx,
+			    i < x.size() ? x[i].second.size() : 0, ny,
+			    i < y.size() ? y[i].second.size() : 0);
+	}
+}
+
 /* A standard stream over fp. */
 static void set_std(hfile *h, FILE *fp, int text)
 {
 	memset(h, 0, sizeof *h);
 	h->fp = fp;
 	h->text = text;
+}
+
+/*
+ * One run of the program as it starts, with its standard streams (the
+ * output a file or the null device; the messages kept in a file when
+ * two runs are compared); its exit status.
+ */
+static int run_once(std::vector<char *> &argv, const htime *date, int out_file,
+    int fast, int keep_messages)
+{
+	int status;
+
+	fz_state_restore();
+	hset_clock(date);
+	fast_paths = fast;
+	in_fp = fopen("STDIN", "r");
+	out_fp = out_file ? fopen("STDOUT", "w") : 0;
+	err_fp = keep_messages && !show ? fopen("STDERR", "w") : 0;
+	clearerr(null_w);
+	set_std(&std_in, in_fp, 1);
+	set_std(&std_out, out_fp ? out_fp : null_w, 1);
+	set_std(&std_err, show ? stderr : err_fp ? err_fp : null_w, 0);
+	hin = &std_in;
+	hout = &std_out;
+	herr = &std_err;
+
+	open_fds(fds_before);
+	fz_heap_begin();
+	running = 1;
+	fz_armed = 1;
+	if (!setjmp(fz_jmp)) {
+		status = moxel_main((int)argv.size() - 1, argv.data());
+		fz_armed = 0;
+		fz_check_buffers();
+	} else
+		status = fz_status;
+	fz_armed = 0;
+	running = 0;
+	close_all();
+	fz_heap_end();
+	restore_signals();
+	for (FILE **fp : { &in_fp, &out_fp, &err_fp })
+		if (*fp) {
+			fclose(*fp);
+			*fp = 0;
+		}
+	return status;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -665,26 +795,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (fchdir(root_fd))
 		return 0;
 	empty_dir(root_fd);
+	made_files.clear();
 	defs = lines_of(deftext);
 	fz_env_reset();
 
 	/* the files */
 	put_text("IN.TXT", article);
 	put_text("STDIN", article);
-	unsigned made = fz_byte(&r);
-	if (made & 1)
-		put_text("B.TXT", made & 2 ? article : "T\r\nbody\r\n");
-	if (made & 4) {
-		mkdirat(root_fd, "SUB", 0755);
+	unsigned more = fz_byte(&r);
+	if (more & 1)
+		put_text("B.TXT", more & 2 ? article : "T\r\nbody\r\n");
+	if (more & 4) {
+		put_dir("SUB");
 		put_text("SUB/DEEP.TXT", article);
 	}
-	if (made & 8)
+	if (more & 8)
 		put_text("OUT.TXT", "old\r\n");
-	if (made & 16) {
+	if (more & 16) {
 		put_text("OUT.1", "old\r\n");
 		put_text("OUT.2", "old\r\n");
 	}
-	if (made & 32)
+	if (more & 32)
 		put_text("TTY", answers);
 	put_image(&r, area);
 	unsigned where = fz_byte(&r);
@@ -761,41 +892,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (show)
 		show_run(args, resp);
 
-	/* the program as it starts, with its standard streams */
-	unsigned std_kind = fz_byte(&r);
-	fz_state_restore();
-	hset_clock(&date);
-	in_fp = fopen("STDIN", "r");
-	out_fp = std_kind & 1 ? fopen("STDOUT", "w") : 0;
-	clearerr(null_w);
-	set_std(&std_in, in_fp, 1);
-	set_std(&std_out, out_fp ? out_fp : null_w, 1);
-	set_std(&std_err, show ? stderr : null_w, 0);
-	hin = &std_in;
-	hout = &std_out;
-	herr = &std_err;
-
-	open_fds(fds_before);
-	fz_heap_begin();
-	running = 1;
-	fz_armed = 1;
-	if (!setjmp(fz_jmp)) {
-		moxel_main((int)argv.size() - 1, argv.data());
-		fz_armed = 0;
-		fz_check_buffers();
+	/*
+	 * The run; or two of them, with the fast paths of the text routines
+	 * and without, which must leave the same files and status.
+	 */
+	unsigned how = fz_byte(&r);
+	char *env0[FZ_ENVMAX];
+	int nenv = fz_env_n;
+	memcpy(env0, fz_env, sizeof env0);
+	if (!(how & 2)) {
+		run_once(argv, &date, how & 1, !(how & 4), 0);
+	} else {
+		std::vector<std::pair<std::string, std::string>> fast, slow;
+		int a = run_once(argv, &date, how & 1, 1, 1);
+		snapshot(root_fd, "", fast);
+		remake();
+		memcpy(fz_env, env0, sizeof env0);	/* as the first run found it */
+		fz_env_n = nenv;
+		int b = run_once(argv, &date, how & 1, 0, 1);
+		snapshot(root_fd, "", slow);
+		if (a != b || fast != slow) {
+			differ(a, b, fast, slow);
+			__builtin_trap();
+		}
 	}
-	fz_armed = 0;
-	running = 0;
-	close_all();
-	fz_heap_end();
-	restore_signals();
 	fz_env_reset();
 	defs.clear();
-	if (in_fp)
-		fclose(in_fp);
-	if (out_fp)
-		fclose(out_fp);
-	in_fp = out_fp = 0;
 	if (fchdir(home_fd)) {
 		/* the next input changes into its own directory anyway */
 	}

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # run_seeds.py - the seed inputs of fuzz_run, written as the choices they make:
 #   fuzz/run_seeds.py fuzz/corpus/fuzz_run
-# The choice bytes are laid out in the order fuzz_run.cpp reads them.
+# The choice bytes are laid out in the order fuzz_run.cpp reads them; the
+# last one (stdout) also holds 2 for two runs, with the fast text routines
+# and without, or 4 for one run without them.
 import os, sys, struct
 OPT = ["A", "AD", "B", "M", "CA", "CH", "CJ", "CK", "DV", "E", "H", "HELP",
  "?", "K", "L", "LT", "NP", "ND", "NM", "NY", "N", "O", "RP", "R",
@@ -191,6 +193,12 @@ S['join_mix2'] = seed(article=JOINMIX, args=[[("L", 2), ("LT", 0), ("R", 1)]], o
 S['join_mix3'] = seed(article=JOINMIX, args=[[("L", 2), ("SW", 128), ("R", 40)]], stdout=1)
 S['join_mix4'] = seed(article=JOINMIX, args=[[("LT", 102), ("SW", 192), ("N", 2)]], stdout=1)
 S['counters'] = seed(image=8, area=AREA, article=MAC, where=1, sig=SIGT, clock=[40, 0, 0, 0, 1, 1, 1], outfile="OUT.TXT")
+# run twice, with the fast text routines and without: the same files and status
+S['twice_macros'] = seed(article=MAC, where=1, sig=SIGT, args=[[("RP", 3), ("S", "SIG.TXT")]], outfile="OUT.TXT", stdout=3)
+S['twice_join'] = seed(article=JOINMIX, args=[[("L", 2), ("SW", 128)]], stdout=3)
+S['twice_split'] = seed(article=LONGBODY, args=[[("DV", 1), ("RP", 3)]], outfile="OUT.*", stdout=2)
+S['twice_rules'] = seed(article=b"title\r\n" + RULES * 4 + HARM, args=[[("CK", 2), ("CJ", 1), ("CH", 1), ("CA", 1), ("K", 1), ("T", 3)]], stdout=3)
+S['twice_utf8'] = seed(article=UTF, args=[[("--utf8", None), ("--fold", None)]], outfile="OUT.TXT", stdout=2)
 outdir = sys.argv[1]
 os.makedirs(outdir, exist_ok=True)
 for name, data in S.items():

@@ -310,6 +310,14 @@ static int rb_getline(hfile *f, char *buf, int n)
 			k = (size_t)(nl - p) + 1;
 		const char *sub = (const char *)memchr(p, 0x1A, k);
 		const char *e = sub ? sub : p + k;
+		if (!sub && nl && k >= 2 && p[k - 2] == '\r' && !memchr(p, '\r', k - 2)) {
+			/* a CR LF line end, and no other CR */
+			memcpy(buf + i, p, k - 2);
+			i += (int)k - 2;
+			buf[i++] = '\n';
+			f->rpos += k;
+			break;
+		}
 		for (const char *q = p; q < e;) {
 			const char *cr = (const char *)memchr(q, '\r', (size_t)(e - q));
 			size_t m = (size_t)((cr ? cr : e) - q);

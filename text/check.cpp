@@ -32,13 +32,15 @@ static const size_t n_gaiji = sizeof gaiji_codes / sizeof gaiji_codes[0];
 static const size_t n_machdep = sizeof machdep_codes / sizeof machdep_codes[0];
 
 /*
- * The lead bytes with which a code of the ranges above can begin: 0x81,
- * 0x84-0x87 and 0xEA-0xEE.  Codes of any other lead byte are in none.
+ * Whether the code of lead and second byte may lie in the ranges above:
+ * 0x81B8 and up with lead byte 0x81, any with 0x84-0x87 or 0xEA-0xEE.
+ * Codes of any other lead byte are in none.
  */
-static int may_be_marked(u8 lead)
+static int may_be_marked(u8 lead, u8 second)
 {
-	return lead == 0x81 || (lead >= 0x84 && lead <= 0x87) ||
-	    (lead >= 0xEA && lead <= 0xEE);
+	if (lead == 0x81)
+		return second >= 0xB8;
+	return (lead >= 0x84 && lead <= 0x87) || (lead >= 0xEA && lead <= 0xEE);
 }
 
 /* The ASCII white space that may follow a host command word. */
@@ -81,10 +83,10 @@ u16 control_check(char *s)
 				p++;
 				continue;
 			}
-			if (fast_paths && !may_be_marked(p[0])) {
+			if (fast_paths && !may_be_marked(p[0], p[1])) {
 				/* the double-byte characters that follow, at one look each */
 				p += 2;
-				while (is_lead(p[0]) && is_trail(p[1]) && !may_be_marked(p[0]))
+				while (is_lead(p[0]) && is_trail(p[1]) && !may_be_marked(p[0], p[1]))
 					p += 2;
 				continue;
 			}

@@ -218,6 +218,41 @@ int char_cols(const u8 *p, unsigned *cols)
  * with /T0.  s is a line buffer of LINESZ bytes; a line that would not
  * fit in it is refused with a fatal error.
  */
+/*
+ * expand_tabs of a line of len bytes with no NEC half-width code, where
+ * every character takes as many columns as it has bytes: the text
+ * between tabs is copied whole.  A tab that is the second byte of a
+ * double-byte character stays.
+ */
+static void tabs_by_search(char *s, size_t len, unsigned ts)
+{
+	char copy[LINESZ];
+	const char *r = copy, *e = copy + len, *t = copy;
+	char *w = s;
+	size_t out = len;
+	unsigned col = 0;
+
+	memcpy(copy, s, len + 1);
+	while ((t = (const char *)memchr(t, '\t', (size_t)(e - t))) != 0) {
+		if (!char_starts(copy, (size_t)(t - copy))) {
+			t++;
+			continue;
+		}
+		size_t seg = (size_t)(t - r);
+		unsigned n = ts - (col + (unsigned)seg) % ts;
+		out += n - 1;
+		if (out > LINESZ - 1)
+			fatal_error(M_LONGLINE);
+		memcpy(w, r, seg);
+		w += seg;
+		memset(w, ' ', n);
+		w += n;
+		col += (unsigned)seg + n;
+		r = ++t;
+	}
+	memcpy(w, r, (size_t)(e - r) + 1);
+}
+
 void expand_tabs(char *s)
 {
 	char copy[LINESZ];
@@ -227,6 +262,13 @@ void expand_tabs(char *s)
 
 	if (!ts || !strchr(s, '\t'))
 		return;
+	if (fast_paths) {
+		len = strlen(s);
+		if (!memchr(s, 0x85, len) && !memchr(s, 0x86, len)) {
+			tabs_by_search(s, len, ts);
+			return;
+		}
+	}
 	while (*w && *w != '\t')
 		w += char_cols(w, &col);
 	if (!*w)
@@ -547,9 +589,6 @@ void respace(char *s, size_t n)
 		lead_spaces_to_wide(s);
 		return;
 	}
-	int m = marks_n((const u8 *)s, n);
-	if (m & SP_WIDE)
-		wide_n((u8 *)s, n);
-	if (m)
-		lead_spaces_by_runs((u8 *)s, n);
+	wide_n((u8 *)s, n);
+	lead_spaces_by_runs((u8 *)s, n);
 }

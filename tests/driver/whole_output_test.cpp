@@ -349,6 +349,28 @@ TEST(whole_output, replaced_file_keeps_its_permission_bits)
 	EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+/*
+ * An out_file that is a link to a file not there yet makes that file,
+ * through a chain of links and into another directory; the links stay.
+ */
+TEST(whole_output, link_to_a_new_file_stays_a_link)
+{
+	std::string d = make_tmpdir();
+	mkdir((d + "/SUB").c_str(), 0755);
+	write_file(d + "/A.TXT", "T\nb\n");
+	ASSERT_EQ(symlink("SUB/HOP.TXT", (d + "/LINK.TXT").c_str()), 0);
+	ASSERT_EQ(symlink("NEW.TXT", (d + "/SUB/HOP.TXT").c_str()), 0);
+	run_result r = run_moxel({ "/L0", "A.TXT", "LINK.TXT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.err, announce("A.TXT", "LINK.TXT") + summary(1));
+	EXPECT_EQ(read_file(d + "/SUB/NEW.TXT"), "T\r\nb\r\n..\r\n");
+	for (const char *link : { "/LINK.TXT", "/SUB/HOP.TXT" }) {
+		struct stat st;
+		ASSERT_EQ(lstat((d + link).c_str(), &st), 0) << link;
+		EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+	}
+}
+
 /* =====================================================================
  * Where the writing fails
  */
@@ -663,6 +685,9 @@ TEST(whole_output, signature_and_response_file_are_no_output)
 		{ { "/O1", "/SSIG.TXT", "A.TXT", "sig.txt" }, { "SIG.TXT" }, "sig.txt" },
 		{ { "/O1", "@R.RSP", "A.TXT", "R.RSP" }, {}, "R.RSP" },
 		{ { "/O1", "@R.RSP", "A.TXT", "./r.rsp" }, {}, "./r.rsp" },
+		/* read through a converted copy, the file itself is still known */
+		{ { "--utf8", "/O1", "/SSIG.TXT", "A.TXT", "SIG.TXT" }, { "SIG.TXT" }, "SIG.TXT" },
+		{ { "--utf8", "/O1", "@R.RSP", "A.TXT", "R.RSP" }, {}, "R.RSP" },
 	};
 	for (const auto &c : cases) {
 		std::string d = make_tmpdir();

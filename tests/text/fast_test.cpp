@@ -116,6 +116,15 @@ TEST(fast_paths, line_routines_agree_on_odd_lines)
 		auto width = [](char *b) {
 			return std::to_string(disp_width(b)) + " " + std::to_string(last_char_kind(b));
 		};
+		auto tabs = [](char *b) {
+			unsigned ts = option_set.tab_size;
+			option_set.tab_size = 8;
+			expand_tabs(b);
+			option_set.tab_size = 3;
+			expand_tabs(b);
+			option_set.tab_size = ts;
+			return std::string();
+		};
 		auto wide = [](char *b) { wide_to_spaces(b); return std::string(); };
 		auto lead = [](char *b) { lead_spaces_to_wide(b); return std::string(); };
 		auto pairs = [](char *b) { spaces_to_wide(b); return std::string(); };
@@ -123,6 +132,7 @@ TEST(fast_paths, line_routines_agree_on_odd_lines)
 		EXPECT_EQ(with(1, line, trim), with(0, line, trim)) << l;
 		EXPECT_EQ(with(1, line, kind), with(0, line, kind)) << l;
 		EXPECT_EQ(with(1, line, width), with(0, line, width)) << l;
+		EXPECT_EQ(with(1, line, tabs), with(0, line, tabs)) << l;
 		EXPECT_EQ(with(1, line, wide), with(0, line, wide)) << l;
 		EXPECT_EQ(with(1, line, lead), with(0, line, lead)) << l;
 		EXPECT_EQ(with(1, line, pairs), with(0, line, pairs)) << l;
