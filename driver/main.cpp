@@ -177,7 +177,7 @@ static int file_loop(void)
 		pattern_options(cur_node->name);
 		if (option_set.signature_file[0]) {
 			print_note(N_SIG1);
-			print_note(option_set.signature_file);
+			print_name(option_set.signature_file);
 			print_note(N_SIG2);
 			sig_stream = open_fallback(option_set.signature_file, "r");
 			/* read from its start on every page: a regular file only */

@@ -268,10 +268,10 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		page_offset++;
 	}
 	print_note(N_PROC1);
-	print_note(in_path);
+	print_name(in_path);
 	if (out_file) {
 		print_note(N_ARROW);
-		print_note(path);
+		print_name(path);
 	}
 	print_note(N_PROC2);
 	if (!out_file)
