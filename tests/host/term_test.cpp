@@ -293,6 +293,29 @@ TEST(terminal, file_names_that_are_utf8)
 	EXPECT_EQ(r.screen, u8"=== 処理中 " + empty + " ===\r\n" + empty +
 	    u8"(0) : fatal error : 入力ファイルが空です.\r\n");
 
+	/* the listing names the signature file the same way */
+	r = run_screen({ sig, "/WP" }, d, { utf8 });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.screen, u8"■■■ 現在のオプション指定一覧 ■■■\r\n"
+	    u8"ＴＡＢサイズ\t/T\t8\r\n"
+	    u8"処理モード\t/A,M,B\tアーティクル\r\n"
+	    u8"行連結モード\t/L\t通常の行連結\r\n"
+	    u8"最大行連結行数\t/LT\t３行まで\r\n"
+	    u8"行連結制限桁数\t/R\t15\r\n"
+	    u8"ﾌｧｲﾙの存在確認\t/O\tする\r\n"
+	    u8"ﾏｸﾛﾌｧｲﾙ処理\t/N\t通常ファイル\r\n"
+	    u8"ＮＥＣ罫線\t/CK\t変換しない\r\n"
+	    u8"ＪＩＳ罫線\t/CJ\t変換しない\r\n"
+	    u8"ＮＥＣ半角罫線\t/CH\t変換しない\r\n"
+	    u8"ＮＥＣ半角漢字\t/CA\t変換しない\r\n"
+	    u8"機種依存文字\t/K\t検査しない\r\n"
+	    u8"マクロ置換\t/RP\tしない\r\n"
+	    u8"ファイル分割\t/DV\tしない\r\n"
+	    u8"エラー表示先\t/E\t標準エラー出力\r\n"
+	    u8"｢..｣追加\t/AD\tする\r\n"
+	    u8"埋め込みｵﾌﾟｼｮﾝ\t/W\t使用しない\r\n"
+	    u8"署名ファイル\t/S+\t使用する(" + name + ".SIG)\r\n");
+
 	/* the same name to a pipe: its bytes, in the Shift-JIS messages */
 	run_result p = run_moxel({ name, "OUT.TXT" }, d, { utf8 });
 	EXPECT_EQ(p.err, "\033[37;7m=== 処理中 \033[0m\033[37;7m" + name +
