@@ -106,25 +106,26 @@ static void remove_stale(const char *dir)
 /*
  * A link whose file is not there yet names the file to make: path
  * becomes the name the chain of links ends at, so the link stays.
+ * -1 for a chain that never ends (a loop): no file to make.
  */
-static void follow_to_new(char *path)
+static int follow_to_new(char *path)
 {
 	char dir[PATHSZ], to[PATHSZ], next[PATHSZ];
 	struct stat st;
 
-	for (int hops = 0; hops < 40 && lstat(path, &st) == 0 &&
-	    S_ISLNK(st.st_mode); hops++) {
+	for (int hops = 0; lstat(path, &st) == 0 && S_ISLNK(st.st_mode); hops++) {
 		ssize_t n = readlink(path, to, sizeof to - 1);
-		if (n <= 0)
-			return;
+		if (hops == 40 || n <= 0)
+			return -1;
 		to[n] = 0;
 		dir_of(path, dir);
 		if (to[0] == '/')
 			strcpy(next, to);
 		else if (hn_join_path(next, dir, to))
-			return;
+			return -1;
 		strcpy(path, next);
 	}
+	return 0;
 }
 
 /*
@@ -197,8 +198,8 @@ hfile *hopen_out(const char *name)
 	/* a link is followed: the file it names is the one replaced */
 	if (old && realpath(path, real) && strlen(real) < PATHSZ)
 		strcpy(path, real);
-	else if (!old)
-		follow_to_new(path);
+	else if (!old && follow_to_new(path))
+		return 0;
 	for (int i = 0; i < SLOTS; i++)
 		if (!slots[i].used) {
 			s = &slots[i];

@@ -351,7 +351,8 @@ TEST(whole_output, replaced_file_keeps_its_permission_bits)
 
 /*
  * An out_file that is a link to a file not there yet makes that file,
- * through a chain of links and into another directory; the links stay.
+ * through a chain of links and into another directory; the links stay,
+ * and links in a loop are refused as open() refuses them.
  */
 TEST(whole_output, link_to_a_new_file_stays_a_link)
 {
@@ -369,6 +370,17 @@ TEST(whole_output, link_to_a_new_file_stays_a_link)
 		ASSERT_EQ(lstat((d + link).c_str(), &st), 0) << link;
 		EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
 	}
+
+	/* links in a loop name no file: refused, the links stay */
+	ASSERT_EQ(symlink("LOOP2", (d + "/LOOP1").c_str()), 0);
+	ASSERT_EQ(symlink("LOOP1", (d + "/LOOP2").c_str()), 0);
+	r = run_moxel({ "/L0", "A.TXT", "LOOP1" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("A.TXT", "LOOP1") +
+	    fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
+	char to[16] = { 0 };
+	EXPECT_EQ(readlink((d + "/LOOP1").c_str(), to, sizeof to - 1), 5);
+	EXPECT_STREQ(to, "LOOP2");
 }
 
 /* =====================================================================
