@@ -33,6 +33,23 @@ static int no_color(void)
 }
 
 /*
+ * One message line "name(line) : kind : text" on f, in the colour given
+ * (none when 0).  The file name goes out as a name: a terminal shows a
+ * UTF-8 name as it is.
+ */
+static void message_line(hfile *f, const char *color, const char *kind,
+    const char *text)
+{
+	if (color)
+		hputs(color, f);
+	hputname(shown_name(), f);
+	hprintf(f, "(%lu) : %s : %s", cur_line_no, kind, text);
+	if (color)
+		hputs("\033[0m", f);
+	hputc('\n', f);
+}
+
+/*
  * Print the message on standard error, yellow reversed, and end the
  * process with status 2; exit flushes and closes the open streams.  An
  * output not yet complete is dropped, and the older file of its name
@@ -41,9 +58,7 @@ static int no_color(void)
 void fatal_error(const char *text)
 {
 	hdrop_all();
-	hprintf(herr, no_color() ? "%s(%lu) : fatal error : %s\n" :
-	    "\033[33;7m%s(%lu) : fatal error : %s\033[0m\n",
-	    shown_name(), cur_line_no, text);
+	message_line(herr, no_color() ? 0 : "\033[33;7m", "fatal error", text);
 	hflush(herr);
 	exit(2);
 }
@@ -57,12 +72,7 @@ void report_always(const char *text)
 	hfile *f = msg_stream ? msg_stream : herr;
 	int color = !option_set.msg_to_stdout && !no_color();
 
-	if (color)
-		hputs("\033[36;7m", f);
-	hprintf(f, "%s(%lu) : error : %s", shown_name(), cur_line_no, text);
-	if (color)
-		hputs("\033[0m", f);
-	hputc('\n', f);
+	message_line(f, color ? "\033[36;7m" : 0, "error", text);
 	error_count++;
 }
 
@@ -89,6 +99,18 @@ void print_note(const char *text)
 	 */
 	if (strchr(text, '\n'))
 		hflush(herr);
+}
+
+/* A file name as a piece of a note. */
+void print_name(const char *name)
+{
+	int color = !no_color();
+
+	if (color)
+		hputs("\033[37;7m", herr);
+	hputname(name, herr);
+	if (color)
+		hputs("\033[0m", herr);
 }
 
 /* One error line for each warning bit of a display line, in bit order. */

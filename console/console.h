@@ -28,6 +28,7 @@ extern int emit_enabled;		/* 0 during counting passes */
 void report_error(const char *text);
 void report_always(const char *text);	/* as report_error, even when silent */
 void print_note(const char *text);
+void print_name(const char *name);	/* a file name in a note */
 void report_flags(u16 flags);
 void show_progress(u16 count);
 void print_summary(u16 lines);		/* the box, with error_count */

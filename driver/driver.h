@@ -20,6 +20,7 @@ extern char out_drive[DRVSZ], out_dir[DIRSZ], out_name[NAMESZ], out_ext[EXTSZ];
 extern char exe_drive[DRVSZ], exe_dir[DIRSZ];
 extern in_node *input_list;
 extern in_node *cur_node;		/* the input file being processed */
+extern hident sig_ident;		/* the signature file, as opened */
 
 int moxel_main(int argc, char **argv);
 in_node *find_input_files(const char *pattern);

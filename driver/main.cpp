@@ -18,6 +18,7 @@ char out_drive[DRVSZ], out_dir[DIRSZ], out_name[NAMESZ], out_ext[EXTSZ];
 char exe_drive[DRVSZ], exe_dir[DIRSZ];
 in_node *input_list;
 in_node *cur_node;
+hident sig_ident;
 static const char *dash_out;	/* an out_file "-": standard output */
 
 /* A node of the input list holding a copy of name. */
@@ -164,6 +165,10 @@ static int file_loop(void)
 	}
 	split_path(in_file, in_drive, in_dir, in_name, in_ext);
 	split_path(out_path, out_drive, out_dir, out_name, out_ext);
+	/* a piece longer than a host name can be is cut: that name is no output */
+	if (strlen(out_drive) + strlen(out_dir) + strlen(out_name) + strlen(out_ext) !=
+	    strlen(out_path + strspn(out_path, " ")))
+		fatal_error(M_OUTOPEN);
 	page_offset = 0;
 	save_options();
 
@@ -172,7 +177,7 @@ static int file_loop(void)
 		pattern_options(cur_node->name);
 		if (option_set.signature_file[0]) {
 			print_note(N_SIG1);
-			print_note(option_set.signature_file);
+			print_name(option_set.signature_file);
 			print_note(N_SIG2);
 			sig_stream = open_fallback(option_set.signature_file, "r");
 			/* read from its start on every page: a regular file only */
@@ -182,6 +187,9 @@ static int file_loop(void)
 			}
 			if (!sig_stream)
 				fatal_error(M_SIGOPEN);
+			/* the file itself: a converted copy may stand in for it below */
+			if (hident_of(sig_stream, &sig_ident))
+				sig_ident = hident();
 			sig_stream = utf8_open(sig_stream, option_set.signature_file, UT_SIG);
 		}
 		msg_stream = option_set.msg_to_stdout ? hout : herr;

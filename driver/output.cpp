@@ -236,14 +236,6 @@ static void name_parts(const char *in, char *base, char *ext)
 	copy_piece(ext, in + b, strlen(in + b), EXTSZ - 1);
 }
 
-/* Whether path names the file that the open stream f reads. */
-static int names_stream(const char *path, hfile *f)
-{
-	hident id;
-
-	return !hident_of(f, &id) && hident_is(path, &id);
-}
-
 /*
  * Compose the current output's name into path from the template pieces,
  * the input's name and the page number, announce it, and open it: the
@@ -276,16 +268,16 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		page_offset++;
 	}
 	print_note(N_PROC1);
-	print_note(in_path);
+	print_name(in_path);
 	if (out_file) {
 		print_note(N_ARROW);
-		print_note(path);
+		print_name(path);
 	}
 	print_note(N_PROC2);
 	if (!out_file)
 		return out_stream;
 	/* nothing the run reads is written over: input, signature, response files */
-	if (same_file(in_path, path) || (sig_stream && names_stream(path, sig_stream)) ||
+	if (same_file(in_path, path) || (sig_stream && hident_is(path, &sig_ident)) ||
 	    is_response_file(path))
 		fatal_error(M_SAMEFILE);
 	hfile *f;

@@ -48,6 +48,7 @@ struct pending {
 
 static pending slots[SLOTS];
 static unsigned seq;
+static char swept[PATHSZ];	/* the directory last cleared of stale temporaries */
 
 static const char TMP_PREFIX[] = ".moxel-", TMP_SUFFIX[] = ".tmp";
 
@@ -102,6 +103,45 @@ static void remove_stale(const char *dir)
 	closedir(d);
 }
 
+/*
+ * A link whose file is not there yet names the file to make: path
+ * becomes the name the chain of links ends at, so the link stays.
+ * -1 for a chain that never ends (a loop): no file to make.
+ */
+static int follow_to_new(char *path)
+{
+	char dir[PATHSZ], to[PATHSZ], next[PATHSZ];
+	struct stat st;
+
+	for (int hops = 0; lstat(path, &st) == 0 && S_ISLNK(st.st_mode); hops++) {
+		ssize_t n = readlink(path, to, sizeof to - 1);
+		if (hops == 40 || n <= 0)
+			return -1;
+		to[n] = 0;
+		dir_of(path, dir);
+		if (to[0] == '/')
+			strcpy(next, to);
+		else if (hn_join_path(next, dir, to))
+			return -1;
+		strcpy(path, next);
+	}
+	return 0;
+}
+
+/*
+ * Whether the file st in dir may be renamed over: in a directory with
+ * the sticky bit (/tmp) only its owner, the directory's or root may, so
+ * such a file is refused at once, not after the whole run was written.
+ */
+static int may_replace(const char *dir, const struct stat *st)
+{
+	struct stat ds;
+	uid_t me = geteuid();
+
+	return me == 0 || st->st_uid == me || stat(dir, &ds) != 0 ||
+	    !(ds.st_mode & S_ISVTX) || ds.st_uid == me;
+}
+
 /* The next temporary's path in dir into tmp; -1 when it does not fit. */
 static int next_temp(const char *dir, char *tmp)
 {
@@ -113,12 +153,12 @@ static int next_temp(const char *dir, char *tmp)
 }
 
 /* A new named temporary in dir, its name into tmp; the descriptor or -1. */
-static int named_temp(const char *dir, char *tmp)
+static int named_temp(const char *dir, char *tmp, mode_t mode)
 {
 	for (int tries = 0; tries < 100; tries++) {
 		if (next_temp(dir, tmp))
 			return -1;
-		int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+		int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 		if (fd >= 0 || errno != EEXIST)
 			return fd;
 	}
@@ -158,6 +198,8 @@ hfile *hopen_out(const char *name)
 	/* a link is followed: the file it names is the one replaced */
 	if (old && realpath(path, real) && strlen(real) < PATHSZ)
 		strcpy(path, real);
+	else if (!old && follow_to_new(path))
+		return 0;
 	for (int i = 0; i < SLOTS; i++)
 		if (!slots[i].used) {
 			s = &slots[i];
@@ -166,6 +208,8 @@ hfile *hopen_out(const char *name)
 	if (!s)
 		return 0;
 	dir_of(path, dir);
+	if (old && !may_replace(dir, &st))
+		return 0;
 	strcpy(s->dst, path);
 	s->old = old;
 	s->mode = st.st_mode & 0777;	/* no set-id bits on a new text */
@@ -174,14 +218,19 @@ hfile *hopen_out(const char *name)
 	s->dropped = 0;
 	s->tmp[0] = 0;
 	s->fd = -1;
+	/* a replacement is never open to more readers than the older file */
+	mode_t mode = old ? s->mode : 0666;
 #ifdef O_TMPFILE
 	if (!hatomic_named && tmpfile_usable())
-		s->fd = open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+		s->fd = open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 #endif
 	if (s->fd < 0) {
-		remove_stale(dir);
+		if (strcmp(swept, dir)) {
+			remove_stale(dir);
+			strcpy(swept, dir);
+		}
 		s->used = 1;	/* from here a signal removes the named one */
-		s->fd = named_temp(dir, s->tmp);
+		s->fd = named_temp(dir, s->tmp, mode);
 	}
 	if (s->fd < 0) {
 		s->used = 0;

@@ -64,6 +64,7 @@ char *hgets(char *buf, int n, hfile *f);	/* as fgets */
 int hgetline(hfile *f, char *buf, int n);	/* bytes stored, as hgets */
 int hputc(int c, hfile *f);
 int hputs(const char *s, hfile *f);
+int hputname(const char *s, hfile *f);	/* a file name, as hputs */
 int hprintf(hfile *f, const char *fmt, ...)
 	__attribute__((format(printf, 2, 3)));
 size_t hread(void *buf, size_t n, hfile *f);

@@ -36,6 +36,7 @@ int hn_write(hfile *f, const char *s, size_t n);	/* unconverted; 0 or -1 */
 int term_wants(int fd);			/* 1: convert what goes to fd */
 int term_write(hfile *f, const char *s, size_t n);	/* 0 or -1 */
 int term_end(hfile *f);			/* a waiting lead byte shown alone */
+int term_name_raw(const char *s);	/* 1: a UTF-8 name shown as it is */
 
 /* atomic.cpp: close an output of hopen_out, in place or dropped */
 int hn_close_out(hfile *f);

@@ -398,6 +398,19 @@ int hputs(const char *s, hfile *f)
 	return 0;
 }
 
+/*
+ * A file name.  The system's names are UTF-8 as often as not: on a
+ * terminal that speaks UTF-8 such a name is shown as it is, where read
+ * as Shift-JIS it would be unreadable.  Everywhere else, as hputs.
+ */
+int hputname(const char *s, hfile *f)
+{
+	hn_fp(f);
+	if (f->tty && !f->lead && term_name_raw(s))
+		return hn_write(f, s, strlen(s));
+	return hputs(s, f);
+}
+
 int hprintf(hfile *f, const char *fmt, ...)
 {
 	char small[1024], *buf = small;

@@ -19,6 +19,7 @@ static int term_state;		/* 0 not asked yet, 1 convert, -1 never */
 static iconv_t term_cd;		/* CP932 to the locale's character set */
 static char bad_char[8];	/* U+FFFD there, or "?" */
 static size_t bad_len;
+static int term_utf8;		/* the locale's set is UTF-8 */
 
 /* Character sets that are Shift-JIS already, without case, "-" or "_". */
 static const char *const sjis_names[] = {
@@ -91,6 +92,8 @@ static int term_setup(void)
 	term_cd = iconv_open(set, "CP932");
 	if (term_cd == (iconv_t)-1)
 		return 0;
+	static const char *const utf8_names[] = { "UTF8" };
+	term_utf8 = named(set, utf8_names, 1);
 
 	iconv_t u = iconv_open(set, "UTF-8");
 	char fffd[] = "\xEF\xBF\xBD", *in = fffd, *out = bad_char;
@@ -187,6 +190,43 @@ int term_write(hfile *f, const char *s, size_t n)
 		p++;
 	}
 	return len ? hn_write(f, buf, len) : 0;
+}
+
+/*
+ * Whether the file name s goes to a terminal as it is: the terminal
+ * speaks UTF-8 and the name, as the system keeps it, is UTF-8 beyond
+ * ASCII (a Shift-JIS name is almost never that), without control bytes.
+ */
+int term_name_raw(const char *s)
+{
+	const u8 *p = (const u8 *)s;
+	int wide = 0;
+
+	if (term_state <= 0 || !term_utf8)
+		return 0;
+	while (*p) {
+		int n = *p < 0x80 ? 0 : *p >= 0xC2 && *p <= 0xDF ? 1 :
+		    *p >= 0xE0 && *p <= 0xEF ? 2 : *p >= 0xF0 && *p <= 0xF4 ? 3 : -1;
+		if (n < 0)
+			return 0;
+		if (!n) {
+			if (*p++ < 0x20)
+				return 0;
+			continue;
+		}
+		unsigned c = *p++ & (0x3F >> n);
+		for (int i = 0; i < n; i++, p++) {
+			if ((*p & 0xC0) != 0x80)
+				return 0;
+			c = c << 6 | (*p & 0x3F);
+		}
+		/* overlong forms, surrogates and code points past U+10FFFF */
+		if ((n == 2 && c < 0x800) || (n == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
+		    (c >= 0xD800 && c <= 0xDFFF))
+			return 0;
+		wide = 1;
+	}
+	return wide;
 }
 
 /* A lead byte still waiting when the stream is closed is shown alone. */

@@ -3,6 +3,8 @@
  * the help, brief or full, the version, and the listing of every setting
  * as the option sources have left it, with the date counters.
  */
+#include <stdio.h>
+
 #include "console/console.h"
 #include "settings/settings.h"
 
@@ -199,9 +201,13 @@ void print_settings(void)
 	if (option_set.sw_bits)
 		hprintf(hout, "SW Option\t/SW\t%u\n", option_set.sw_bits);
 	hputs("署名ファイル\t/S+\t", hout);
-	if (option_set.signature_file[0])
-		hprintf(hout, "%s(%.127s)\n", "使用する", option_set.signature_file);
-	else
+	if (option_set.signature_file[0]) {
+		char name[sizeof option_set.signature_file];
+		snprintf(name, sizeof name, "%.127s", option_set.signature_file);
+		hputs("使用する(", hout);
+		hputname(name, hout);
+		hputs(")\n", hout);
+	} else
 		hputs("使用しない\n", hout);
 	for (const def_node *d = definitions; d; d = d->next)
 		hprintf(hout, "\t\t/D+\t%s\n", d->text);

@@ -278,7 +278,7 @@ hfile *utf8_open(hfile *f, const char *name, int kind)
 			hseek(f, 0);
 			if (hint) {
 				print_note(N_UTF8A);
-				print_note(name);
+				print_name(name);
 				print_note(N_UTF8B);
 			}
 		}

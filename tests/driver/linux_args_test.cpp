@@ -56,6 +56,28 @@ TEST(linux_args, whole_names_written_and_shown)
 }
 
 /*
+ * An out_file whose name or extension is longer than a host name can be
+ * is refused before anything is written, not cut into another name (nor
+ * inside a UTF-8 character).
+ */
+TEST(linux_args, overlong_name_pieces_are_refused)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\nb\n");
+	std::string a3;	/* あ in UTF-8 */
+	for (int i = 0; i < 86; i++)
+		a3 += "\xe3\x81\x82";
+	for (const std::string &out : { std::string(300, 'b'), "x" + a3,
+	    "x." + std::string(260, 'e') }) {
+		run_result r = run_moxel({ "/L0", "A.TXT", out }, d);
+		EXPECT_EQ(r.status, 2) << out.size();
+		EXPECT_EQ(r.err, fatal_line("A.TXT", 0, "出力ファイルをオープンできません."))
+		    << out.size();
+		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "T\nb\n" } })) << out.size();
+	}
+}
+
+/*
  * An argument beginning with "/" is a path when it names something that
  * is there, or when what stands before its last "/" is a directory; all
  * else is options.

@@ -349,6 +349,40 @@ TEST(whole_output, replaced_file_keeps_its_permission_bits)
 	EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+/*
+ * An out_file that is a link to a file not there yet makes that file,
+ * through a chain of links and into another directory; the links stay,
+ * and links in a loop are refused as open() refuses them.
+ */
+TEST(whole_output, link_to_a_new_file_stays_a_link)
+{
+	std::string d = make_tmpdir();
+	mkdir((d + "/SUB").c_str(), 0755);
+	write_file(d + "/A.TXT", "T\nb\n");
+	ASSERT_EQ(symlink("SUB/HOP.TXT", (d + "/LINK.TXT").c_str()), 0);
+	ASSERT_EQ(symlink("NEW.TXT", (d + "/SUB/HOP.TXT").c_str()), 0);
+	run_result r = run_moxel({ "/L0", "A.TXT", "LINK.TXT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.err, announce("A.TXT", "LINK.TXT") + summary(1));
+	EXPECT_EQ(read_file(d + "/SUB/NEW.TXT"), "T\r\nb\r\n..\r\n");
+	for (const char *link : { "/LINK.TXT", "/SUB/HOP.TXT" }) {
+		struct stat st;
+		ASSERT_EQ(lstat((d + link).c_str(), &st), 0) << link;
+		EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+	}
+
+	/* links in a loop name no file: refused, the links stay */
+	ASSERT_EQ(symlink("LOOP2", (d + "/LOOP1").c_str()), 0);
+	ASSERT_EQ(symlink("LOOP1", (d + "/LOOP2").c_str()), 0);
+	r = run_moxel({ "/L0", "A.TXT", "LOOP1" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("A.TXT", "LOOP1") +
+	    fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
+	char to[16] = { 0 };
+	EXPECT_EQ(readlink((d + "/LOOP1").c_str(), to, sizeof to - 1), 5);
+	EXPECT_STREQ(to, "LOOP2");
+}
+
 /* =====================================================================
  * Where the writing fails
  */
@@ -486,6 +520,18 @@ TEST(whole_output, directory_not_writable)
 	chmod(d.c_str(), 0755);
 	if (r.status == 124)
 		GTEST_SKIP() << "no user to run as";
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") +
+	    fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
+	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
+	    { "OUT.TXT", "old\r\n" } })));
+
+	/* another's file in a sticky directory, as in /tmp: refused at once too */
+	if (geteuid() != 0)
+		return;		/* the file is the user's own */
+	chmod(d.c_str(), 01777);
+	r = finish(start({ "/O1", "A.TXT", "OUT.TXT" }, d, o));
+	chmod(d.c_str(), 0755);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") +
 	    fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
@@ -663,6 +709,9 @@ TEST(whole_output, signature_and_response_file_are_no_output)
 		{ { "/O1", "/SSIG.TXT", "A.TXT", "sig.txt" }, { "SIG.TXT" }, "sig.txt" },
 		{ { "/O1", "@R.RSP", "A.TXT", "R.RSP" }, {}, "R.RSP" },
 		{ { "/O1", "@R.RSP", "A.TXT", "./r.rsp" }, {}, "./r.rsp" },
+		/* read through a converted copy, the file itself is still known */
+		{ { "--utf8", "/O1", "/SSIG.TXT", "A.TXT", "SIG.TXT" }, { "SIG.TXT" }, "SIG.TXT" },
+		{ { "--utf8", "/O1", "@R.RSP", "A.TXT", "R.RSP" }, {}, "R.RSP" },
 	};
 	for (const auto &c : cases) {
 		std::string d = make_tmpdir();

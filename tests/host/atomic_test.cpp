@@ -1,8 +1,9 @@
 /*
  * atomic_test.cpp - the named temporaries of outputs written whole, used
  * where a file without a name cannot be linked in: hidden beside the
- * output while it is written, never found by a wildcard, gone after the
- * output is put in place, dropped, or ended by SIGTERM; one that a killed
+ * output while it is written (no wider open than the older file), never
+ * found by a wildcard, gone after the output is put in place, dropped,
+ * or ended by SIGTERM; one that a killed
  * run left is removed by a later run once it is old and its process gone.
  */
 #include <gtest/gtest.h>
@@ -72,6 +73,27 @@ TEST_F(named_temps, hidden_while_written_then_in_place_or_dropped)
 	hdrop_all();
 	EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "new\r\n" } }));
 	hclose(f);
+	EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "new\r\n" } }));
+}
+
+/* A private older file's replacement is no wider open while it is written. */
+TEST_F(named_temps, no_wider_bits_while_written)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/OUT.TXT", "old\r\n");
+	chmod((d + "/OUT.TXT").c_str(), 0600);
+	hfile *f = hopen_out((d + "/OUT.TXT").c_str());
+	ASSERT_TRUE(f);
+	hputs("new\n", f);
+	hflush(f);
+	std::string tmp = temp_in(d);
+	ASSERT_NE(tmp, "");
+	struct stat st;
+	ASSERT_EQ(stat((d + "/" + tmp).c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0600u);
+	EXPECT_EQ(hclose(f), 0);
+	ASSERT_EQ(stat((d + "/OUT.TXT").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0600u);
 	EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "new\r\n" } }));
 }
 

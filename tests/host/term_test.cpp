@@ -260,3 +260,73 @@ TEST(terminal, overwrite_question)
 	    u8"書き換えてもよろしいですか？[y/n] :y\n" + summary_box(1, 0, "(^_^)\\"));
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\nb\r\n..\r\n");
 }
+
+/*
+ * A file name of this system is UTF-8 already: a UTF-8 terminal shows it
+ * as it is in the notes and the messages, not read as Shift-JIS, while a
+ * pipe still gets the name's bytes as they are.  A name that is no
+ * UTF-8 is Shift-JIS and converted like any other text.
+ */
+TEST(terminal, file_names_that_are_utf8)
+{
+	std::string d = make_tmpdir();
+	std::string name = "\xE3\x81\x8A\xE7\x9F\xA5\xE3\x82\x89\xE3\x81\x9B.txt";	/* お知らせ.txt */
+	write_file(d + "/" + name, art_in);
+	write_file(d + "/" + name + ".SIG", "sig\n");
+	std::string sig = "/S+" + name + ".SIG";
+
+	screen_result r = run_screen({ sig, name }, d, { utf8 }, "", true);
+	if (r.status == -1)
+		GTEST_SKIP() << "no pseudo-terminal here";
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.screen,
+	    u8"\033[37;7m*** 署名ファイル \033[0m\033[37;7m" + name + ".SIG\033[0m"
+	    u8"\033[37;7m を使用します ***\r\n\033[0m"
+	    u8"\033[37;7m=== 処理中 \033[0m\033[37;7m" + name + "\033[0m\033[37;7m ===\r\n\033[0m"
+	    "\033[36;7m" + name + u8"(2) : error : 外字があります.\033[0m\r\n" +
+	    summary_box(2, 1, "(^_-;"));
+
+	std::string empty = "\xE7\xA9\xBA.txt";	/* 空.txt */
+	write_file(d + "/" + empty, "");
+	r = run_screen({ empty }, d, { utf8, "NO_COLOR=1" });
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.screen, u8"=== 処理中 " + empty + " ===\r\n" + empty +
+	    u8"(0) : fatal error : 入力ファイルが空です.\r\n");
+
+	/* the listing names the signature file the same way */
+	r = run_screen({ sig, "/WP" }, d, { utf8 });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.screen, u8"■■■ 現在のオプション指定一覧 ■■■\r\n"
+	    u8"ＴＡＢサイズ\t/T\t8\r\n"
+	    u8"処理モード\t/A,M,B\tアーティクル\r\n"
+	    u8"行連結モード\t/L\t通常の行連結\r\n"
+	    u8"最大行連結行数\t/LT\t３行まで\r\n"
+	    u8"行連結制限桁数\t/R\t15\r\n"
+	    u8"ﾌｧｲﾙの存在確認\t/O\tする\r\n"
+	    u8"ﾏｸﾛﾌｧｲﾙ処理\t/N\t通常ファイル\r\n"
+	    u8"ＮＥＣ罫線\t/CK\t変換しない\r\n"
+	    u8"ＪＩＳ罫線\t/CJ\t変換しない\r\n"
+	    u8"ＮＥＣ半角罫線\t/CH\t変換しない\r\n"
+	    u8"ＮＥＣ半角漢字\t/CA\t変換しない\r\n"
+	    u8"機種依存文字\t/K\t検査しない\r\n"
+	    u8"マクロ置換\t/RP\tしない\r\n"
+	    u8"ファイル分割\t/DV\tしない\r\n"
+	    u8"エラー表示先\t/E\t標準エラー出力\r\n"
+	    u8"｢..｣追加\t/AD\tする\r\n"
+	    u8"埋め込みｵﾌﾟｼｮﾝ\t/W\t使用しない\r\n"
+	    u8"署名ファイル\t/S+\t使用する(" + name + ".SIG)\r\n");
+
+	/* the same name to a pipe: its bytes, in the Shift-JIS messages */
+	run_result p = run_moxel({ name, "OUT.TXT" }, d, { utf8 });
+	EXPECT_EQ(p.err, "\033[37;7m=== 処理中 \033[0m\033[37;7m" + name +
+	    "\033[0m\033[37;7m → \033[0m\033[37;7mOUT.TXT\033[0m\033[37;7m ===\r\n\033[0m"
+	    "\033[36;7m" + name + "(2) : error : 外字があります.\033[0m\r\n" +
+	    summary_box(2, 1, "(^_-;"));
+
+	/* a Shift-JIS name (not UTF-8) converts as before */
+	std::string sjis = "\x83\x65\x83\x58\x83\x67.TXT";	/* テスト.TXT */
+	write_file(d + "/" + sjis, art_in);
+	r = run_screen({ sjis }, d, { utf8, "NO_COLOR=1" }, "", true);
+	EXPECT_EQ(r.screen, u8"=== 処理中 テスト.TXT ===\r\n"
+	    u8"テスト.TXT(2) : error : 外字があります.\r\n" + summary_box(2, 1, "(^_-;"));
+}
