@@ -106,25 +106,40 @@ static void remove_stale(const char *dir)
 /*
  * A link whose file is not there yet names the file to make: path
  * becomes the name the chain of links ends at, so the link stays.
+ * -1 for a chain that never ends (a loop): no file to make.
  */
-static void follow_to_new(char *path)
+static int follow_to_new(char *path)
 {
 	char dir[PATHSZ], to[PATHSZ], next[PATHSZ];
 	struct stat st;
 
-	for (int hops = 0; hops < 40 && lstat(path, &st) == 0 &&
-	    S_ISLNK(st.st_mode); hops++) {
+	for (int hops = 0; lstat(path, &st) == 0 && S_ISLNK(st.st_mode); hops++) {
 		ssize_t n = readlink(path, to, sizeof to - 1);
-		if (n <= 0)
-			return;
+		if (hops == 40 || n <= 0)
+			return -1;
 		to[n] = 0;
 		dir_of(path, dir);
 		if (to[0] == '/')
 			strcpy(next, to);
 		else if (hn_join_path(next, dir, to))
-			return;
+			return -1;
 		strcpy(path, next);
 	}
+	return 0;
+}
+
+/*
+ * Whether the file st in dir may be renamed over: in a directory with
+ * the sticky bit (/tmp) only its owner, the directory's or root may, so
+ * such a file is refused at once, not after the whole run was written.
+ */
+static int may_replace(const char *dir, const struct stat *st)
+{
+	struct stat ds;
+	uid_t me = geteuid();
+
+	return me == 0 || st->st_uid == me || stat(dir, &ds) != 0 ||
+	    !(ds.st_mode & S_ISVTX) || ds.st_uid == me;
 }
 
 /* The next temporary's path in dir into tmp; -1 when it does not fit. */
@@ -183,8 +198,8 @@ hfile *hopen_out(const char *name)
 	/* a link is followed: the file it names is the one replaced */
 	if (old && realpath(path, real) && strlen(real) < PATHSZ)
 		strcpy(path, real);
-	else if (!old)
-		follow_to_new(path);
+	else if (!old && follow_to_new(path))
+		return 0;
 	for (int i = 0; i < SLOTS; i++)
 		if (!slots[i].used) {
 			s = &slots[i];
@@ -193,6 +208,8 @@ hfile *hopen_out(const char *name)
 	if (!s)
 		return 0;
 	dir_of(path, dir);
+	if (old && !may_replace(dir, &st))
+		return 0;
 	strcpy(s->dst, path);
 	s->old = old;
 	s->mode = st.st_mode & 0777;	/* no set-id bits on a new text */

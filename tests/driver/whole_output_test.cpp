@@ -351,7 +351,8 @@ TEST(whole_output, replaced_file_keeps_its_permission_bits)
 
 /*
  * An out_file that is a link to a file not there yet makes that file,
- * through a chain of links and into another directory; the links stay.
+ * through a chain of links and into another directory; the links stay,
+ * and links in a loop are refused as open() refuses them.
  */
 TEST(whole_output, link_to_a_new_file_stays_a_link)
 {
@@ -369,6 +370,17 @@ TEST(whole_output, link_to_a_new_file_stays_a_link)
 		ASSERT_EQ(lstat((d + link).c_str(), &st), 0) << link;
 		EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
 	}
+
+	/* links in a loop name no file: refused, the links stay */
+	ASSERT_EQ(symlink("LOOP2", (d + "/LOOP1").c_str()), 0);
+	ASSERT_EQ(symlink("LOOP1", (d + "/LOOP2").c_str()), 0);
+	r = run_moxel({ "/L0", "A.TXT", "LOOP1" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("A.TXT", "LOOP1") +
+	    fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
+	char to[16] = { 0 };
+	EXPECT_EQ(readlink((d + "/LOOP1").c_str(), to, sizeof to - 1), 5);
+	EXPECT_STREQ(to, "LOOP2");
 }
 
 /* =====================================================================
@@ -508,6 +520,18 @@ TEST(whole_output, directory_not_writable)
 	chmod(d.c_str(), 0755);
 	if (r.status == 124)
 		GTEST_SKIP() << "no user to run as";
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") +
+	    fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
+	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
+	    { "OUT.TXT", "old\r\n" } })));
+
+	/* another's file in a sticky directory, as in /tmp: refused at once too */
+	if (geteuid() != 0)
+		return;		/* the file is the user's own */
+	chmod(d.c_str(), 01777);
+	r = finish(start({ "/O1", "A.TXT", "OUT.TXT" }, d, o));
+	chmod(d.c_str(), 0755);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") +
 	    fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
