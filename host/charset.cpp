@@ -1,7 +1,8 @@
 /*
  * charset.cpp - the host's conversion tables: the Shift-JIS form of a
  * Unicode character, as the C library's iconv knows it (CP932, the
- * Windows flavour, which holds the NEC rows the PC-98 has).
+ * Windows flavour, which holds the NEC rows the PC-98 has), in the
+ * PC-98's own rows where the library would pick IBM's.
  */
 #include <iconv.h>
 #include <string.h>
@@ -10,6 +11,45 @@
 
 static iconv_t to_sjis = (iconv_t)-1;
 static int tried;
+
+/*
+ * Where the library gives a code of the IBM rows FA40-FC4B, which no
+ * PC-98 has, the same character stands in the NEC rows that it does
+ * have: row 13 (8740-879C) or the NEC-selected rows 89-92 (ED40-EEFC),
+ * which the machine-dependent check reports.  The NEC code of cp, or 0.
+ */
+static unsigned nec_code(unsigned long cp)
+{
+	static struct { u32 cp; u16 sjis; } rows[640];
+	static int n = -1;
+
+	if (n < 0) {
+		n = 0;
+		iconv_t from = iconv_open("UTF-32LE", "CP932");
+		if (from == (iconv_t)-1)
+			return 0;
+		for (unsigned c = 0x8740; c <= 0xEEFC && n < 640; c++) {
+			if (c == 0x879D)
+				c = 0xED40;
+			if ((c & 0xFF) < 0x40 || (c & 0xFF) == 0x7F || (c & 0xFF) > 0xFC)
+				continue;
+			char in[2] = { (char)(c >> 8), (char)(c & 0xFF) };
+			u8 u[8];
+			char *ip = in, *op = (char *)u;
+			size_t il = 2, ol = sizeof u;
+			iconv(from, 0, 0, 0, 0);
+			if (iconv(from, &ip, &il, &op, &ol) == (size_t)-1 || ol != 4)
+				continue;
+			rows[n].cp = (u32)u[0] | (u32)u[1] << 8 | (u32)u[2] << 16 | (u32)u[3] << 24;
+			rows[n++].sjis = (u16)c;
+		}
+		iconv_close(from);
+	}
+	for (int i = 0; i < n; i++)
+		if (rows[i].cp == cp)
+			return rows[i].sjis;
+	return 0;
+}
 
 int hsjis_of(unsigned long cp, u8 *out)
 {
@@ -32,6 +72,11 @@ int hsjis_of(unsigned long cp, u8 *out)
 	size_t n = sizeof buf - ol;
 	if (n < 1 || n > 2)
 		return 0;
+	unsigned nec = n == 2 && (u8)buf[0] >= 0xFA ? nec_code(cp) : 0;
+	if (nec) {
+		buf[0] = (char)(nec >> 8);
+		buf[1] = (char)(nec & 0xFF);
+	}
 	memcpy(out, buf, n);
 	return (int)n;
 }

@@ -43,6 +43,24 @@ TEST(utf8, alternates_and_the_byte_order_mark)
 }
 
 /*
+ * Characters that CP932 holds in IBM's rows FA40-FC4B as well come out
+ * in the NEC rows a PC-98 has (row 13, the NEC-selected rows from
+ * ED40), where /K1 reports them; ① and the JIS rows stay as they are.
+ */
+TEST(utf8, ibm_rows_become_the_pc98_rows)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/ART.TXT", u8"題\r\n\u2170\u9AD9\uFA11\u2160\uFFE4\uFF07\uFF02\u7E8A\r\n"
+	    u8"①\u2235\u00AC\r\n");
+	run_result r = run_moxel({ "--utf8", "/L0", "/K1", "ART.TXT" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "題\r\n\xEE\xEF\xEE\xE0\xED\x95\x87\x54\xEE\xFA\xEE\xFB\xEE\xFC\xED\x40\r\n"
+	    "\x87\x40\x81\xE6\x81\xCA\r\n..\r\n");
+	EXPECT_EQ(r.err, announce("ART.TXT") + warn("ART.TXT", 2, flag_texts[4]) +
+	    warn("ART.TXT", 3, flag_texts[4]) + summary(2, 2));
+}
+
+/*
  * A character without a Shift-JIS form becomes 〓 and its line is
  * warned about once, also after counting passes, under the input's or
  * the signature's name and line; the warnings count in the summary.
