@@ -271,12 +271,13 @@ void hn_created(const char *path)
  * The pieces of the DOS name p joined into the host path out, each piece
  * missing as written looked up without regard to case when look is set.
  */
-static void build_path(const char *p, char *out, int look)
+static int build_path(const char *p, char *out, int look)
 {
 	char buf[PATHSZ], piece[PATHSZ];
 	size_t n = 0;
 	struct stat st;
 	int written = 1;	/* every piece so far taken as written */
+	int missing = 0;	/* the last piece is known not to be there */
 
 	out[0] = 0;
 	if (hn_sep(*p)) {
@@ -289,7 +290,7 @@ static void build_path(const char *p, char *out, int look)
 		size_t k = hn_piece_len(p);
 		if (k >= sizeof piece || n + k + 2 >= PATHSZ) {
 			out[0] = 0;	/* too long for the host: names nothing */
-			return;
+			return 1;
 		}
 		memcpy(piece, p, k);
 		piece[k] = 0;
@@ -305,10 +306,12 @@ static void build_path(const char *p, char *out, int look)
 			if (((!*p && written) || lstat(buf, &st) != 0) &&
 			    strcmp(piece, ".") && strcmp(piece, "..")) {
 				out[n] = 0;
-				if (!hn_find_nocase(out, piece))
+				missing = hn_find_nocase(out, piece) != 0;
+				if (!missing)
 					written = 0;
 				k = strlen(piece);
-			}
+			} else
+				missing = 0;
 		}
 		memcpy(out + n, piece, k);
 		n += k;
@@ -320,6 +323,7 @@ static void build_path(const char *p, char *out, int look)
 				p++;
 		}
 	}
+	return look && missing;
 }
 
 /*
@@ -330,7 +334,7 @@ static void build_path(const char *p, char *out, int look)
  * written is taken as written, with one look at it.  A name too long for
  * the host gives an empty path, which names nothing.
  */
-void host_name(const char *name, char *out)
+int hn_host_name(const char *name, char *out)
 {
 	const char *p = name;
 	struct stat st;
@@ -342,16 +346,23 @@ void host_name(const char *name, char *out)
 	const char *last = hn_last_piece(p);
 	if (hn_device(last, "CON")) {
 		strcpy(out, "/dev/tty");
-		return;
+		return 0;
 	}
 	if (hn_device(last, "NUL")) {
 		strcpy(out, "/dev/null");
-		return;
+		return 0;
 	}
 	build_path(p, out, 0);
-	if (!out[0] || lstat(out, &st) == 0)
-		return;
-	build_path(p, out, 1);
+	if (!out[0])
+		return -1;
+	if (lstat(out, &st) == 0)
+		return 0;
+	return build_path(p, out, 1) ? -1 : 0;
+}
+
+void host_name(const char *name, char *out)
+{
+	hn_host_name(name, out);
 }
 
 int hpath_arg(const char *text)
