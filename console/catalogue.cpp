@@ -37,7 +37,6 @@ const char M_UNGETC2[] = "internal error in ibungetc2.";
 const char M_INBUFOVF[] = "internal error : inbuf overflow";
 const char M_NOSLASH[] = "マクロ用ファイルに「//」の行がありません.";
 const char M_WAPVAN[] = "ＷＡＰＶＡＮ用ファイルの書式が正しくありません.";
-const char M_FILLSPACE[] = "internal error in fill_space.";
 const char M_WRITEERR[] = "出力エラー.";
 const char M_MACROVF[] = "マクロ置換で行バッファがあふれました.";
 const char M_UNDEFMAC[] = "未定義のマクロ %c%c があります.";

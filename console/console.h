@@ -66,7 +66,6 @@ extern const char M_UNGETC2[];
 extern const char M_INBUFOVF[];
 extern const char M_NOSLASH[];
 extern const char M_WAPVAN[];
-extern const char M_FILLSPACE[];
 extern const char M_WRITEERR[];
 extern const char M_MACROVF[];
 extern const char M_UNDEFMAC[];		/* "%c%c" */

@@ -69,6 +69,13 @@ static void write_alone(int i)
  * Pad held line i in place up to the 80-column boundary, with blanks or
  * full-width spaces of the physical line's kind; next is the first byte
  * of the line that will follow it.  0 when the fill cannot be made.
+ *
+ * A line can already be past the boundary: a piece of a long line is
+ * cut at 80 columns before its spaces are normalised, and when it starts
+ * with an odd run of blanks (control bytes among them become blanks)
+ * before a double-byte character, the check makes the run full-width
+ * spaces and one blank, a change of kind that costs two more columns.
+ * Such a line cannot be padded; it ends its physical line as it is.
  */
 int fill_space(int i, int next_first)
 {
@@ -79,7 +86,7 @@ int fill_space(int i, int next_first)
 	size_t len;
 
 	if (n < 0)
-		fatal_error(M_FILLSPACE);
+		return 0;
 	if (!(option_set.sw_bits & SW_JOINKIND)) {
 		int g = char_kind(held_text[0][0]);
 		if (g != f)

@@ -18,6 +18,12 @@ static std::string J(int n) { return rep("あ", n); }
 static std::string B(int n) { return rep(" ", n); }
 static std::string W(int n) { return rep(FW, n); }
 
+/*
+ * The 80-column piece "   " + J(36) + "x" of a long line after its
+ * check: the blanks become a full-width space and a blank, 82 columns.
+ */
+static const std::string WIDE = FW + " " + J(36) + "x";
+
 /* Place held lines 0..n-1 directly in the queue. */
 static void hold(const std::vector<std::string> &v)
 {
@@ -92,6 +98,10 @@ TEST_F(join_bb, fill_space_table)
 		    A(20) + B(60) },
 		{ "own dd 80 after ascii", { A(20), J(40) }, 0x80, 'x', 1,
 		    J(40) },
+		/* past the boundary (82 columns): left as it is */
+		{ "wide alone", { WIDE }, 0, 0x82, 0, WIDE },
+		{ "wide after ascii", { A(20), WIDE }, 0, 0x82, 0, WIDE },
+		{ "own wide after ascii", { A(20), WIDE }, 0x80, 0x82, 0, WIDE },
 	};
 	for (auto &c : cases) {
 		option_set.sw_bits = c.sw;
@@ -299,4 +309,40 @@ TEST(join_bb_run, risky_joining_by_kind_two_lines)
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), crlf("Title\n" + A(24) + "\n" +
 	    A(25) + B(57) + "abc\n" + A(30) + B(50) + rep("x", 80) + "\n" +
 	    rep("x", 20) + "\n..\n"));
+}
+
+/*
+ * The piece of a long line that starts with three blanks (or a control
+ * byte and two blanks) before a double-byte character leaves the check
+ * 82 columns wide.  Under /L2 it cannot be padded: it is written as it
+ * is, and the next line starts a new physical line.
+ */
+TEST(join_bb_run, a_piece_widened_past_80_columns_ends_its_physical_line)
+{
+	const std::string cut = "   " + J(36) + "x";	/* 80 columns */
+	const std::string ctrl = std::string("\x1b  ") + J(36) + "x";
+	const std::string forced = std::string("A.TXT(2) : error : ") + FORCED +
+	    "\r\n";
+	const std::string control = "A.TXT(2) : error : "
+	    "制御コードがあります. スペースに変換しました.\r\n";
+	const struct {
+		const char *what;
+		std::string line, out, msgs;
+	} cases[] = {
+		{ "first of its physical line", cut + "rest of it",
+		    WIDE + "\nrest of it\n", forced },
+		{ "after an 80-column piece", A(80) + cut + "rest",
+		    A(80) + WIDE + "\nrest\n", forced },
+		{ "control byte among the blanks", ctrl + "rest of it",
+		    WIDE + "\nrest of it\n", forced + control },
+	};
+	for (auto &c : cases) {
+		std::string d = make_tmpdir();
+		write_file(d + "/A.TXT", crlf("Title\n" + c.line + "\n"));
+		run_result r = run_moxel({ "/E1", "/L2", "A.TXT", "OUT.TXT" }, d);
+		EXPECT_EQ(r.status, 1) << c.what;
+		EXPECT_EQ(r.out, c.msgs) << c.what;
+		EXPECT_EQ(read_file(d + "/OUT.TXT"), crlf("Title\n" + c.out +
+		    "..\n")) << c.what;
+	}
 }

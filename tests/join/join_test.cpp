@@ -348,14 +348,6 @@ TEST_F(join, fill_space_refuses_when_the_kind_costs_too_much)
 	EXPECT_EQ(held_text[1], rep("あ", 40));
 }
 
-TEST_F(join, fill_space_on_a_line_wider_than_80_is_fatal)
-{
-	snprintf(held_text[0], HELDSZ, "%s", rep("A", 81).c_str());
-	held_count = 1;
-	EXPECT_EXIT(fill_space(0, 'x'), testing::ExitedWithCode(2),
-	    "internal error in fill_space");
-}
-
 TEST_F(join, match_indent_cases)
 {
 	struct {
