@@ -1,8 +1,8 @@
 /*
- * charset.cpp - the host's conversion tables: the Shift-JIS form of a
- * Unicode character, as the C library's iconv knows it (CP932, the
- * Windows flavour, which holds the NEC rows the PC-98 has), in the
- * PC-98's own rows where the library would pick IBM's.
+ * charset.cpp - character sets: the characters of a UTF-8 text, and the
+ * Shift-JIS form of a Unicode character as the C library's iconv knows
+ * it (CP932, the Windows flavour, which holds the NEC rows the PC-98
+ * has), in the PC-98's own rows where the library would pick IBM's.
  */
 #include <iconv.h>
 #include <string.h>
@@ -79,4 +79,53 @@ int hsjis_of(unsigned long cp, u8 *out)
 	}
 	memcpy(out, buf, n);
 	return (int)n;
+}
+
+/*
+ * The character at p (end is the end of the text): its code point with
+ * its length in *len; -1 when the bytes are not UTF-8 (overlong forms
+ * and surrogates included), -2 when the text ends inside a character
+ * that was well begun.
+ */
+long hutf8_char(const u8 *p, const u8 *end, int *len)
+{
+	u8 c = p[0], lo = 0x80, hi = 0xBF;
+	long cp;
+	int n;
+
+	*len = 1;
+	if (c < 0x80)
+		return c;
+	if (c < 0xC2 || c > 0xF4)
+		return -1;
+	if (c < 0xE0) {
+		n = 2;
+		cp = c & 0x1F;
+	} else if (c < 0xF0) {
+		n = 3;
+		cp = c & 0x0F;
+		if (c == 0xE0)
+			lo = 0xA0;
+		else if (c == 0xED)
+			hi = 0x9F;
+	} else {
+		n = 4;
+		cp = c & 0x07;
+		if (c == 0xF0)
+			lo = 0x90;
+		else if (c == 0xF4)
+			hi = 0x8F;
+	}
+	for (int i = 1; i < n; i++) {
+		if (p + i >= end)
+			return -2;
+		u8 d = p[i];
+		if (d < lo || d > hi)
+			return -1;
+		lo = 0x80;
+		hi = 0xBF;
+		cp = cp << 6 | (d & 0x3F);
+	}
+	*len = n;
+	return cp;
 }

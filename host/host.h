@@ -119,6 +119,12 @@ extern int hatomic_named;		/* tests: named temporaries only */
  * cannot convert at all.
  */
 int hsjis_of(unsigned long cp, u8 *out);
+/*
+ * The UTF-8 character at p (end is the end of the text): its code point,
+ * its length in *len; -1 when the bytes are not UTF-8 (overlong forms and
+ * surrogates included), -2 when the text ends inside a well-begun one.
+ */
+long hutf8_char(const u8 *p, const u8 *end, int *len);
 
 /* ---------------------------------------------------------------------
  * Names.  "\" and "/" separate, a drive "X:" is dropped, "CON" is the

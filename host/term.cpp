@@ -199,32 +199,17 @@ int term_write(hfile *f, const char *s, size_t n)
  */
 int term_name_raw(const char *s)
 {
-	const u8 *p = (const u8 *)s;
-	int wide = 0;
+	const u8 *p = (const u8 *)s, *end = p + strlen(s);
+	int wide = 0, n;
 
 	if (term_state <= 0 || !term_utf8)
 		return 0;
-	while (*p) {
-		int n = *p < 0x80 ? 0 : *p >= 0xC2 && *p <= 0xDF ? 1 :
-		    *p >= 0xE0 && *p <= 0xEF ? 2 : *p >= 0xF0 && *p <= 0xF4 ? 3 : -1;
-		if (n < 0)
+	while (p < end) {
+		long c = hutf8_char(p, end, &n);
+		if (c < 0 || (n == 1 && c < 0x20))
 			return 0;
-		if (!n) {
-			if (*p++ < 0x20)
-				return 0;
-			continue;
-		}
-		unsigned c = *p++ & (0x3F >> n);
-		for (int i = 0; i < n; i++, p++) {
-			if ((*p & 0xC0) != 0x80)
-				return 0;
-			c = c << 6 | (*p & 0x3F);
-		}
-		/* overlong forms, surrogates and code points past U+10FFFF */
-		if ((n == 2 && c < 0x800) || (n == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
-		    (c >= 0xD800 && c <= 0xDFFF))
-			return 0;
-		wide = 1;
+		wide |= n > 1;
+		p += n;
 	}
 	return wide;
 }

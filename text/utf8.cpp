@@ -55,57 +55,8 @@ int utf8_marked;		/* marks held in either */
 u8 utf8_warned;
 
 /* =====================================================================
- * Decoding
+ * Conversion
  */
-
-/*
- * The character at p (end is the end of the text): its code point with
- * its length in *len; -1 when the bytes are not UTF-8 (overlong forms
- * and surrogates included), -2 when the text ends inside a character
- * that was well begun.
- */
-static long decode(const u8 *p, const u8 *end, int *len)
-{
-	u8 c = p[0], lo = 0x80, hi = 0xBF;
-	long cp;
-	int n;
-
-	*len = 1;
-	if (c < 0x80)
-		return c;
-	if (c < 0xC2 || c > 0xF4)
-		return -1;
-	if (c < 0xE0) {
-		n = 2;
-		cp = c & 0x1F;
-	} else if (c < 0xF0) {
-		n = 3;
-		cp = c & 0x0F;
-		if (c == 0xE0)
-			lo = 0xA0;
-		else if (c == 0xED)
-			hi = 0x9F;
-	} else {
-		n = 4;
-		cp = c & 0x07;
-		if (c == 0xF0)
-			lo = 0x90;
-		else if (c == 0xF4)
-			hi = 0x8F;
-	}
-	for (int i = 1; i < n; i++) {
-		if (p + i >= end)
-			return -2;
-		u8 d = p[i];
-		if (d < lo || d > hi)
-			return -1;
-		lo = 0x80;
-		hi = 0xBF;
-		cp = cp << 6 | (d & 0x3F);
-	}
-	*len = n;
-	return cp;
-}
 
 /* The Shift-JIS code of a character beyond ASCII; NONE when it has none. */
 static unsigned sjis_code(long cp)
@@ -126,10 +77,6 @@ static unsigned sjis_code(long cp)
 	sjis_cache[cp] = n == 2 ? (u16)(b[0] << 8 | b[1]) : n == 1 ? b[0] : (u16)NONE;
 	return sjis_cache[cp];
 }
-
-/* =====================================================================
- * Conversion
- */
 
 /* The bytes of f as text (CR dropped, up to a 0x1A), in *len bytes. */
 static u8 *slurp(hfile *f, size_t *len)
@@ -201,7 +148,7 @@ static hfile *convert(hfile *f, const char *name, marks *m)
 	if (!(dst = (u8 *)malloc(len + 1)))
 		fatal_error(M_NOMEM);
 	while (p < end) {
-		long cp = decode(p, end, &n);
+		long cp = hutf8_char(p, end, &n);
 		if (cp < 0) {
 			cur_file_name = name;
 			cur_line_no = line;
@@ -243,7 +190,7 @@ static int looks_utf8(hfile *f)
 	if (memchr(buf, 0x1A, len))
 		end = (const u8 *)memchr(buf, 0x1A, len);
 	while (p < end) {
-		long cp = decode(p, end, &n);
+		long cp = hutf8_char(p, end, &n);
 		if (cp == -2 && len == sizeof buf)
 			return 1;	/* begun well, cut where the look ends */
 		if (cp < 0)
