@@ -102,10 +102,13 @@ int hident_is(const char *name, const hident *id);	/* 1 when that file */
  * there yet) under a temporary beside it, and hclose puts it in place
  * under its name with the older file's permission bits, or drops it
  * when a write failed (-1); until then the older file stays whole.
- * Devices and FIFOs are opened straight.  hdrop_all drops every output
+ * Devices and FIFOs are opened straight, and a name that is a descriptor
+ * the run holds (/dev/stdout, /dev/fd/N, /proc/self/fd/N, any name of
+ * the file behind standard output or error) is written through it, as
+ * standard output is.  hdrop_all drops every output
  * not yet in place (fatal stops and signals); hcatch_signals has SIGINT,
- * SIGTERM and SIGHUP do that before they end the run, and makes a write
- * past the file-size limit fail instead of ending it.
+ * SIGTERM, SIGHUP and SIGPIPE do that before they end the run, and makes
+ * a write past the file-size limit fail instead of ending it.
  */
 hfile *hopen_out(const char *name);	/* as hopen(name, "w") */
 void hdrop_all(void);
