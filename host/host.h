@@ -45,6 +45,10 @@ struct hfile {
 	long rbase;		/* file offset of rb[0] */
 	int rend, rerr;		/* a read found the end; a read failed */
 	int pend;		/* an output of hopen_out not yet in place */
+	/* such an output is written in blocks: its bytes gather here */
+	char *wb;		/* the block, or 0 */
+	size_t wlen;		/* bytes held */
+	int wnone;		/* no block could be had: written straight */
 	/* what the file is, noted when it was opened (an open file stays it) */
 	int known;
 	unsigned long dev, ino;
@@ -64,6 +68,7 @@ char *hgets(char *buf, int n, hfile *f);	/* as fgets */
 int hgetline(hfile *f, char *buf, int n);	/* bytes stored, as hgets */
 int hputc(int c, hfile *f);
 int hputs(const char *s, hfile *f);
+int hputn(const char *s, size_t n, hfile *f);	/* n bytes of text, as hputs */
 int hputname(const char *s, hfile *f);	/* a file name, as hputs */
 int hprintf(hfile *f, const char *fmt, ...)
 	__attribute__((format(printf, 2, 3)));
