@@ -135,8 +135,11 @@ int process_file(void)
 		if (!article_end || (c = hgetc(in_stream)) < 0)
 			break;
 		hungetc(c, in_stream);
-		if (option_set.split_mode && out_file && hclose(out_stream))
-			fatal_error(M_OUTERR);
+		if (option_set.split_mode && out_file) {
+			out_end();
+			if (hclose(out_stream))
+				fatal_error(M_OUTERR);
+		}
 		page_offset += page_no;
 		page_no = 1;
 		total_lines = 0;
@@ -151,7 +154,7 @@ int process_file(void)
 /* Every input file in turn, with the settings restored for each. */
 static int file_loop(void)
 {
-	int status = 0;
+	int status = 0, checked = 0;
 
 	export_definitions();
 	if (!(input_list = find_input_files(in_file)))
@@ -193,6 +196,9 @@ static int file_loop(void)
 			sig_stream = utf8_open(sig_stream, option_set.signature_file, UT_SIG);
 		}
 		msg_stream = option_set.msg_to_stdout ? hout : herr;
+		out_drop = long_set.check;
+		out_utf8 = long_set.out_utf8;
+		checked |= long_set.check;
 		if (option_set.split_mode == 2 && strchr(out_name, '*'))
 			fatal_error(M_DV2STAR);
 		merge_path(in_path, in_drive, in_dir, cur_node->name, "");
@@ -213,6 +219,7 @@ static int file_loop(void)
 		out_stream = next_output();
 		cur_file_name = in_path;
 		status |= process_file();
+		out_end();
 		hclose(in_stream);
 		in_stream = hin;
 		in_size = -1;
@@ -226,8 +233,11 @@ static int file_loop(void)
 			sig_stream = 0;
 		}
 	}
-	if (option_set.embed_mode >= 2)
+	if (option_set.embed_mode >= 2) {
+		/* a check leaves the option area as it was: its counters too */
+		long_set.check |= (u8)checked;
 		write_counters();
+	}
 	return status;
 }
 

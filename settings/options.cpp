@@ -2,6 +2,7 @@
  * options.cpp - the option parser: one text of options applied to the
  * settings record and the run values.  Any bad option ends the run.
  */
+#include <stdlib.h>
 #include <string.h>
 
 #include "console/console.h"
@@ -86,34 +87,56 @@ static void join_count(u16 n)
 		fatal_error(M_BADNUM);
 }
 
+static void set_preview(const char *path);
+
 /*
  * A long option of this host at the cursor ("--utf8", "--fold",
- * "--help", "--version"), ending at a blank or the end of the text:
- * applied and stepped past, 1.  Any other text is left for the option
- * letters, 0.
+ * "--check", "--output-utf8", "--help", "--version"), ending at a blank
+ * or the end of the text, or "--preview=PATH", whose path is the rest
+ * of the text: applied and stepped past, 1.  Any other text is left for
+ * the option letters, 0.
  */
 int long_option(const char **cur)
 {
-	static const char *const names[] = { "utf8", "fold", "help", "version" };
+	static const char *const names[] = {
+		"utf8", "fold", "help", "version", "check", "output-utf8", "preview="
+	};
 	const char *p = *cur;
 
 	if (p[0] != '-' || p[1] != '-')
 		return 0;
 	p += 2;
-	for (int i = 0; i < 4; i++) {
+	for (int i = 0; i < (int)(sizeof names / sizeof names[0]); i++) {
 		size_t n = strlen(names[i]);
-		if (strncmp(p, names[i], n) || (p[n] && p[n] != ' ' && p[n] != '\t'))
+		if (strncmp(p, names[i], n) || (names[i][n - 1] != '=' &&
+		    p[n] && p[n] != ' ' && p[n] != '\t'))
 			continue;
 		switch (i) {
 		case 0: long_set.utf8 = 1; break;
 		case 1: long_set.fold = 1; break;
 		case 2: help_level = 2; break;
 		case 3: version_request = 1; break;
+		case 4: long_set.check = 1; break;
+		case 5: long_set.out_utf8 = 1; break;
+		case 6:
+			set_preview(p + n);
+			n = strlen(p);
+			break;
 		}
 		*cur = p + n;
 		return 1;
 	}
 	return 0;
+}
+
+/* --preview=PATH: the page is written there after the run. */
+static void set_preview(const char *path)
+{
+	if (!path[0])
+		fatal_error(M_BADOPT);
+	free(preview_path);
+	if (!(preview_path = strdup(path)))
+		fatal_error(M_NOMEM);
 }
 
 /*
