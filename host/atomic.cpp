@@ -284,7 +284,7 @@ int hcan_open_out(const char *name)
 		return 0;
 	if (old && !S_ISREG(st.st_mode))
 		return 1;
-	dir_of(path, dir);
+	hn_dir_of(path, dir);
 	return access(dir, W_OK | X_OK) == 0;
 }
 
