@@ -125,6 +125,13 @@ int hsjis_of(unsigned long cp, u8 *out);
  * surrogates included), -2 when the text ends inside a well-begun one.
  */
 long hutf8_char(const u8 *p, const u8 *end, int *len);
+/*
+ * Whether the text s is UTF-8 throughout (ASCII alone is), and whether
+ * it is and holds a character beyond ASCII: the test by which a name or
+ * a value is taken as UTF-8 rather than Shift-JIS.
+ */
+int hutf8_text(const char *s);
+int hutf8_wide(const char *s);
 
 /* ---------------------------------------------------------------------
  * Names.  "\" and "/" separate, a drive "X:" is dropped, "CON" is the
