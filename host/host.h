@@ -142,6 +142,11 @@ void host_name(const char *name, char *out);
  * "/" alone).
  */
 int hpath_arg(const char *text);
+/*
+ * Whether a text is a path under a directory of the root, whether the
+ * rest of it is there or not ("/tmp/none/x.txt"; not "/A/T4").
+ */
+int hpath_rooted(const char *text);
 
 /* Find first / next.  Attribute bits as DOS has them. */
 enum {
