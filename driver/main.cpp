@@ -154,6 +154,7 @@ int process_file(void)
  */
 static const char **in_files;
 static int in_count;
+static in_node **in_lists;	/* the input list of each, kept as the list is */
 
 /* The name taken as one more in_file of the run. */
 static void add_in_file(const char *name)
@@ -255,7 +256,7 @@ static int one_file(void)
 static int file_loop(void)
 {
 	int status = 0;
-	in_node **lists = (in_node **)malloc(in_count * sizeof *lists);
+	in_node **lists = in_lists = (in_node **)malloc(in_count * sizeof *lists);
 
 	if (!lists)
 		fatal_error(M_NOMEM);
@@ -289,7 +290,6 @@ static int file_loop(void)
 	}
 	if (option_set.embed_mode >= 2)
 		write_counters();
-	free(lists);
 	return status;
 }
 
