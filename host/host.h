@@ -45,6 +45,10 @@ struct hfile {
 	long rbase;		/* file offset of rb[0] */
 	int rend, rerr;		/* a read found the end; a read failed */
 	int pend;		/* an output of hopen_out not yet in place */
+	/* such an output is written in blocks: its bytes gather here */
+	char *wb;		/* the block, or 0 */
+	size_t wlen;		/* bytes held */
+	int wnone;		/* no block could be had: written straight */
 	/* what the file is, noted when it was opened (an open file stays it) */
 	int known;
 	unsigned long dev, ino;
@@ -64,6 +68,7 @@ char *hgets(char *buf, int n, hfile *f);	/* as fgets */
 int hgetline(hfile *f, char *buf, int n);	/* bytes stored, as hgets */
 int hputc(int c, hfile *f);
 int hputs(const char *s, hfile *f);
+int hputn(const char *s, size_t n, hfile *f);	/* n bytes of text, as hputs */
 int hputname(const char *s, hfile *f);	/* a file name, as hputs */
 int hprintf(hfile *f, const char *fmt, ...)
 	__attribute__((format(printf, 2, 3)));
@@ -102,10 +107,13 @@ int hident_is(const char *name, const hident *id);	/* 1 when that file */
  * there yet) under a temporary beside it, and hclose puts it in place
  * under its name with the older file's permission bits, or drops it
  * when a write failed (-1); until then the older file stays whole.
- * Devices and FIFOs are opened straight.  hdrop_all drops every output
+ * Devices and FIFOs are opened straight, and a name that is a descriptor
+ * the run holds (/dev/stdout, /dev/fd/N, /proc/self/fd/N, any name of
+ * the file behind standard output or error) is written through it, as
+ * standard output is.  hdrop_all drops every output
  * not yet in place (fatal stops and signals); hcatch_signals has SIGINT,
- * SIGTERM and SIGHUP do that before they end the run, and makes a write
- * past the file-size limit fail instead of ending it.
+ * SIGTERM, SIGHUP and SIGPIPE do that before they end the run, and makes
+ * a write past the file-size limit fail instead of ending it.
  */
 hfile *hopen_out(const char *name);	/* as hopen(name, "w") */
 void hdrop_all(void);
@@ -149,6 +157,11 @@ void host_name(const char *name, char *out);
  * "/" alone).
  */
 int hpath_arg(const char *text);
+/*
+ * Whether a text is a path under a directory of the root, whether the
+ * rest of it is there or not ("/tmp/none/x.txt"; not "/A/T4").
+ */
+int hpath_rooted(const char *text);
 
 /* Find first / next.  Attribute bits as DOS has them. */
 enum {

@@ -399,3 +399,19 @@ int hpath_arg(const char *text)
 	dir[n] = 0;
 	return stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+int hpath_rooted(const char *text)
+{
+	char dir[PATHSZ];
+	struct stat st;
+
+	if (text[0] != '/')
+		return 0;
+	const char *e = strchr(text + 1, '/');
+	size_t n = e ? (size_t)(e - text) : 0;
+	if (n < 2 || n >= sizeof dir || !e[1])
+		return 0;
+	memcpy(dir, text, n);
+	dir[n] = 0;
+	return stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+}

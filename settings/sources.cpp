@@ -69,6 +69,8 @@ void read_response_file(const char *name)
 {
 	hfile *f = open_fallback(name, "r");
 	long used = 0;
+	u32 line = 0;
+	int whole = 1;		/* the last piece read ended its line */
 
 	if (!f)
 		fatal_error(M_RESOPEN);
@@ -79,10 +81,15 @@ void read_response_file(const char *name)
 	for (;;) {
 		if (!hgets(inbuf, LINESZ, f) || heof(f) || herror(f))
 			break;
+		line += whole;
+		whole = strchr(inbuf, '\n') != 0;
 		used += (long)strlen(inbuf) + 1;
 		if (used > RESPONSE_MAX)
 			response_refused(f);
 		trim_right(inbuf);
+		opt_from.kind = OF_RESPONSE;
+		opt_from.name = name;
+		opt_from.num = line;
 		if (parse_options(inbuf) || (in_file && out_file))
 			continue;
 		char *copy = strdup(inbuf);
@@ -287,6 +294,9 @@ void pattern_options(char *name)
 		char *copy = strdup(opts);
 		if (!copy)
 			fatal_error(M_NOMEM);
+		opt_from.kind = OF_PATTERN;
+		opt_from.name = name;
+		opt_from.num = (u32)d;
 		parse_options(copy);
 		free(copy);
 	}

@@ -25,14 +25,17 @@ enum {
  * ASCII, one character after another.
  */
 static const char no_start[] =
-    "、。，．・：；？！゛゜ヽヾゝゞ々ー"		/* punctuation, marks, iteration */
-    "）］｝」』】〕〉》’”"				/* closing brackets and quotes */
+    "、。，．・：；？！゛゜ヽヾゝゞ々ー〜‐"	/* punctuation, marks, iteration, dashes */
+    "）］｝」』】〕〉》’”〟"			/* closing brackets and quotes */
     "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"	/* small kana */
-    "｡｣､･ｰｧｨｩｪｫｬｭｮｯ"				/* the half-width forms */
+    "｡｣､･ｰｧｨｩｪｫｬｭｮｯﾞﾟ"				/* the half-width forms */
     ")]},.:;?!";
 static const char no_end[] =
-    "（［｛「『【〔〈《‘“"				/* opening brackets and quotes */
+    "（［｛「『【〔〈《‘“〝"			/* opening brackets and quotes */
     "｢([{";
+
+/* The dashes and leaders that are set in pairs, never split between lines. */
+static const char doubled[] = "―…‥";
 
 /*
  * A line cut into pieces: the line's text with its tabs expanded and
@@ -225,12 +228,32 @@ static void fitting(const u8 *x, size_t s, size_t m, prefix *p)
 }
 
 /*
+ * Whether ending the piece before character i of p (no blank there)
+ * parts a doubled dash or leader: the character before and the one at
+ * the break are the same one of doubled, and an odd number of them
+ * stand on this side in a row.
+ */
+static int pair_split(const u8 *x, const prefix *p, int i)
+{
+	const u8 *c = x + p->at[i];
+	size_t n = clen(c);
+	int run = 0;
+
+	if (!in_set(doubled, c))
+		return 0;
+	while (run < i && clen(x + p->at[i - run - 1]) == n &&
+	    !memcmp(x + p->at[i - run - 1], c, n))
+		run++;
+	return run % 2;
+}
+
+/*
  * Whether the piece may end before character i of p: the blanks there
  * go with the piece; the piece holds more than blanks and is not a
- * ".." line; then, by tier, its last character may end a line and the
- * next piece's first may start one (1 and 2), and no ASCII word that
- * would fit a line of its own is cut between two of its characters (1
- * only).
+ * ".." line; then, by tier, its last character may end a line, the
+ * next piece's first may start one and no doubled dash is parted (1 and
+ * 2), and no ASCII word that would fit a line of its own is cut between
+ * two of its characters (1 only).
  */
 static int may_break(const u8 *x, size_t m, const prefix *p, int i, int tier)
 {
@@ -247,6 +270,8 @@ static int may_break(const u8 *x, size_t m, const prefix *p, int i, int tier)
 	if (n >= m || tier > 2)
 		return 1;
 	if (in_set(no_start, x + n) || in_set(no_end, x + p->at[j]))
+		return 0;
+	if (n == b && pair_split(x, p, i))
 		return 0;
 	if (tier > 1 || n > b || !ascii_at(x + p->at[i - 1]) || !ascii_at(x + b))
 		return 1;

@@ -2,10 +2,12 @@
  * fold_prose_test.cpp - --fold on real novels whose paragraphs are one
  * line each: the run ends with the design's own warnings only (no
  * forced break), every character of the input is in the output in its
- * order, every display line is at most 80 columns and none starts with
- * a character that may not start a line; the same text in UTF-8 read
+ * order, every display line is at most 80 columns, none starts with a
+ * character that may not start a line nor ends with one that may not end
+ * one, and no doubled dash or leader is parted; the same text in UTF-8 read
  * with --utf8 gives the same bytes.  The novel of the fixtures always;
- * every text of the folder named by MOXEL_REALDATA at configure time.
+ * every text of the realdata folder (MOXEL_REALDATA at configure time,
+ * by default shared/realdata beside the source tree when it is there).
  */
 #include <gtest/gtest.h>
 
@@ -48,21 +50,61 @@ std::vector<std::string> lines_of(const std::string &s)
 	return v;
 }
 
+/* Whether the character at i of s is one of the characters of set. */
+bool char_in(const std::string &s, size_t i, const std::string &set)
+{
+	size_t n = is_lead((unsigned char)s[i]) && i + 1 < s.size() ? 2 : 1;
+	for (size_t k = 0; k < set.size(); k += is_lead((unsigned char)set[k]) ? 2 : 1)
+		if (!set.compare(k, is_lead((unsigned char)set[k]) ? 2 : 1, s, i, n))
+			return true;
+	return false;
+}
+
 /* Whether the line starts with a character that may not start a line. */
 bool bad_start(const std::string &line)
 {
 	static const std::string no_start =
-	    "、。，．・：；？！゛゜ヽヾゝゞ々ー）］｝」』】〕〉》’”"
-	    "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ";
-	static const std::string half = "｡｣､･ｰｧｨｩｪｫｬｭｮｯ)]},.:;?!";
-	if (line.empty())
+	    "、。，．・：；？！゛゜ヽヾゝゞ々ー〜‐）］｝」』】〕〉》’”〟"
+	    "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
+	    "｡｣､･ｰｧｨｩｪｫｬｭｮｯﾞﾟ)]},.:;?!";
+	return !line.empty() && char_in(line, 0, no_start);
+}
+
+/* The offset of the last character of a non-empty line. */
+size_t last_char(const std::string &line)
+{
+	size_t i = 0, last = 0;
+	while (i < line.size()) {
+		last = i;
+		i += is_lead((unsigned char)line[i]) && i + 1 < line.size() ? 2 : 1;
+	}
+	return last;
+}
+
+/* Whether the line ends with a character that may not end a line. */
+bool bad_end(const std::string &line)
+{
+	return !line.empty() && char_in(line, last_char(line), "（［｛「『【〔〈《‘“〝｢([{");
+}
+
+/*
+ * Whether a doubled dash or leader is parted between the line and the
+ * next: the same one ends the first, an odd number of them in a row,
+ * and starts the second.
+ */
+bool split_pair(const std::string &line, const std::string &next)
+{
+	if (line.size() < 2 || next.size() < 2)
 		return false;
-	if (!is_lead((unsigned char)line[0]))
-		return half.find(line[0]) != std::string::npos;
-	for (size_t i = 0; i + 1 < no_start.size(); i += 2)
-		if (!line.compare(0, 2, no_start, i, 2))
-			return true;
-	return false;
+	std::string c = next.substr(0, 2);
+	if (c != "―" && c != "…" && c != "‥")
+		return false;
+	size_t run = 0, at = line.size();
+	while (at >= 2 && line.compare(at - 2, 2, c) == 0 && last_char(line.substr(0, at)) == at - 2) {
+		run++;
+		at -= 2;
+	}
+	return run % 2 == 1;
 }
 
 std::string to_utf8(const std::string &sjis)
@@ -100,9 +142,14 @@ void check_prose(const std::string &path)
 	}
 	std::vector<std::string> shown = lines_of(apart.out);
 	shown.pop_back();	/* the ".." line */
-	for (const std::string &l : shown) {
+	for (size_t i = 0; i < shown.size(); i++) {
+		const std::string &l = shown[i];
 		EXPECT_LE(disp_width(l.c_str()), 80) << l;
 		EXPECT_FALSE(bad_start(l)) << l;
+		if (i + 1 < shown.size()) {
+			EXPECT_FALSE(bad_end(l)) << l;
+			EXPECT_FALSE(split_pair(l, shown[i + 1])) << l << "|" << shown[i + 1];
+		}
 	}
 	EXPECT_EQ(utf8.status, joined.status);
 	EXPECT_EQ(utf8.out, joined.out);
@@ -117,7 +164,7 @@ TEST(fold_prose, every_text_of_the_realdata_folder)
 {
 	std::string dir = MOXEL_REALDATA;
 	if (dir.empty())
-		GTEST_SKIP() << "configure with -DMOXEL_REALDATA=folder to run it";
+		GTEST_SKIP() << "no realdata folder beside the source: configure with -DMOXEL_REALDATA=folder";
 	DIR *dp = opendir(dir.c_str());
 	ASSERT_TRUE(dp) << dir;
 	while (dirent *e = readdir(dp)) {

@@ -71,6 +71,41 @@ TEST(fold, breaks_by_the_japanese_rules)
 	});
 }
 
+/*
+ * The marks that belong to the character before them, the dashes and
+ * the quotes of vertical-style text, and the doubled dashes and leaders
+ * that are set as one.
+ */
+TEST(fold, marks_dashes_and_pairs)
+{
+	check_folds({
+		{ "half-width voiced mark", rep("ｱ", 80) + "ﾞｲｳ",
+		    rep("ｱ", 79) + "\nｱﾞｲｳ\n" },
+		{ "half-width semi-voiced mark", rep("ﾊ", 80) + "ﾟｲ",
+		    rep("ﾊ", 79) + "\nﾊﾟｲ\n" },
+		{ "wave dash never starts a line", rep(K, 40) + "〜" + K,
+		    rep(K, 39) + "\n" + K + "〜" + K + "\n" },
+		{ "hyphen never starts a line", rep(K, 40) + "‐" + K,
+		    rep(K, 39) + "\n" + K + "‐" + K + "\n" },
+		{ "closing double prime never starts a line", rep(K, 40) + "〟",
+		    rep(K, 39) + "\n" + K + "〟\n" },
+		{ "opening double prime never ends a line", rep(K, 39) + "〝" + K + K,
+		    rep(K, 39) + "\n〝" + K + K + "\n" },
+		{ "doubled dash kept together", rep(K, 39) + "――" + K,
+		    rep(K, 39) + "\n――" + K + "\n" },
+		{ "doubled leader kept together", rep(K, 39) + "……。",
+		    rep(K, 39) + "\n……。\n" },
+		{ "two-dot leader kept together", rep(K, 39) + "‥‥" + K,
+		    rep(K, 39) + "\n‥‥" + K + "\n" },
+		{ "two pairs part between them", rep(K, 38) + "――――" + K,
+		    rep(K, 38) + "――\n――" + K + "\n" },
+		{ "a single dash is no pair", rep(K, 39) + "―" + K + K,
+		    rep(K, 39) + "―\n" + K + K + "\n" },
+		{ "different leaders are no pair", rep(K, 39) + "…‥" + K,
+		    rep(K, 39) + "…\n‥" + K + "\n" },
+	});
+}
+
 TEST(fold, ascii_words_and_blanks)
 {
 	check_folds({
