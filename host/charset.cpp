@@ -158,3 +158,37 @@ long hutf8_char(const u8 *p, const u8 *end, int *len)
 	*len = n;
 	return cp;
 }
+
+/* Whether s is UTF-8 throughout; *wide tells whether a character is beyond ASCII. */
+static int utf8_kind(const char *s, int *wide)
+{
+	const u8 *p = (const u8 *)s, *end = p + strlen(s);
+	int n;
+
+	*wide = 0;
+	while (p < end) {
+		if (*p < 0x80) {
+			p++;
+			continue;
+		}
+		if (hutf8_char(p, end, &n) < 0)
+			return 0;
+		*wide = 1;
+		p += n;
+	}
+	return 1;
+}
+
+int hutf8_text(const char *s)
+{
+	int wide;
+
+	return utf8_kind(s, &wide);
+}
+
+int hutf8_wide(const char *s)
+{
+	int wide;
+
+	return utf8_kind(s, &wide) && wide;
+}

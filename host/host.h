@@ -142,6 +142,13 @@ long hunicode_of(const u8 *c, int n);
  * surrogates included), -2 when the text ends inside a well-begun one.
  */
 long hutf8_char(const u8 *p, const u8 *end, int *len);
+/*
+ * Whether the text s is UTF-8 throughout (ASCII alone is), and whether
+ * it is and holds a character beyond ASCII: the test by which a name or
+ * a value is taken as UTF-8 rather than Shift-JIS.
+ */
+int hutf8_text(const char *s);
+int hutf8_wide(const char *s);
 
 /* ---------------------------------------------------------------------
  * Names.  "\" and "/" separate, a drive "X:" is dropped, "CON" is the
@@ -159,6 +166,11 @@ void host_name(const char *name, char *out);
  * "/" alone).
  */
 int hpath_arg(const char *text);
+/*
+ * Whether a text is a path under a directory of the root, whether the
+ * rest of it is there or not ("/tmp/none/x.txt"; not "/A/T4").
+ */
+int hpath_rooted(const char *text);
 
 /* Find first / next.  Attribute bits as DOS has them. */
 enum {

@@ -21,8 +21,10 @@ extern hfile *in_stream, *out_stream, *sig_stream;
 extern int cur_section;
 
 /* page and line counters of the article being written (16 bits, they wrap) */
-extern u16 page_no, page_lines, total_lines, total_pages, lines_left;
-extern u16 page_fill, pass_lines;
+extern u16 page_no, page_lines, total_lines, total_pages;
+extern u16 page_fill;
+/* the body lines of a pass and those not yet paged: counted in 32 bits */
+extern u32 pass_lines, lines_left;
 extern u16 page_offset;		/* pages of earlier articles and files */
 
 /*
@@ -30,7 +32,7 @@ extern u16 page_offset;		/* pages of earlier articles and files */
  * of the article, the rewind to the article's start, the opening of a
  * file beside the program, and the split of a path into its pieces.
  */
-u16 emit_article(void);
+u32 emit_article(void);
 void rewind_input(hfile *f);
 hfile *open_fallback(const char *name, const char *mode);
 void split_path(const char *path, char *drv, char *dir, char *name, char *ext);

@@ -258,7 +258,7 @@ static void tabs_by_search(char *s, size_t len, unsigned ts)
 		unsigned n = ts - (col + (unsigned)seg) % ts;
 		out += n - 1;
 		if (out > LINESZ - 1)
-			fatal_error(M_LONGLINE);
+			line_too_long();
 		memcpy(w, r, seg);
 		w += seg;
 		memset(w, ' ', n);
@@ -296,7 +296,7 @@ void expand_tabs(char *s)
 			unsigned n = ts - col % ts;
 			len += n - 1;
 			if (len > LINESZ - 1)
-				fatal_error(M_LONGLINE);
+				line_too_long();
 			memset(w, ' ', n);
 			w += n;
 			col += n;

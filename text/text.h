@@ -54,6 +54,7 @@ void ibungetc2(int c);
 void ib_reset(void);
 void ibpush(const char *text);
 int ibgets(hfile *f, char *buf, int n);
+[[noreturn]] void line_too_long(void);	/* the fatal long line */
 
 /* ---- conversions (convert.cpp) ---- */
 void convert_codes(char *s);

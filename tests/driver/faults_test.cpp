@@ -29,7 +29,10 @@ static std::string error_line(const std::string &name, unsigned long line,
 	    ") : error : " + msg + "\033[0m\r\n";
 }
 
-/* A control code on line 70,002 is reported there, not on line 4,466. */
+/*
+ * A control code on line 70,002 is reported there, not on line 4,466;
+ * the summary counts the 70,001 body lines.
+ */
 TEST(faults, line_numbers_in_messages_go_past_65535)
 {
 	std::string d = make_tmpdir();
@@ -44,7 +47,7 @@ TEST(faults, line_numbers_in_messages_go_past_65535)
 	    error_line("A.TXT", 70002,
 	    "制御コードがあります. スペースに変換しました.") +
 	    error_line("A.TXT", 70002, "本文の行数が 200行を越えています.") +
-	    summary(70001 % 65536, 2));
+	    dv1_hint() + summary(70001, 2));
 }
 
 /* The escape after a lead byte is no second byte: replaced and reported. */
