@@ -200,6 +200,7 @@ void page_check(void)
 		page_lines = body_limit;
 	if (page_lines) {
 		if (emit_enabled) {
+			out_end();
 			if (herror(out_stream) || (out_file && hclose(out_stream)))
 				fatal_error(M_OUTERR);
 			out_stream = open_output(out_path, out_drive, out_dir,

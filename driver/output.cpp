@@ -247,7 +247,8 @@ static void name_parts(const char *in, char *base, char *ext)
  * Compose the current output's name into path from the template pieces,
  * the input's name and the page number, announce it, and open it: the
  * new stream, the null device when an existing output may not be
- * overwritten, or out_stream as it is without an out_file.
+ * overwritten, or out_stream as it is without an out_file; under
+ * --check a stream that drops everything, once the file could open.
  */
 hfile *open_output(char *path, const char *drv, const char *dir,
     const char *name, const char *ext, const char *in_name)
@@ -287,6 +288,13 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	if (same_file(in_path, path) || (sig_stream && hident_is(path, &sig_ident)) ||
 	    is_response_file(path))
 		fatal_error(M_SAMEFILE);
+	/* a check writes nothing and asks nothing: would the file open? */
+	if (long_set.check) {
+		hfile *f = hcan_open_out(path) ? hsink() : 0;
+		if (!f)
+			fatal_error(M_OUTOPEN);
+		return f;
+	}
 	hfile *f;
 	if (file_exists(path) && !confirm_overwrite()) {
 		if (split)

@@ -74,6 +74,7 @@ int hprintf(hfile *f, const char *fmt, ...)
 	__attribute__((format(printf, 2, 3)));
 size_t hread(void *buf, size_t n, hfile *f);
 size_t hwrite(const void *buf, size_t n, hfile *f);
+size_t hwrite_raw(const void *buf, size_t n, hfile *f);	/* no conversion at all */
 int heof(hfile *f);
 int herror(hfile *f);
 void hclearerr(hfile *f);
@@ -94,6 +95,11 @@ long hsize(hfile *f);			/* its size now, or -1 */
  * terminal's input ends at the first end of file typed.
  */
 hfile *htemp(void);
+/*
+ * A stream that drops what is written to it and is no device: what a
+ * run that writes nothing holds for an output file it would open.
+ */
+hfile *hsink(void);
 hfile *hspool(hfile *f);		/* a text stream at 0, or none */
 
 /* Which file an open stream is, to know a name for it later. */
@@ -117,6 +123,7 @@ int hident_is(const char *name, const hident *id);	/* 1 when that file */
  * a write past the file-size limit fail instead of ending it.
  */
 hfile *hopen_out(const char *name);	/* as hopen(name, "w") */
+int hcan_open_out(const char *name);	/* it would open; nothing written */
 void hdrop_all(void);
 void hcatch_signals(void);
 int htemp_name(const char *name);	/* a temporary's name: never an input */
@@ -128,12 +135,21 @@ extern int hatomic_named;		/* tests: named temporaries only */
  * cannot convert at all.
  */
 int hsjis_of(unsigned long cp, u8 *out);
+/* The other way: one character of n bytes; -1 none, -2 no conversion. */
+long hunicode_of(const u8 *c, int n);
 /*
  * The UTF-8 character at p (end is the end of the text): its code point,
  * its length in *len; -1 when the bytes are not UTF-8 (overlong forms and
  * surrogates included), -2 when the text ends inside a well-begun one.
  */
 long hutf8_char(const u8 *p, const u8 *end, int *len);
+/*
+ * Whether the text s is UTF-8 throughout (ASCII alone is), and whether
+ * it is and holds a character beyond ASCII: the test by which a name or
+ * a value is taken as UTF-8 rather than Shift-JIS.
+ */
+int hutf8_text(const char *s);
+int hutf8_wide(const char *s);
 
 /* ---------------------------------------------------------------------
  * Names.  "\" and "/" separate, a drive "X:" is dropped, "CON" is the

@@ -517,6 +517,12 @@ size_t hwrite(const void *buf, size_t n, hfile *f)
 	return fwrite(buf, 1, n, hn_fp(f));
 }
 
+/* Bytes as they are: no line-end translation, no terminal conversion. */
+size_t hwrite_raw(const void *buf, size_t n, hfile *f)
+{
+	return hn_write(f, (const char *)buf, n) ? 0 : n;
+}
+
 int heof(hfile *f)
 {
 	if (f->rb)
@@ -651,6 +657,18 @@ hfile *htemp(void)
 		return 0;
 	}
 	f->own = 1;
+	return f;
+}
+
+hfile *hsink(void)
+{
+	hfile *f = hopen_path("/dev/null", "w");
+
+	if (f) {
+		f->known = 1;		/* a regular file as far as the run asks */
+		f->mode = S_IFREG;
+		f->tty = 0;
+	}
 	return f;
 }
 

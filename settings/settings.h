@@ -80,9 +80,12 @@ extern u16 pending_nd, pending_nm, pending_ny;
 struct long_rec {
 	u8 utf8;		/* --utf8: inputs are read as UTF-8 */
 	u8 fold;		/* --fold: long input lines are folded */
+	u8 check;		/* --check: the run writes nothing */
+	u8 out_utf8;		/* --output-utf8: the output in UTF-8 */
 };
 extern long_rec long_set, saved_long;
 extern int version_request;	/* --version */
+extern char *preview_path;	/* --preview=PATH, or 0 */
 
 /*
  * The long options: the name after "--" ("fold"; "signature=" takes

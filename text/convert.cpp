@@ -161,6 +161,22 @@ static int convert_one(unsigned code, u8 *out)
 }
 
 /*
+ * What a NEC ruled line or half-width code shows, as a code of the
+ * common rows: the JIS ruled line of its shape, or the one byte of a
+ * half-width character or ruled line; 0 for any other code.
+ */
+unsigned nec_shown(unsigned code)
+{
+	if (code >= HALF_RULE_LO && code <= HALF_RULE_HI)
+		return half_rule[code - HALF_RULE_LO];
+	if (code >= HALF_CHAR_LO && code <= HALF_CHAR_HI)
+		return half_char[code - HALF_CHAR_LO];
+	if (code >= NEC_RULE_LO && code <= NEC_RULE_HI)
+		return 0x8400 | nec_to_jis[code - NEC_RULE_LO];
+	return 0;
+}
+
+/*
  * Convert NEC and JIS ruled lines and NEC half-width codes as /CK, /CJ,
  * /CH and /CA ask, in place; the line never grows.
  */

@@ -58,6 +58,7 @@ int ibgets(hfile *f, char *buf, int n);
 
 /* ---- conversions (convert.cpp) ---- */
 void convert_codes(char *s);
+unsigned nec_shown(unsigned code);	/* a NEC code as the common rows show it */
 void expand_tabs(char *s);
 void trim_right(char *s);
 size_t trim_end(char *s, size_t n);	/* trim_right of n bytes; new length */

@@ -81,6 +81,9 @@ static const std::string long_help = full_help + crlf(std::string(
 	"\t--utf8            入力・署名・レスポンスファイルをUTF-8として読む\n"
 	"\t--fold            長い行を80桁以内に折り返して読む(行の長さの制限なし)\n"
 	"\t--signature=PATH  署名ファイルのパス. \"/\"を含むパスも指定できる\n"
+	"\t--check           何も書き込まずに処理し, 結果と終了コードだけを得る\n"
+	"\t--output-utf8     出力ファイル(標準出力)をUTF-8で書く\n"
+	"\t--preview=PATH    出力をPC-98の80桁画面のとおりHTMLで見せるページを作る\n"
 	"\t--help            このHelpを標準出力に表示する\n"
 	"\t--version         バージョンを表示する\n"));
 
