@@ -427,5 +427,5 @@ int moxel_main(int argc, char **argv)
 		print_help(1);
 		return end_run(0);
 	}
-	return end_run(file_loop() | utf8_warned);
+	return end_run(file_loop() | utf8_warned | out_kept);
 }

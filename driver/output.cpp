@@ -182,10 +182,13 @@ int same_file(const char *a, const char *b)
 	return hsame_file(a, b);
 }
 
+int out_kept;
+
 /*
  * May an existing output be overwritten?  Under /O0 the console is
  * asked until an answer begins with y or n; no console, or its end,
- * means no.
+ * means no.  The question is put on the console itself when there is
+ * one, whatever the message stream is.
  */
 int confirm_overwrite(void)
 {
@@ -195,14 +198,16 @@ int confirm_overwrite(void)
 	if (option_set.overwrite)
 		return 1;
 	hflush(herr);		/* the notes before it, when messages go elsewhere */
-	hputs(Q_EXISTS, msg_stream);
-	hflush(msg_stream);
 	hfile *con = hopen("CON", "r");
+	hfile *tty = con ? hopen("CON", "w") : 0;
+	hfile *q = tty ? tty : msg_stream;
+	hputs(Q_EXISTS, q);
+	hflush(q);
 	if (!con)
 		return 0;
 	for (;;) {
-		hputs(Q_OVERWRITE, msg_stream);
-		hflush(msg_stream);
+		hputs(Q_OVERWRITE, q);
+		hflush(q);
 		if (!hgets(buf, sizeof buf, con))
 			break;
 		/* a longer answer is one answer: the rest of its line goes */
@@ -219,6 +224,8 @@ int confirm_overwrite(void)
 			break;
 	}
 	hclose(con);
+	if (tty)
+		hclose(tty);
 	return yes;
 }
 
@@ -292,6 +299,11 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	if (file_exists(path) && !confirm_overwrite()) {
 		if (split)
 			fatal_error(M_ABORT);
+		/* a file not written: said, and the run's status tells it */
+		print_note(N_KEPT1);
+		print_name(path);
+		print_note(N_KEPT2);
+		out_kept = 1;
 		f = hopen("NUL", "w");
 	} else
 		f = hopen_out(path);	/* in place only once it is whole */

@@ -91,7 +91,8 @@ long hsize(hfile *f);			/* its size now, or -1 */
 /*
  * An anonymous file, removed when it is closed: bytes go in with hwrite
  * untranslated and are read back as text after hseek to 0.  hspool
- * fills one with standard input, so that it can be read again.
+ * fills one with standard input, so that it can be read again; a
+ * terminal's input ends at the first end of file typed.
  */
 hfile *htemp(void);
 /*

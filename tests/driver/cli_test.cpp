@@ -72,9 +72,12 @@ TEST(cli, o_forms_keep_their_meaning)
 		EXPECT_EQ(r.err, announce("in.txt", "out.txt") + summary(1)) << c.args[0];
 		EXPECT_EQ(read_file(d + "/out.txt"), art) << c.args[0];
 	}
-	/* -o0 asks, and with no terminal keeps the file */
+	/* -o0 asks, and with no terminal keeps the file, saying so */
 	write_file(d + "/out.txt", "old\n");
-	run_detached({ "-o0", "in.txt", "out.txt" }, d);
+	run_result r = run_detached({ "-o0", "in.txt", "out.txt" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("in.txt", "out.txt") + q_exists + kept("out.txt") +
+	    summary(1));
 	EXPECT_EQ(read_file(d + "/out.txt"), "old\n");
 }
 

@@ -95,18 +95,18 @@ TEST(help, brief_and_full)
 		const std::string *want;
 		bool out;		/* on standard output */
 	} cases[] = {
-		{ {}, {}, &brief_help },			/* no argument at all */
-		{ { "/A", "/T4" }, {}, &brief_help },		/* options, no in_file */
-		{ { "/H" }, {}, &brief_help },
-		{ { "-?" }, {}, &brief_help },
-		{ { "/HELP" }, {}, &full_help },
-		{ { "/help", "ART.TXT" }, {}, &full_help },	/* help wins over the file */
-		{ { "/HELP", "/H" }, {}, &brief_help },		/* the last one given */
-		{ {}, { "MOXEL=/HELP" }, &full_help },
-		{ { "/E1", "/H" }, {}, &brief_help },		/* /E acts per file only */
+		{ {}, {}, &brief_help, false },			/* no argument at all */
+		{ { "/A", "/T4" }, {}, &brief_help, false },		/* options, no in_file */
+		{ { "/H" }, {}, &brief_help, false },
+		{ { "-?" }, {}, &brief_help, false },
+		{ { "/HELP" }, {}, &full_help, false },
+		{ { "/help", "ART.TXT" }, {}, &full_help, false },	/* help wins over the file */
+		{ { "/HELP", "/H" }, {}, &brief_help, false },		/* the last one given */
+		{ {}, { "MOXEL=/HELP" }, &full_help, false },
+		{ { "/E1", "/H" }, {}, &brief_help, false },		/* /E acts per file only */
 		{ { "--help" }, {}, &long_help, true },
 		{ { "/H", "--help", "ART.TXT" }, {}, &long_help, true },
-		{ { "--help", "/H" }, {}, &brief_help },
+		{ { "--help", "/H" }, {}, &brief_help, false },
 		{ { "--help", "/E1" }, {}, &long_help, true },
 		{ {}, { "MOXEL=/T4 --help" }, &long_help, true },
 	};
