@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "driver/driver.h"
 #include "join/join.h"
+#include "preview/preview.h"
 #include "settings/optarea.h"
 #include "settings/settings.h"
 #include "text/text.h"
@@ -268,6 +269,7 @@ static int file_loop(void)
 
 	if (!lists)
 		fatal_error(M_NOMEM);
+	pv_on = preview_path != 0;
 	export_definitions();
 	for (int k = 0; k < in_count; k++)
 		if (!(lists[k] = find_input_files(in_files[k]))) {
@@ -301,6 +303,8 @@ static int file_loop(void)
 		long_set.check |= (u8)checked_any;
 		write_counters();
 	}
+	if (pv_on)
+		pv_write(preview_path);
 	return status;
 }
 
