@@ -78,8 +78,9 @@ extern u16 pending_nd, pending_nm, pending_ny;
  * area.
  */
 struct long_rec {
-	u8 utf8;		/* --utf8: inputs are read as UTF-8 */
+	u8 utf8;		/* --utf8: inputs are read as UTF-8, strictly */
 	u8 fold;		/* --fold: long input lines are folded */
+	u8 sjis;		/* --sjis: every file is read as Shift-JIS */
 };
 extern long_rec long_set, saved_long;
 extern int version_request;	/* --version */
