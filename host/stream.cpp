@@ -517,6 +517,12 @@ size_t hwrite(const void *buf, size_t n, hfile *f)
 	return fwrite(buf, 1, n, hn_fp(f));
 }
 
+/* Bytes as they are: no line-end translation, no terminal conversion. */
+size_t hwrite_raw(const void *buf, size_t n, hfile *f)
+{
+	return hn_write(f, (const char *)buf, n) ? 0 : n;
+}
+
 int heof(hfile *f)
 {
 	if (f->rb)
@@ -654,6 +660,18 @@ hfile *htemp(void)
 	return f;
 }
 
+hfile *hsink(void)
+{
+	hfile *f = hopen_path("/dev/null", "w");
+
+	if (f) {
+		f->known = 1;		/* a regular file as far as the run asks */
+		f->mode = S_IFREG;
+		f->tty = 0;
+	}
+	return f;
+}
+
 hfile *hspool(hfile *f)
 {
 	char buf[65536];
@@ -663,10 +681,23 @@ hfile *hspool(hfile *f)
 	if (!h)
 		return 0;
 	FILE *in = hn_fp(f), *tmp = h->fp;
-	while ((n = fread(buf, 1, sizeof buf, in)) > 0)
-		if (fwrite(buf, 1, n, tmp) != n)
-			break;
-	if (ferror(in) || fflush(tmp) != 0 || ferror(tmp) || fseek(tmp, 0, SEEK_SET)) {
+	int bad = 0;
+	if (isatty(fileno(in))) {
+		/* a terminal's input ends at the first end of file typed */
+		ssize_t k;
+		while ((k = read(fileno(in), buf, sizeof buf)) != 0) {
+			if (k < 0 && errno == EINTR)
+				continue;
+			if (k < 0 || fwrite(buf, 1, (size_t)k, tmp) != (size_t)k) {
+				bad = k < 0;
+				break;
+			}
+		}
+	} else
+		while ((n = fread(buf, 1, sizeof buf, in)) > 0)
+			if (fwrite(buf, 1, n, tmp) != n)
+				break;
+	if (bad || ferror(in) || fflush(tmp) != 0 || ferror(tmp) || fseek(tmp, 0, SEEK_SET)) {
 		hclose(h);
 		return 0;
 	}

@@ -28,6 +28,17 @@ static line_rec ib_got;
 static int ib_gotok;
 
 /*
+ * A line longer than the line buffer ends the run; unless lines are
+ * folded already, the message says that --fold reads it.
+ */
+void line_too_long(void)
+{
+	if (long_set.fold)
+		fatal_error(M_LONGLINE);
+	fatal_hint(M_LONGLINE, H_FOLD);
+}
+
+/*
  * Read the next physical line of f into inbuf and normalise it.  0 when
  * the buffer holds a line, -1 when the article's input has ended (the
  * stream's end, or a ".." line).  Read errors and overlong lines are
@@ -62,7 +73,7 @@ static int ib_refill(hfile *f)
 			utf8_line(f);
 	}
 	if (n == LINESZ - 1 && inbuf[n - 1] != '\n')
-		fatal_error(M_LONGLINE);
+		line_too_long();
 
 	/*
 	 * text up to a NUL byte; the rest of the line is dropped.  What the
@@ -84,7 +95,7 @@ static int ib_refill(hfile *f)
 	}
 	len = trim_end(inbuf, bits & LR_TAB ? strlen(inbuf) : r.len);
 	if (len >= LINESZ - 1)
-		fatal_error(M_LONGLINE);	/* no room left for the newline */
+		line_too_long();	/* no room left for the newline */
 	/* a newline after a lone lead byte stays: the line holds two */
 	int one = !len || inbuf[len - 1] != '\n';
 	inbuf[len++] = '\n';

@@ -84,10 +84,12 @@ void ib_reset(void);
 void ibpush(const char *text);
 int ibgets(hfile *f, char *buf, int n);
 int ibgets_rec(hfile *f, char *buf, int n, line_rec *r);	/* and its record */
+[[noreturn]] void line_too_long(void);	/* the fatal long line */
 
 /* ---- conversions (convert.cpp) ---- */
 void convert_codes(char *s);
 int convert_some(char *s);		/* convert_codes; 1 when it changed s */
+unsigned nec_shown(unsigned code);	/* a NEC code as the common rows show it */
 void expand_tabs(char *s);
 void trim_right(char *s);
 size_t trim_end(char *s, size_t n);	/* trim_right of n bytes; new length */
