@@ -17,6 +17,29 @@ int ib_cursor;
 u8 article_end;
 
 /*
+ * Normalise the line read into inbuf: its text up to a NUL byte (the
+ * rest is dropped) with tabs expanded, trailing blanks trimmed, a
+ * newline, codes converted and, when it is short, spaces normalised.
+ * Its length.  A line that leaves no room for its newline is fatal.
+ */
+static size_t normalise(void)
+{
+	size_t len;
+
+	expand_tabs(inbuf);
+	len = trim_end(inbuf, strlen(inbuf));
+	if (len >= LINESZ - 1)
+		fatal_error(M_LONGLINE);
+	inbuf[len++] = '\n';
+	inbuf[len] = 0;
+	convert_codes(inbuf);
+	len = strlen(inbuf);
+	if (len <= 81)
+		respace(inbuf, len);
+	return len;
+}
+
+/*
  * Read the next physical line of f into inbuf and normalise it.  0 when
  * the buffer holds a line, -1 when the article's input has ended (the
  * stream's end, or a ".." line).  Read errors and overlong lines are
@@ -52,18 +75,10 @@ static int ib_refill(hfile *f)
 	}
 	if (n == LINESZ - 1 && inbuf[n - 1] != '\n')
 		fatal_error(M_LONGLINE);
-
-	/* text up to a NUL byte; the rest of the line is dropped */
-	expand_tabs(inbuf);
-	len = trim_end(inbuf, strlen(inbuf));
-	if (len >= LINESZ - 1)
-		fatal_error(M_LONGLINE);	/* no room left for the newline */
-	inbuf[len++] = '\n';
-	inbuf[len] = 0;
-	convert_codes(inbuf);
-	len = strlen(inbuf);
-	if (len <= 81)
-		respace(inbuf, len);
+	len = normalise();
+	/* a line too wide for a display line is read again as its first piece */
+	if (long_set.fold && !cont && fold_wide(f, inbuf, len))
+		len = normalise();
 	if (!strcmp(inbuf, "..\n")) {
 		ib_reset();
 		article_end = 1;
