@@ -46,6 +46,12 @@ const char M_BADUTF8[] = "UTF-8として正しくないバイトがあります.
 const char M_NOSJIS[] = "シフトJISにない文字があります. 〓に変換しました.";
 const char M_NOCONV[] = "UTF-8を変換できません.";
 const char M_MANYNAMES[] = "ファイル名が多すぎます. ワイルドカードはMOXELが展開するよう引用符で囲んで下さい.";
+const char M_NOLONG[] = "無効なオプション %.*s があります.";
+const char M_DASHO[] = "-o は /O1 の意味で, 既存の出力ファイルに確認なしで上書きします. 出力ファイルは2番目のファイル名で指定して下さい.";
+const char M_NOOUTDIR[] = "出力先のディレクトリ %s がありません.";
+const char H_SIGPATH[] = "※\"/\"を含む署名ファイルのパスは --signature=PATH で指定できます.\n";
+const char H_FOLD[] = "※--fold を付けると長さに制限なく行を読み込みます(80桁以内に折り返します).\n";
+const char H_DV1[] = "※/DV1 を付けると本文を %d行ずつのページファイルに分けて出力します.\n";
 
 /* the warnings of line_flags, by bit number; bit 1 has no text */
 const char *const flag_texts[7] = {
@@ -72,3 +78,14 @@ const char N_UTF8A[] = "*** ";
 const char N_UTF8B[] = " は UTF-8 のようです. --utf8 で読み込めます ***\n";
 const char Q_EXISTS[] = "出力ファイルが既に存在します．\n";
 const char Q_OVERWRITE[] = "書き換えてもよろしいですか？[y/n] :";
+const char N_LONGOPTS[] = "long option:\n";
+const char N_KEPT1[] = "*** 出力ファイル ";
+const char N_KEPT2[] = " は書き換えませんでした ***\n";
+const char N_OPTAT1[] = "オプション \"";
+const char N_OPTAT2[] = "\" (";
+const char N_OPTAT3[] = ")\n";
+const char N_FROMARGS[] = "コマンドライン";
+const char N_FROMENV[] = "環境変数 MOXEL";
+const char N_FROMRES[] = "レスポンスファイル ";
+const char N_FROMLINE[] = " の %lu行目";
+const char N_FROMPAT[] = "環境変数 MOXELO%lu, 処理ファイル ";

@@ -57,10 +57,42 @@ static void message_line(hfile *f, const char *color, const char *kind,
  */
 void fatal_error(const char *text)
 {
+	fatal_begin(text);
+	fatal_end();
+}
+
+/*
+ * The fatal line alone, every output not yet complete dropped; the
+ * lines that follow it come as pieces, and fatal_end ends the run.
+ */
+void fatal_begin(const char *text)
+{
 	hdrop_all();
 	message_line(herr, no_color() ? 0 : "\033[33;7m", "fatal error", text);
+}
+
+/* A plain piece of the lines after a fatal line: a text, or a file name. */
+void fatal_piece(const char *text, int name)
+{
+	if (name)
+		hputname(text, herr);
+	else
+		hputs(text, herr);
+}
+
+/* The end of a fatal error: status 2, the streams flushed by exit. */
+void fatal_end(void)
+{
 	hflush(herr);
 	exit(2);
+}
+
+/* A fatal line and a line telling what to do instead. */
+void fatal_hint(const char *text, const char *hint)
+{
+	fatal_begin(text);
+	fatal_piece(hint, 0);
+	fatal_end();
 }
 
 /*
@@ -82,6 +114,13 @@ void report_error(const char *text)
 	if (!emit_enabled)
 		return;
 	report_always(text);
+}
+
+/* A plain line after an error line, telling what to do; while output is written. */
+void report_hint(const char *text)
+{
+	if (emit_enabled)
+		hputs(text, msg_stream ? msg_stream : herr);
 }
 
 /* One highlighted piece of a note, always on standard error. */
@@ -128,13 +167,13 @@ void show_progress(u16 count)
 }
 
 /* The box that closes each article. */
-void print_summary(u16 lines)
+void print_summary(u32 lines)
 {
 	char buf[1024];
 
 	snprintf(buf, sizeof buf,
 	    "----------------------------------\n"
-	    "  Total Lines    : Title + %u\n"
+	    "  Total Lines    : Title + %lu\n"
 	    "  Total Error(s) : %u\n"
 	    "  Status         : %s\n"
 	    "----------------------------------\n",

@@ -88,7 +88,7 @@ int run_article(void)
 		page_lines = body_limit ? body_limit : 65535;
 	}
 	emit_enabled = 1;
-	u16 n = emit_article();
+	u32 n = emit_article();
 	/* nothing is reported as done that did not reach the output */
 	if (hflush(out_stream) || herror(out_stream))
 		fatal_error(M_OUTERR);
@@ -98,6 +98,8 @@ int run_article(void)
 	if (!option_set.split_mode && body_limit && n > body_limit) {
 		snprintf(msg, sizeof msg, M_BODYLIM, body_limit);
 		report_error(msg);
+		snprintf(msg, sizeof msg, H_DV1, body_limit);
+		report_hint(msg);
 	}
 	print_summary(n);
 	return error_count ? 1 : 0;
@@ -108,20 +110,21 @@ int run_article(void)
  * a trailing "!" to the next line changes what the pass counts, and the
  * rest of its work is on a line that will not be written.
  */
-static int count_needs_check(const char *buf)
+static int count_needs_check(const char *buf, const line_rec *r)
 {
-	return emit_enabled || !fast_paths || strchr(buf, '!');
+	return emit_enabled || !fast_paths || memchr(buf, '!', r->len);
 }
 
 /* Body or signature lines from f until its end or a ".." line. */
 static void body_loop(hfile *f, char *buf)
 {
 	for (;;) {
-		u16 flags = (u16)ibgets(f, buf, 80);
+		line_rec r;
+		u16 flags = (u16)ibgets_rec(f, buf, 80, &r);
 		if (flags & IB_END)
 			break;
-		if (count_needs_check(buf))
-			flags |= check_line(buf);
+		if (count_needs_check(buf, &r))
+			flags |= check_rec(buf, &r);
 		put_line(buf, flags);
 		page_fill++;
 		pass_lines++;
@@ -130,7 +133,7 @@ static void body_loop(hfile *f, char *buf)
 }
 
 /* One pass over the article; the number of body lines it put. */
-u16 emit_article(void)
+u32 emit_article(void)
 {
 	char buf[LINESZ];
 
@@ -170,7 +173,7 @@ u16 emit_article(void)
 	    page_fill || !pass_lines))
 		put_marker();
 	if (!emit_enabled)
-		show_progress(pass_lines);
+		show_progress((u16)pass_lines);
 	return pass_lines;
 }
 
@@ -183,7 +186,7 @@ void page_check(void)
 {
 	int section = cur_section;
 	if (!emit_enabled && pass_lines % 8 == 0)
-		show_progress(pass_lines);
+		show_progress((u16)pass_lines);
 	if (!option_set.split_mode || !body_limit || page_fill < body_limit)
 		return;
 	while (flush_joined() > 0)
@@ -193,11 +196,12 @@ void page_check(void)
 	page_no++;
 	if (counted) {
 		lines_left -= body_limit;
-		page_lines = lines_left < body_limit ? lines_left : body_limit;
+		page_lines = (u16)(lines_left < body_limit ? lines_left : body_limit);
 	} else
 		page_lines = body_limit;
 	if (page_lines) {
 		if (emit_enabled) {
+			out_end();
 			if (herror(out_stream) || (out_file && hclose(out_stream)))
 				fatal_error(M_OUTERR);
 			out_stream = open_output(out_path, out_drive, out_dir,

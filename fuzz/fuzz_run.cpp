@@ -311,18 +311,18 @@ int __wrap_iconv_close(iconv_t cd)
 }
 
 /* The signals the run catches, given back to libFuzzer after it. */
-static const int caught[] = { SIGINT, SIGTERM, SIGHUP, SIGXFSZ };
-static struct sigaction fuzzer_sa[4];
+static const int caught[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ };
+static struct sigaction fuzzer_sa[5];
 
 static void save_signals(void)
 {
-	for (int i = 0; i < 4; i++)
+	for (int i = 0; i < 5; i++)
 		sigaction(caught[i], 0, &fuzzer_sa[i]);
 }
 
 static void restore_signals(void)
 {
-	for (int i = 0; i < 4; i++)
+	for (int i = 0; i < 5; i++)
 		sigaction(caught[i], &fuzzer_sa[i], 0);
 }
 

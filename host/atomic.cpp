@@ -6,9 +6,11 @@
  * signal) leaves it as it was.  Devices and FIFOs are written straight.
  *
  * The temporary is a file without a name (O_TMPFILE) where the system
- * and its /proc allow it; elsewhere a hidden ".moxel-PID-N.tmp" in the
- * same directory, which no search of this program ever takes and which
- * a later run removes once its process is gone.
+ * and its /proc allow it, named a hidden ".moxel-PID-N.tmp" in the same
+ * directory just before it is renamed over an older file; elsewhere it
+ * has that name from the start.  No search of this program ever takes
+ * such a name, and a later run that writes into the directory removes
+ * one whose process is gone and which is an hour old.
  */
 #include <dirent.h>
 #include <errno.h>
@@ -62,7 +64,7 @@ int htemp_name(const char *name)
 }
 
 /* The directory part of path into dir ("." when it has none). */
-static void dir_of(const char *path, char *dir)
+void hn_dir_of(const char *path, char *dir)
 {
 	const char *b = strrchr(path, '/');
 
@@ -118,7 +120,7 @@ static int follow_to_new(char *path)
 		if (hops == 40 || n <= 0)
 			return -1;
 		to[n] = 0;
-		dir_of(path, dir);
+		hn_dir_of(path, dir);
 		if (to[0] == '/')
 			strcpy(next, to);
 		else if (hn_join_path(next, dir, to))
@@ -178,7 +180,8 @@ static int tmpfile_usable(void)
 /*
  * Open an output for writing as text, as hopen(name, "w") does: a
  * regular file, or a name not there yet, is written under a temporary
- * until hclose puts it in place.  An older file that may not be
+ * until hclose puts it in place; a descriptor of the run (hn_open_fd)
+ * is written through.  An older file that may not be
  * written stays refused.  The stream, or none.
  */
 hfile *hopen_out(const char *name)
@@ -190,6 +193,10 @@ hfile *hopen_out(const char *name)
 	host_name(name, path);
 	if (!path[0])
 		return 0;
+	int through;
+	hfile *fd = hn_open_fd(path, &through);
+	if (through)
+		return fd;
 	int old = stat(path, &st) == 0;
 	if (old && !S_ISREG(st.st_mode))
 		return S_ISDIR(st.st_mode) ? 0 : hopen(name, "w");
@@ -207,7 +214,7 @@ hfile *hopen_out(const char *name)
 		}
 	if (!s)
 		return 0;
-	dir_of(path, dir);
+	hn_dir_of(path, dir);
 	if (old && !may_replace(dir, &st))
 		return 0;
 	strcpy(s->dst, path);
@@ -220,15 +227,16 @@ hfile *hopen_out(const char *name)
 	s->fd = -1;
 	/* a replacement is never open to more readers than the older file */
 	mode_t mode = old ? s->mode : 0666;
+	/* a file without a name is named just before its rename: a kill can leave either */
+	if (strcmp(swept, dir)) {
+		remove_stale(dir);
+		strcpy(swept, dir);
+	}
 #ifdef O_TMPFILE
 	if (!hatomic_named && tmpfile_usable())
 		s->fd = open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 #endif
 	if (s->fd < 0) {
-		if (strcmp(swept, dir)) {
-			remove_stale(dir);
-			strcpy(swept, dir);
-		}
 		s->used = 1;	/* from here a signal removes the named one */
 		s->fd = named_temp(dir, s->tmp, mode);
 	}
@@ -256,6 +264,30 @@ hfile *hopen_out(const char *name)
 	return f;
 }
 
+/*
+ * Whether hopen_out could open name, asked without writing anything:
+ * an existing file writable in a directory that takes the replacement,
+ * a device writable, or a new name in a writable directory.
+ */
+int hcan_open_out(const char *name)
+{
+	char path[PATHSZ], dir[PATHSZ];
+	struct stat st;
+
+	host_name(name, path);
+	if (!path[0])
+		return 0;
+	int old = stat(path, &st) == 0;
+	if (old && S_ISDIR(st.st_mode))
+		return 0;
+	if (old && access(path, W_OK) != 0)
+		return 0;
+	if (old && !S_ISREG(st.st_mode))
+		return 1;
+	hn_dir_of(path, dir);
+	return access(dir, W_OK | X_OK) == 0;
+}
+
 /* Give the temporary of s a hidden name, when it has none yet. */
 static int name_temp(pending *s)
 {
@@ -263,7 +295,7 @@ static int name_temp(pending *s)
 
 	if (s->tmp[0])
 		return 0;
-	dir_of(s->dst, dir);
+	hn_dir_of(s->dst, dir);
 	snprintf(proc, sizeof proc, "/proc/self/fd/%d", s->fd);
 	for (int tries = 0; tries < 100; tries++) {
 		if (next_temp(dir, tmp))
@@ -355,12 +387,14 @@ static void on_signal(int sig)
 
 /*
  * A signal that ends the run drops the outputs not yet in place; one
- * that was ignored when the run began stays ignored.  A write past the
- * file-size limit fails and is reported instead of ending the run.
+ * that was ignored when the run began stays ignored.  A reader that
+ * closes its pipe early ends the run by SIGPIPE, as it ends cat, with
+ * no message.  A write past the file-size limit fails and is reported
+ * instead of ending the run.
  */
 void hcatch_signals(void)
 {
-	static const int sigs[] = { SIGINT, SIGTERM, SIGHUP };
+	static const int sigs[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE };
 	struct sigaction sa, old;
 
 	memset(&sa, 0, sizeof sa);

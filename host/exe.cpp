@@ -339,25 +339,56 @@ void hreplace_tidy(const char *path)
 	close(fd);
 }
 
-/* A new file under the spare name, locked; -1 when it is taken. */
+/*
+ * The signals that end a run held back (hold 1) and let through again
+ * (hold 0), while a name comes into being that repl.tmp does not know
+ * yet, so that their handler never misses one.
+ */
+static void hold_signals(int hold)
+{
+	static sigset_t was;
+	sigset_t set;
+
+	if (!hold) {
+		sigprocmask(SIG_SETMASK, &was, 0);
+		return;
+	}
+	sigemptyset(&set);
+	sigaddset(&set, SIGINT);
+	sigaddset(&set, SIGTERM);
+	sigaddset(&set, SIGHUP);
+	sigaddset(&set, SIGPIPE);
+	sigprocmask(SIG_BLOCK, &set, &was);
+}
+
+/*
+ * A new file under the spare name, locked before it takes that name (a
+ * run starting then finds it held, never a copy to remove); -1 when the
+ * name is taken.
+ */
 static int new_spare(void)
 {
-	int fd = -1;
+	char own[PATHSZ];
 
-	for (int i = 0; i < 2 && fd < 0; i++) {
-		fd = open(repl.spare, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-		if (fd < 0 && (errno != EEXIST || i))
-			return -1;
-		if (fd < 0)
-			hreplace_tidy(repl.path);
-	}
-	if (flock(fd, LOCK_EX | LOCK_NB)) {
-		close(fd);
-		unlink(repl.spare);
+	if (snprintf(own, sizeof own, "%s.XXXXXX", repl.spare) >= (int)sizeof own)
 		return -1;
+	int fd = mkostemp(own, O_CLOEXEC);
+	if (fd < 0)
+		return -1;
+	flock(fd, LOCK_EX | LOCK_NB);	/* a new file: nobody else holds it */
+	for (int i = 0; i < 2; i++) {
+		if (link(own, repl.spare) == 0) {
+			unlink(own);
+			strcpy(repl.tmp, repl.spare);
+			return fd;
+		}
+		if (errno != EEXIST || i)
+			break;
+		hreplace_tidy(repl.path);
 	}
-	strcpy(repl.tmp, repl.spare);
-	return fd;
+	unlink(own);
+	close(fd);
+	return -1;
 }
 
 /*
@@ -392,7 +423,10 @@ static int new_beside(const char *path)
 		if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
 			return fd;
 	}
-	if ((fd = new_spare()) >= 0)
+	hold_signals(1);
+	fd = new_spare();
+	hold_signals(0);
+	if (fd >= 0)
 		return fd;
 	if (snprintf(repl.tmp, sizeof repl.tmp, "%s.XXXXXX", path) >= (int)sizeof repl.tmp) {
 		repl.tmp[0] = 0;
@@ -436,21 +470,12 @@ static int name_new(int fd)
 	return -1;
 }
 
-/*
- * name_new with the signals that end a run held back until repl.tmp
- * knows the name, so that their handler can take it away.
- */
+/* name_new with the signals held. */
 static int named(int fd)
 {
-	sigset_t hold, was;
-
-	sigemptyset(&hold);
-	sigaddset(&hold, SIGINT);
-	sigaddset(&hold, SIGTERM);
-	sigaddset(&hold, SIGHUP);
-	sigprocmask(SIG_BLOCK, &hold, &was);
+	hold_signals(1);
 	int r = name_new(fd);
-	sigprocmask(SIG_SETMASK, &was, 0);
+	hold_signals(0);
 	return r;
 }
 
@@ -538,7 +563,8 @@ static void sync_dir(char *path)
 /*
  * Finish the replacement: the new file is written out and synced, given
  * the old owner (where allowed), permission bits and modification time
- * and renamed over the old one.  On any failure it is removed and the
+ * and renamed over the old one, still locked, so that a run starting
+ * meanwhile never takes it for a copy a killed run left.  On any failure it is removed and the
  * old file stays as it was.  0 or -1.
  */
 int hreplace_commit(hfile *f, const hstamp *old)
@@ -563,13 +589,16 @@ int hreplace_commit(hfile *f, const hstamp *old)
 		hreplace_drop(f);
 		return -1;
 	}
+	/* the lock goes with the descriptor: it is held until the rename is done */
 	repl.f = 0;
-	if (hclose(f) != 0 || rename(repl.tmp, repl.path) != 0) {
+	if (rename(repl.tmp, repl.path) != 0) {
+		hclose(f);
 		unlink(repl.tmp);
 		repl.tmp[0] = 0;
 		return -1;
 	}
 	repl.tmp[0] = 0;
+	hclose(f);		/* flushed and synced above: nothing is left to fail */
 	sync_dir(repl.path);
 	return 0;
 }

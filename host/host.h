@@ -45,6 +45,10 @@ struct hfile {
 	long rbase;		/* file offset of rb[0] */
 	int rend, rerr;		/* a read found the end; a read failed */
 	int pend;		/* an output of hopen_out not yet in place */
+	/* such an output is written in blocks: its bytes gather here */
+	char *wb;		/* the block, or 0 */
+	size_t wlen;		/* bytes held */
+	int wnone;		/* no block could be had: written straight */
 	/* what the file is, noted when it was opened (an open file stays it) */
 	int known;
 	unsigned long dev, ino;
@@ -64,11 +68,13 @@ char *hgets(char *buf, int n, hfile *f);	/* as fgets */
 int hgetline(hfile *f, char *buf, int n);	/* bytes stored, as hgets */
 int hputc(int c, hfile *f);
 int hputs(const char *s, hfile *f);
+int hputn(const char *s, size_t n, hfile *f);	/* n bytes of text, as hputs */
 int hputname(const char *s, hfile *f);	/* a file name, as hputs */
 int hprintf(hfile *f, const char *fmt, ...)
 	__attribute__((format(printf, 2, 3)));
 size_t hread(void *buf, size_t n, hfile *f);
 size_t hwrite(const void *buf, size_t n, hfile *f);
+size_t hwrite_raw(const void *buf, size_t n, hfile *f);	/* no conversion at all */
 int heof(hfile *f);
 int herror(hfile *f);
 void hclearerr(hfile *f);
@@ -85,9 +91,15 @@ long hsize(hfile *f);			/* its size now, or -1 */
 /*
  * An anonymous file, removed when it is closed: bytes go in with hwrite
  * untranslated and are read back as text after hseek to 0.  hspool
- * fills one with standard input, so that it can be read again.
+ * fills one with standard input, so that it can be read again; a
+ * terminal's input ends at the first end of file typed.
  */
 hfile *htemp(void);
+/*
+ * A stream that drops what is written to it and is no device: what a
+ * run that writes nothing holds for an output file it would open.
+ */
+hfile *hsink(void);
 hfile *hspool(hfile *f);		/* a text stream at 0, or none */
 
 /* Which file an open stream is, to know a name for it later. */
@@ -102,12 +114,16 @@ int hident_is(const char *name, const hident *id);	/* 1 when that file */
  * there yet) under a temporary beside it, and hclose puts it in place
  * under its name with the older file's permission bits, or drops it
  * when a write failed (-1); until then the older file stays whole.
- * Devices and FIFOs are opened straight.  hdrop_all drops every output
+ * Devices and FIFOs are opened straight, and a name that is a descriptor
+ * the run holds (/dev/stdout, /dev/fd/N, /proc/self/fd/N, any name of
+ * the file behind standard output or error) is written through it, as
+ * standard output is.  hdrop_all drops every output
  * not yet in place (fatal stops and signals); hcatch_signals has SIGINT,
- * SIGTERM and SIGHUP do that before they end the run, and makes a write
- * past the file-size limit fail instead of ending it.
+ * SIGTERM, SIGHUP and SIGPIPE do that before they end the run, and makes
+ * a write past the file-size limit fail instead of ending it.
  */
 hfile *hopen_out(const char *name);	/* as hopen(name, "w") */
+int hcan_open_out(const char *name);	/* it would open; nothing written */
 void hdrop_all(void);
 void hcatch_signals(void);
 int htemp_name(const char *name);	/* a temporary's name: never an input */
@@ -119,12 +135,21 @@ extern int hatomic_named;		/* tests: named temporaries only */
  * cannot convert at all.
  */
 int hsjis_of(unsigned long cp, u8 *out);
+/* The other way: one character of n bytes; -1 none, -2 no conversion. */
+long hunicode_of(const u8 *c, int n);
 /*
  * The UTF-8 character at p (end is the end of the text): its code point,
  * its length in *len; -1 when the bytes are not UTF-8 (overlong forms and
  * surrogates included), -2 when the text ends inside a well-begun one.
  */
 long hutf8_char(const u8 *p, const u8 *end, int *len);
+/*
+ * Whether the text s is UTF-8 throughout (ASCII alone is), and whether
+ * it is and holds a character beyond ASCII: the test by which a name or
+ * a value is taken as UTF-8 rather than Shift-JIS.
+ */
+int hutf8_text(const char *s);
+int hutf8_wide(const char *s);
 
 /* ---------------------------------------------------------------------
  * Names.  "\" and "/" separate, a drive "X:" is dropped, "CON" is the
@@ -142,6 +167,11 @@ void host_name(const char *name, char *out);
  * "/" alone).
  */
 int hpath_arg(const char *text);
+/*
+ * Whether a text is a path under a directory of the root, whether the
+ * rest of it is there or not ("/tmp/none/x.txt"; not "/A/T4").
+ */
+int hpath_rooted(const char *text);
 
 /* Find first / next.  Attribute bits as DOS has them. */
 enum {

@@ -41,5 +41,9 @@ int term_name_raw(const char *s);	/* 1: a UTF-8 name shown as it is */
 
 /* atomic.cpp: close an output of hopen_out, in place or dropped */
 int hn_close_out(hfile *f);
+void hn_dir_of(const char *path, char *dir);	/* "." when it has none */
+
+/* fdname.cpp: an output name that is a descriptor of the run (*is 1) */
+hfile *hn_open_fd(const char *path, int *is);
 
 #endif

@@ -1,7 +1,9 @@
 /*
  * names.cpp - DOS names on Linux: separators, drives, the devices CON
  * and NUL, pieces that hold double-byte characters, and the lookup of a
- * name missing as written without regard to case.
+ * name missing as written without regard to case.  A name that is UTF-8
+ * throughout, as the names of this system mostly are, is taken as UTF-8:
+ * no byte of its characters is a separator or a letter.
  */
 #include <dirent.h>
 #include <stdlib.h>
@@ -40,11 +42,14 @@ int hn_trail(char c)
  * The length of the name piece at p, up to a separator or the end; the
  * second byte of a double-byte character (a 0x5C among them) is never a
  * separator, but a "/" after a lead byte is no second byte and is one.
+ * In a UTF-8 name every "\\" and "/" separates.
  */
 size_t hn_piece_len(const char *p)
 {
 	size_t k = 0;
 
+	if (hutf8_text(p))
+		return strcspn(p, "\\/");
 	while (p[k] && !hn_sep(p[k]))
 		k += hn_lead(p[k]) && hn_trail(p[k + 1]) ? 2 : 1;
 	return k;
@@ -85,10 +90,17 @@ int hn_fold(char c)
 /*
  * Whether two names are equal without regard to the case of ASCII
  * letters, as DOS compares them: the second byte of a double-byte
- * character is compared exactly.
+ * character is compared exactly.  Two UTF-8 names differ only in the
+ * case of their ASCII letters, every other byte being part of a
+ * character beyond ASCII.
  */
 int hn_same_name(const char *a, const char *b)
 {
+	if (hutf8_text(a) && hutf8_text(b)) {
+		while (*a && hn_fold(*a) == hn_fold(*b))
+			a++, b++;
+		return *a == *b;
+	}
 	while (*a && *b) {
 		if (hn_lead(*a)) {
 			if (*a != *b || a[1] != b[1])
@@ -126,13 +138,18 @@ struct dir_names {
 
 static dir_names *dir_list;
 
-/* The hash of a name as hn_same_name compares it. */
+/*
+ * The hash of a name as hn_same_name compares it.  A UTF-8 name and a
+ * name that is not never compare equal (a letter's case does not make
+ * or break UTF-8), so each kind may be hashed its own way.
+ */
 static size_t name_hash(const char *p)
 {
 	size_t h = 2166136261u;
+	int utf = hutf8_text(p);
 
 	while (*p) {
-		if (hn_lead(*p) && p[1]) {
+		if (!utf && hn_lead(*p) && p[1]) {
 			h = (h ^ (u8)p[0]) * 16777619u;
 			h = (h ^ (u8)p[1]) * 16777619u;
 			p += 2;
@@ -377,6 +394,22 @@ int hpath_arg(const char *text)
 	const char *b = strrchr(text, '/');
 	size_t n = (size_t)(b - text);
 	if (n == 0 || n >= sizeof dir)
+		return 0;
+	memcpy(dir, text, n);
+	dir[n] = 0;
+	return stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int hpath_rooted(const char *text)
+{
+	char dir[PATHSZ];
+	struct stat st;
+
+	if (text[0] != '/')
+		return 0;
+	const char *e = strchr(text + 1, '/');
+	size_t n = e ? (size_t)(e - text) : 0;
+	if (n < 2 || n >= sizeof dir || !e[1])
 		return 0;
 	memcpy(dir, text, n);
 	dir[n] = 0;

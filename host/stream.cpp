@@ -14,8 +14,14 @@
 #include "host/local.h"
 
 enum { RBSZ = 64 * 1024 };	/* block of a file read as text */
+/*
+ * Block of an output of hopen_out.  A write that fails shows when its
+ * block is written; a block much larger would hide the failure of a
+ * short output until its close.
+ */
+enum { WBSZ = 16 * 1024 };
 
-#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
+#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
 static hfile std_in = STD_TEXT, std_out = STD_TEXT, std_err = STD_TEXT;
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
 
@@ -53,13 +59,57 @@ int hn_write(hfile *f, const char *s, size_t n)
 	return fwrite_unlocked(s, 1, n, hn_fp(f)) == n ? 0 : -1;
 }
 
-/* n bytes of text, converted on their way to a terminal; 0 or -1. */
-static int put_bytes(hfile *f, const char *s, size_t n)
+/*
+ * The bytes held in the block of f written out; 0 or -1.  With put_bytes
+ * the one place where the bytes of a stream leave for their file.
+ */
+static int drain(hfile *f)
 {
-	return f->tty ? term_write(f, s, n) : hn_write(f, s, n);
+	size_t n = f->wlen;
+
+	if (!n)
+		return 0;
+	f->wlen = 0;
+	return hn_write(f, f->wb, n);
 }
 
-
+/*
+ * n bytes of text, converted on their way to a terminal, gathered in
+ * blocks on their way to an output of hopen_out; 0 or -1.
+ */
+static int put_bytes(hfile *f, const char *s, size_t n)
+{
+	if (f->tty)
+		return term_write(f, s, n);
+	if (!f->pend || f->wnone)
+		return hn_write(f, s, n);
+	if (!f->wb) {
+		/* nothing was written yet: stdio need not buffer it again */
+		if (!(f->wb = (char *)malloc(WBSZ))) {
+			f->wnone = 1;
+			return hn_write(f, s, n);
+		}
+		setvbuf(hn_fp(f), 0, _IONBF, 0);
+	}
+	if (!n)
+		return 0;
+	if (f->wlen + n > WBSZ) {
+		if (drain(f))
+			return -1;
+		if (n >= WBSZ)
+			return hn_write(f, s, n);
+	}
+	char *w = f->wb + f->wlen;
+	if (n <= 2) {
+		/* a line end, or a byte: no call for so few */
+		w[0] = s[0];
+		if (n == 2)
+			w[1] = s[1];
+	} else
+		memcpy(w, s, n);
+	f->wlen += n;
+	return 0;
+}
 
 /*
  * Standard input, output and error that the run was started without
@@ -191,6 +241,10 @@ int hclose(hfile *f)
 		return 0;
 	if (f->tty && term_end(f))
 		r = -1;
+	if (drain(f))
+		r = -1;
+	free(f->wb);
+	f->wb = 0;
 	if (f == hin || f == hout || f == herr)
 		return r == 0 && fflush(hn_fp(f)) == 0 && !ferror(hn_fp(f)) ? 0 : -1;
 	if (f->pend)
@@ -363,25 +417,25 @@ int hgetline(hfile *f, char *buf, int n)
 
 int hputc(int c, hfile *f)
 {
-	FILE *fp = hn_fp(f);
-	char b = (char)c;
+	char b[2] = { '\r', (char)c };
 
-	if (f->tty) {
-		if (f->text && c == '\n')
-			return term_write(f, "\r\n", 2) ? -1 : '\n';
-		return term_write(f, &b, 1) ? -1 : (c & 0xff);
-	}
-	if (f->text && c == '\n' && putc('\r', fp) == EOF)
-		return -1;
-	return putc(c, fp) == EOF ? -1 : (c & 0xff);
+	hn_fp(f);
+	if (f->text && c == '\n')
+		return put_bytes(f, b, 2) ? -1 : '\n';
+	return put_bytes(f, b + 1, 1) ? -1 : (c & 0xff);
 }
 
 int hputs(const char *s, hfile *f)
 {
+	return hputn(s, strlen(s), f);
+}
+
+int hputn(const char *s, size_t left, hfile *f)
+{
 	hn_fp(f);
 	if (!f->text)
-		return put_bytes(f, s, strlen(s));
-	for (size_t left = strlen(s); left;) {
+		return put_bytes(f, s, left);
+	while (left) {
 		const char *nl = (const char *)memchr(s, '\n', left);
 		size_t n = nl ? (size_t)(nl - s) : left;
 		if (n && put_bytes(f, s, n))
@@ -458,7 +512,15 @@ size_t hwrite(const void *buf, size_t n, hfile *f)
 	hn_fp(f);
 	if (f->tty)
 		return term_write(f, (const char *)buf, n) ? 0 : n;
+	if (f->pend)
+		return put_bytes(f, (const char *)buf, n) ? 0 : n;
 	return fwrite(buf, 1, n, hn_fp(f));
+}
+
+/* Bytes as they are: no line-end translation, no terminal conversion. */
+size_t hwrite_raw(const void *buf, size_t n, hfile *f)
+{
+	return hn_write(f, (const char *)buf, n) ? 0 : n;
 }
 
 int heof(hfile *f)
@@ -470,7 +532,7 @@ int heof(hfile *f)
 
 int herror(hfile *f)
 {
-	return f->rerr || ferror(hn_fp(f));
+	return f->rerr || ferror_unlocked(hn_fp(f));
 }
 
 void hclearerr(hfile *f)
@@ -482,6 +544,8 @@ void hclearerr(hfile *f)
 
 long htell(hfile *f)
 {
+	if (drain(f))
+		return -1;
 	if (f->rb)
 		return f->rbase + (long)f->rpos;
 	return ftell(hn_fp(f));
@@ -489,6 +553,8 @@ long htell(hfile *f)
 
 int hseek(hfile *f, long pos)
 {
+	if (drain(f))
+		return -1;
 	f->eof = 0;
 	if (f->rb) {
 		f->rend = 0;
@@ -507,13 +573,16 @@ int hseek(hfile *f, long pos)
 
 int hflush(hfile *f)
 {
-	return fflush(hn_fp(f)) == 0 ? 0 : -1;
+	int r = drain(f);
+
+	return fflush(hn_fp(f)) == 0 && !r ? 0 : -1;
 }
 
 void hunbuffer(hfile *f)
 {
 	FILE *fp = hn_fp(f);
 
+	drain(f);
 	fflush(fp);
 	setvbuf(fp, 0, _IONBF, 0);
 }
@@ -522,7 +591,7 @@ int htruncate(hfile *f, long size)
 {
 	FILE *fp = hn_fp(f);
 
-	if (fflush(fp) != 0)
+	if (drain(f) || fflush(fp) != 0)
 		return -1;
 	return ftruncate(fileno(fp), size) == 0 ? 0 : -1;
 }
@@ -566,6 +635,8 @@ long hsize(hfile *f)
 {
 	struct stat st;
 
+	if (drain(f))
+		return -1;
 	return fstat(fileno(hn_fp(f)), &st) == 0 ? (long)st.st_size : -1;
 }
 
@@ -589,6 +660,18 @@ hfile *htemp(void)
 	return f;
 }
 
+hfile *hsink(void)
+{
+	hfile *f = hopen_path("/dev/null", "w");
+
+	if (f) {
+		f->known = 1;		/* a regular file as far as the run asks */
+		f->mode = S_IFREG;
+		f->tty = 0;
+	}
+	return f;
+}
+
 hfile *hspool(hfile *f)
 {
 	char buf[65536];
@@ -598,10 +681,23 @@ hfile *hspool(hfile *f)
 	if (!h)
 		return 0;
 	FILE *in = hn_fp(f), *tmp = h->fp;
-	while ((n = fread(buf, 1, sizeof buf, in)) > 0)
-		if (fwrite(buf, 1, n, tmp) != n)
-			break;
-	if (ferror(in) || fflush(tmp) != 0 || ferror(tmp) || fseek(tmp, 0, SEEK_SET)) {
+	int bad = 0;
+	if (isatty(fileno(in))) {
+		/* a terminal's input ends at the first end of file typed */
+		ssize_t k;
+		while ((k = read(fileno(in), buf, sizeof buf)) != 0) {
+			if (k < 0 && errno == EINTR)
+				continue;
+			if (k < 0 || fwrite(buf, 1, (size_t)k, tmp) != (size_t)k) {
+				bad = k < 0;
+				break;
+			}
+		}
+	} else
+		while ((n = fread(buf, 1, sizeof buf, in)) > 0)
+			if (fwrite(buf, 1, n, tmp) != n)
+				break;
+	if (bad || ferror(in) || fflush(tmp) != 0 || ferror(tmp) || fseek(tmp, 0, SEEK_SET)) {
 		hclose(h);
 		return 0;
 	}

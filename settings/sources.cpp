@@ -69,6 +69,8 @@ void read_response_file(const char *name)
 {
 	hfile *f = open_fallback(name, "r");
 	long used = 0;
+	u32 line = 0;
+	int whole = 1;		/* the last piece read ended its line */
 
 	if (!f)
 		fatal_error(M_RESOPEN);
@@ -79,10 +81,15 @@ void read_response_file(const char *name)
 	for (;;) {
 		if (!hgets(inbuf, LINESZ, f) || heof(f) || herror(f))
 			break;
+		line += whole;
+		whole = strchr(inbuf, '\n') != 0;
 		used += (long)strlen(inbuf) + 1;
 		if (used > RESPONSE_MAX)
 			response_refused(f);
 		trim_right(inbuf);
+		opt_from.kind = OF_RESPONSE;
+		opt_from.name = name;
+		opt_from.num = line;
 		if (parse_options(inbuf) || (in_file && out_file))
 			continue;
 		char *copy = strdup(inbuf);
@@ -287,6 +294,9 @@ void pattern_options(char *name)
 		char *copy = strdup(opts);
 		if (!copy)
 			fatal_error(M_NOMEM);
+		opt_from.kind = OF_PATTERN;
+		opt_from.name = name;
+		opt_from.num = (u32)d;
 		parse_options(copy);
 		free(copy);
 	}
@@ -305,11 +315,13 @@ int pattern_list_match(const char *name, const char *var)
 
 	if (!v)
 		return 0;
+	int utf = hutf8_text(v);
+
 	while (*v && !hit) {
 		size_t n = strcspn(v, ";");
 		const char *pat = v;
 		for (size_t i = 0; i < n; i++) {
-			if (is_lead(v[i]) && i + 1 < n)
+			if (!utf && is_lead(v[i]) && i + 1 < n)
 				i++;	/* a second byte 5Ch is no "\" */
 			else if (v[i] == '\\' || v[i] == '/')
 				pat = v + i + 1;
@@ -331,6 +343,15 @@ int pattern_list_match(const char *name, const char *var)
 	return hit;
 }
 
+/* The bytes of the character at s in a text that is UTF-8 throughout. */
+static int utf8_len(const char *s)
+{
+	int n;
+
+	hutf8_char((const u8 *)s, (const u8 *)s + strlen(s), &n);
+	return n;
+}
+
 /* The end of a base name or an extension. */
 static int part_end(const char *s)
 {
@@ -340,10 +361,10 @@ static int part_end(const char *s)
 /*
  * One part of a name (base or extension) against the same part of a
  * pattern; the cursors are left where the comparison stopped.  "*"
- * takes the rest, "?" one byte or, past the end of the name's part,
- * the empty place there.
+ * takes the rest, "?" one byte (one character of a UTF-8 name, utf)
+ * or, past the end of the name's part, the empty place there.
  */
-static int match_part(const char **np, const char **pp, int stop_dot)
+static int match_part(const char **np, const char **pp, int stop_dot, int utf)
 {
 	const char *n = *np, *p = *pp;
 	int ok;
@@ -362,7 +383,7 @@ static int match_part(const char **np, const char **pp, int stop_dot)
 		if (*p == '?') {
 			p++;
 			if (!ne)
-				n++;
+				n += utf ? utf8_len(n) : 1;
 			continue;
 		}
 		if (pe || ne || *p != *n) {
@@ -385,8 +406,9 @@ static int match_part(const char **np, const char **pp, int stop_dot)
 int match_name(const char *name, const char *pat)
 {
 	const char *n = name, *p = pat;
+	int utf = hutf8_text(name) && hutf8_text(pat);
 
-	if (*p != '.' && !match_part(&n, &p, 1))
+	if (*p != '.' && !match_part(&n, &p, 1, utf))
 		return 0;
 	n += strcspn(n, ".");
 	if (*n)
@@ -395,5 +417,5 @@ int match_name(const char *name, const char *pat)
 	if (!dot)
 		return 1;
 	p = dot + 1;
-	return match_part(&n, &p, 0);
+	return match_part(&n, &p, 0, utf);
 }

@@ -402,8 +402,9 @@ int fold_gets(hfile *f, char *buf, int *cont)
 /*
  * After the refill has normalised the line that fold_gets gave whole
  * (len bytes in buf with its newline): when it is wider than a display
- * line, its first piece replaces it in buf and 1 is returned, for the
- * refill to normalise again; the later pieces come from fold_gets.
+ * line, its first piece replaces it in buf and the piece's length is
+ * returned, for the refill to normalise it; the later pieces come from
+ * fold_gets.  0 when the line stays as it is.
  */
 int fold_wide(hfile *f, char *buf, size_t len)
 {
@@ -420,6 +421,5 @@ int fold_wide(hfile *f, char *buf, size_t len)
 		*nl = '\n';
 	if (w <= FOLDW)
 		return 0;
-	begin(f, fl, buf);
-	return 1;
+	return begin(f, fl, buf);
 }

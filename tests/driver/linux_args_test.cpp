@@ -79,8 +79,8 @@ TEST(linux_args, overlong_name_pieces_are_refused)
 
 /*
  * An argument beginning with "/" is a path when it names something that
- * is there, or when what stands before its last "/" is a directory; all
- * else is options.
+ * is there, when what stands before its last "/" is a directory, or when
+ * it lies under a directory of the root; all else is options.
  */
 TEST(linux_args, slash_paths_and_options)
 {
@@ -97,10 +97,11 @@ TEST(linux_args, slash_paths_and_options)
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(files_in(out), (files_map{ { "crlf.txt", art }, { "x.txt", art } }));
 
-	/* under a directory that is not there it stays options, and is refused */
+	/* under a directory of the root, a path whose directory is not there */
 	r = run_moxel({ "crlf.txt", out + "/none/x.txt" }, d);
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.err, fatal_line("crlf.txt", 0, "無効なオプションがあります."));
+	EXPECT_EQ(r.err, fatal_line("crlf.txt", 0, "出力先のディレクトリ " + out +
+	    "/none がありません."));
 }
 
 /*

@@ -120,7 +120,7 @@ TEST(paging_bb, body_limit_of_each_post_kind)
 		    (c.sig ? "bye\n" : "") + "..\n")) << tag;
 		EXPECT_EQ(r.err, (c.sig ? sig_note("S.SIG") : "") +
 		    announce("A.TXT") + (c.err_at ? err_line("A.TXT", c.err_at,
-		    c.bbs ? over100 : over200) : "") +
+		    c.bbs ? over100 : over200) + dv1_hint(c.bbs ? 100 : 200) : "") +
 		    summary(n, c.err_at ? 1 : 0)) << tag;
 	}
 }
@@ -139,13 +139,14 @@ TEST(paging_bb, body_limit_error_place_and_stream)
 	EXPECT_EQ(r.out, crlf("..\nT1\n" + body(1, 101) + "..\nT2\nb\n..\n"));
 	EXPECT_EQ(r.err, announce("M.TXT") +
 	    err_line("M.TXT", 104, "本文の行数が 100行を越えています.") +
-	    summary(101, 1) + summary(1));
+	    dv1_hint(100) + summary(101, 1) + summary(1));
 
 	write_file(d + "/A.TXT", "T\n" + body(1, 101));
 	r = run_moxel({ "/B", "/E1", "A.TXT" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, crlf("T\n" + body(1, 101) + "..\n"
-	    "A.TXT(102) : error : 本文の行数が 100行を越えています.\n"));
+	    "A.TXT(102) : error : 本文の行数が 100行を越えています.\n") +
+	    dv1_hint(100));
 	EXPECT_EQ(r.err, announce("A.TXT") + summary(101, 1));
 
 	r = run_moxel({ "/B", "/DV1", "A.TXT" }, d);
@@ -283,7 +284,7 @@ TEST(paging_bb, device_output_is_not_joined)
 	EXPECT_EQ(r.err, announce("L.TXT", "NUL") + forced + summary(2, 1));
 	r = run_detached({ "L.TXT", "NUL" }, d);
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, announce("L.TXT", "NUL") + q_exists + forced +
+	EXPECT_EQ(r.err, announce("L.TXT", "NUL") + q_exists + kept("NUL") + forced +
 	    summary(2, 1));
 	r = run_detached({ "L.TXT", "O.TXT" }, d);
 	EXPECT_EQ(r.status, 0);

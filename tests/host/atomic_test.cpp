@@ -3,8 +3,9 @@
  * where a file without a name cannot be linked in: hidden beside the
  * output while it is written (no wider open than the older file), never
  * found by a wildcard, gone after the output is put in place, dropped,
- * or ended by SIGTERM; one that a killed
- * run left is removed by a later run once it is old and its process gone.
+ * or ended by SIGTERM or SIGPIPE; one that a killed run left (named, or named just
+ * before its rename) is removed by a later run once it is old and its
+ * process gone.
  */
 #include <gtest/gtest.h>
 
@@ -97,30 +98,44 @@ TEST_F(named_temps, no_wider_bits_while_written)
 	EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "new\r\n" } }));
 }
 
-TEST_F(named_temps, sigterm_removes_the_temporary)
+/* A signal that ends the run, a closed pipe's among them, takes the temporary away. */
+TEST_F(named_temps, ending_signals_remove_the_temporary)
 {
-	std::string d = make_tmpdir();
-	write_file(d + "/OUT.TXT", "old\r\n");
-	pid_t pid = fork();
-	if (pid == 0) {
-		hcatch_signals();
-		hfile *f = hopen_out((d + "/OUT.TXT").c_str());
-		if (!f)
-			_exit(3);
-		hputs("new\n", f);
-		hflush(f);
-		raise(SIGTERM);
-		_exit(4);
+	for (int sig : { SIGTERM, SIGPIPE }) {
+		std::string d = make_tmpdir();
+		write_file(d + "/OUT.TXT", "old\r\n");
+		int p[2];
+		ASSERT_EQ(pipe(p), 0);
+		pid_t pid = fork();
+		if (pid == 0) {
+			signal(SIGPIPE, SIG_DFL);
+			hcatch_signals();
+			hfile *f = hopen_out((d + "/OUT.TXT").c_str());
+			if (!f)
+				_exit(3);
+			hputs("new\n", f);
+			hflush(f);
+			close(p[0]);
+			if (sig == SIGPIPE && write(p[1], "x", 1) != 1)
+				_exit(5);
+			raise(sig);
+			_exit(4);
+		}
+		close(p[0]);
+		close(p[1]);
+		int st = 0;
+		waitpid(pid, &st, 0);
+		EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
+		EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "old\r\n" } })) << sig;
 	}
-	int st = 0;
-	waitpid(pid, &st, 0);
-	EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
-	EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "old\r\n" } }));
 }
 
-TEST_F(named_temps, stale_ones_are_removed)
+/*
+ * A temporary that a killed run left is removed by the next output into
+ * its directory, whether that one is made without a name or named.
+ */
+TEST(atomic, stale_ones_are_removed)
 {
-	std::string d = make_tmpdir();
 	/* a process that is gone, for the name of a temporary it left */
 	pid_t gone = fork();
 	if (gone == 0)
@@ -129,15 +144,20 @@ TEST_F(named_temps, stale_ones_are_removed)
 	const std::string dead = ".moxel-" + std::to_string(gone) + "-0.tmp";
 	const std::string fresh = ".moxel-" + std::to_string(gone) + "-1.tmp";
 	const std::string alive = ".moxel-" + std::to_string(getppid()) + "-0.tmp";
-	for (const auto &n : { dead, fresh, alive })
-		write_file(d + "/" + n, "left\r\n");
-	struct utimbuf old = { time(0) - 7200, time(0) - 7200 };
-	utime((d + "/" + dead).c_str(), &old);
-	utime((d + "/" + alive).c_str(), &old);
-	hfile *f = hopen_out((d + "/OUT.TXT").c_str());
-	ASSERT_TRUE(f);
-	hputs("new\n", f);
-	EXPECT_EQ(hclose(f), 0);
-	EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "new\r\n" },
-	    { fresh, "left\r\n" }, { alive, "left\r\n" } }));
+	for (int named : { 1, 0 }) {
+		std::string d = make_tmpdir();
+		for (const auto &n : { dead, fresh, alive })
+			write_file(d + "/" + n, "left\r\n");
+		struct utimbuf old = { time(0) - 7200, time(0) - 7200 };
+		utime((d + "/" + dead).c_str(), &old);
+		utime((d + "/" + alive).c_str(), &old);
+		hatomic_named = named;
+		hfile *f = hopen_out((d + "/OUT.TXT").c_str());
+		hatomic_named = 0;
+		ASSERT_TRUE(f);
+		hputs("new\n", f);
+		EXPECT_EQ(hclose(f), 0);
+		EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "new\r\n" },
+		    { fresh, "left\r\n" }, { alive, "left\r\n" } })) << "named " << named;
+	}
 }

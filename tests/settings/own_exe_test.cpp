@@ -4,7 +4,8 @@
  * host names, not DOS ones, for the option area and for the files
  * looked for beside the program; a run killed or ended by SIGTERM while
  * it replaces the program leaves the program whole, and whatever new
- * file it left beside it is gone after the next run.
+ * file it left beside it is gone after the next run; a run starting
+ * while another replaces it takes nothing from that one.
  */
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "console/console.h"
 #include "tests/dirlist.h"
@@ -101,12 +103,14 @@ namespace {
 /*
  * Run the program at exe with args under a tracer that, when the run
  * enters one of the system calls nrs, sends it sig: SIGKILL ends it before the
- * call is made, any other signal arrives once the call is done.  The
- * wait status; 0 when the call never came, -1 when the system lets no
- * test trace a run.
+ * call is made, any other signal arrives once the call is done.  With
+ * sig 0, meanwhile runs while the run waits there, and the run then
+ * goes on.  The wait status; 0 when the call never came, -1 when the
+ * system lets no test trace a run.
  */
 int signal_at_call(const std::string &exe, const std::string &dir,
-    const std::vector<std::string> &args, std::vector<long> nrs, int sig)
+    const std::vector<std::string> &args, std::vector<long> nrs, int sig,
+    const std::function<void()> &meanwhile = nullptr)
 {
 	pid_t pid = fork();
 	if (pid == 0) {
@@ -151,8 +155,14 @@ int signal_at_call(const std::string &exe, const std::string &dir,
 		}
 		if (info.op == PTRACE_SYSCALL_INFO_ENTRY && std::find(nrs.begin(),
 		    nrs.end(), (long)info.entry.nr) != nrs.end()) {
-			kill(pid, sig);
 			sent = 1;
+			if (!sig) {
+				meanwhile();
+				ptrace(PTRACE_DETACH, pid, 0, 0);
+				waitpid(pid, &st, 0);
+				break;
+			}
+			kill(pid, sig);
 			if (sig != SIGKILL) {
 				ptrace(PTRACE_DETACH, pid, 0, 0);
 				waitpid(pid, &st, 0);
@@ -206,4 +216,33 @@ TEST(own_exe, a_run_cut_short_while_replacing_the_program)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(listed_tab(exe, d), "4");
 	EXPECT_EQ(entries(d), (std::set<std::string>{ "moxel" }));
+}
+
+/*
+ * A run that starts while another puts its new program file in place
+ * (the moment before the rename) leaves that file alone: the writing
+ * run holds it locked until it has its name, and ends well.
+ */
+TEST(own_exe, a_run_starting_while_the_program_is_replaced)
+{
+	for (const char *opt : { "/W1", "/W2" }) {
+		std::string d = make_tmpdir();
+		std::string exe = d + "/moxel";
+		copy_program(exe);
+		run_result other;
+		bool seen = false;
+		int st = signal_at_call(exe, d, { opt, "/T4" },
+		    { SYS_rename, SYS_renameat, SYS_renameat2 }, 0, [&] {
+			other = run_moxel({ "/H" }, d, {}, "", exe);
+			seen = true;
+		});
+		if (st == -1)
+			GTEST_SKIP() << "no tracing of a run on this system";
+		ASSERT_TRUE(seen) << "no rename seen";
+		EXPECT_EQ(other.status, 0);
+		ASSERT_TRUE(WIFEXITED(st)) << opt;
+		EXPECT_EQ(WEXITSTATUS(st), 0) << opt;
+		EXPECT_EQ(listed_tab(exe, d), "4") << opt;
+		EXPECT_EQ(entries(d), (std::set<std::string>{ "moxel" })) << opt;
+	}
 }
