@@ -115,6 +115,7 @@ void skip_blank_lines(void);
 
 /* ---- long lines folded, --fold (fold.cpp) ---- */
 int fold_gets(hfile *f, char *buf, int *cont);
+int fold_wide(hfile *f, char *buf, size_t len);
 
 /* ---- UTF-8 input, --utf8 (utf8.cpp) ---- */
 enum { UT_INPUT, UT_SIG, UT_RESPONSE };
