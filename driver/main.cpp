@@ -155,8 +155,11 @@ int process_file(void)
 		if (!article_end || (c = hgetc(in_stream)) < 0)
 			break;
 		hungetc(c, in_stream);
-		if (option_set.split_mode && out_file && hclose(out_stream))
-			fatal_error(M_OUTERR);
+		if (option_set.split_mode && out_file) {
+			out_end();
+			if (hclose(out_stream))
+				fatal_error(M_OUTERR);
+		}
 		page_offset += page_no;
 		page_no = 1;
 		total_lines = 0;
@@ -175,6 +178,7 @@ int process_file(void)
 static const char **in_files;
 static int in_count;
 static in_node **in_lists;	/* the input list of each, kept as the list is */
+static int checked_any;		/* a file of the run ran under --check */
 
 /* The name taken as one more in_file of the run. */
 static void add_in_file(const char *name)
@@ -234,6 +238,9 @@ static int one_file(void)
 		sig_stream = utf8_open(sig_stream, option_set.signature_file, UT_SIG);
 	}
 	msg_stream = option_set.msg_to_stdout ? hout : herr;
+	out_drop = long_set.check;
+	out_utf8 = long_set.out_utf8;
+	checked_any |= long_set.check;
 	if (option_set.split_mode == 2 && strchr(out_name, '*'))
 		fatal_error(M_DV2STAR);
 	merge_path(in_path, in_drive, in_dir, cur_node->name, "");
@@ -254,6 +261,7 @@ static int one_file(void)
 	out_stream = next_output();
 	cur_file_name = in_path;
 	status = process_file();
+	out_end();
 	hclose(in_stream);
 	in_stream = hin;
 	in_size = -1;
@@ -308,8 +316,11 @@ static int file_loop(void)
 		for (cur_node = input_list = lists[k]; cur_node; cur_node = cur_node->next)
 			status |= one_file();
 	}
-	if (option_set.embed_mode >= 2)
+	if (option_set.embed_mode >= 2) {
+		/* a check leaves the option area as it was: its counters too */
+		long_set.check |= (u8)checked_any;
 		write_counters();
+	}
 	return status;
 }
 
@@ -436,5 +447,5 @@ int moxel_main(int argc, char **argv)
 		print_help(1);
 		return end_run(0);
 	}
-	return end_run(file_loop() | utf8_warned);
+	return end_run(file_loop() | utf8_warned | out_kept);
 }

@@ -74,6 +74,7 @@ int hprintf(hfile *f, const char *fmt, ...)
 	__attribute__((format(printf, 2, 3)));
 size_t hread(void *buf, size_t n, hfile *f);
 size_t hwrite(const void *buf, size_t n, hfile *f);
+size_t hwrite_raw(const void *buf, size_t n, hfile *f);	/* no conversion at all */
 int heof(hfile *f);
 int herror(hfile *f);
 void hclearerr(hfile *f);
@@ -93,11 +94,17 @@ long hsize(hfile *f);			/* its size now, or -1 */
  * read back as text, in blocks, once htemp_ready has put it at its
  * start (0, or -1 when a write failed).  hspool fills one with what a
  * stream gives (standard input), so that it can be read again: 0, -1
- * when the stream could not be read, -2 when the temporary took no more.
+ * when the stream could not be read, -2 when the temporary took no
+ * more; a terminal's input ends at the first end of file typed.
  */
 hfile *htemp(void);
 int htemp_ready(hfile *f);
 int hspool(hfile *f, hfile *t);
+/*
+ * A stream that drops what is written to it and is no device: what a
+ * run that writes nothing holds for an output file it would open.
+ */
+hfile *hsink(void);
 
 /* Which file an open stream is, to know a name for it later. */
 struct hident {
@@ -120,6 +127,7 @@ int hident_is(const char *name, const hident *id);	/* 1 when that file */
  * a write past the file-size limit fail instead of ending it.
  */
 hfile *hopen_out(const char *name);	/* as hopen(name, "w") */
+int hcan_open_out(const char *name);	/* it would open; nothing written */
 void hdrop_all(void);
 void hcatch_signals(void);
 int htemp_name(const char *name);	/* a temporary's name: never an input */
@@ -131,6 +139,8 @@ extern int hatomic_named;		/* tests: named temporaries only */
  * cannot convert at all.
  */
 int hsjis_of(unsigned long cp, u8 *out);
+/* The other way: one character of n bytes; -1 none, -2 no conversion. */
+long hunicode_of(const u8 *c, int n);
 /*
  * The UTF-8 character at p (end is the end of the text): its code point,
  * its length in *len; -1 when the bytes are not UTF-8 (overlong forms and

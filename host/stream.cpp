@@ -517,6 +517,12 @@ size_t hwrite(const void *buf, size_t n, hfile *f)
 	return fwrite(buf, 1, n, hn_fp(f));
 }
 
+/* Bytes as they are: no line-end translation, no terminal conversion. */
+size_t hwrite_raw(const void *buf, size_t n, hfile *f)
+{
+	return hn_write(f, (const char *)buf, n) ? 0 : n;
+}
+
 int heof(hfile *f)
 {
 	if (f->rb)
@@ -682,6 +688,18 @@ int htemp_ready(hfile *f)
 	return 0;
 }
 
+hfile *hsink(void)
+{
+	hfile *f = hopen_path("/dev/null", "w");
+
+	if (f) {
+		f->known = 1;		/* a regular file as far as the run asks */
+		f->mode = S_IFREG;
+		f->tty = 0;
+	}
+	return f;
+}
+
 /*
  * Copy what f gives, to its end, into the temporary t, which is then
  * ready to be read.  Every byte is kept; the text translation happens
@@ -693,11 +711,24 @@ int hspool(hfile *f, hfile *t)
 	size_t n;
 	FILE *in = hn_fp(f);
 
-	while ((n = fread(buf, 1, sizeof buf, in)) > 0)
-		if (fwrite(buf, 1, n, t->fp) != n)
-			return -2;
-	if (ferror(in))
-		return -1;
+	if (isatty(fileno(in))) {
+		/* a terminal's input ends at the first end of file typed */
+		ssize_t k;
+		while ((k = read(fileno(in), buf, sizeof buf)) != 0) {
+			if (k < 0 && errno == EINTR)
+				continue;
+			if (k < 0)
+				return -1;
+			if (fwrite(buf, 1, (size_t)k, t->fp) != (size_t)k)
+				return -2;
+		}
+	} else {
+		while ((n = fread(buf, 1, sizeof buf, in)) > 0)
+			if (fwrite(buf, 1, n, t->fp) != n)
+				return -2;
+		if (ferror(in))
+			return -1;
+	}
 	return htemp_ready(t) ? -2 : 0;
 }
 

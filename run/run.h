@@ -37,4 +37,24 @@ void rewind_input(hfile *f);
 hfile *open_fallback(const char *name, const char *mode);
 void split_path(const char *path, char *drv, char *dir, char *name, char *ext);
 
+/*
+ * The output's bytes (out.cpp): every byte of the article reaches
+ * out_stream through out_put, text with "\n" line ends.  Under --check
+ * (out_drop) none is written; under --output-utf8 (out_utf8) they are
+ * written in UTF-8, each character as sjis_unicode (text/) gives it.
+ */
+extern int out_drop, out_utf8;
+void out_put(const char *s, size_t n);
+void out_puts(const char *s);
+void out_end(void);		/* before out_stream is closed or changed */
+long sjis_unicode(const u8 *c, int n);	/* one character of 1 or 2 bytes */
+
+/*
+ * The preview's record of the run (preview/record.cpp), kept while
+ * pv_on: the bytes of each output, where each display line of it came
+ * from, the title, every warning and each article's summary.
+ */
+extern int pv_on;
+void pv_bytes(const char *s, size_t n);
+
 #endif

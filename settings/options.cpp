@@ -3,6 +3,7 @@
  * settings record and the run values.  Any bad option ends the run.
  */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "console/console.h"
@@ -162,6 +163,17 @@ static void sig_path(const char *s)
 	memcpy(option_set.signature_file, s, n);
 }
 
+/* --preview=PATH: the page is written there after the run;
+ * the whole rest of the text is the path. */
+static void set_preview(const char *path)
+{
+	if (!path[0])
+		bad_option(M_BADOPT);
+	free(preview_path);
+	if (!(preview_path = strdup(path)))
+		fatal_error(M_NOMEM);
+}
+
 /* /LT: 0 or 1 give 3 or 2 lines, 101..103 give 1..3; all else is refused. */
 static void join_count(u16 n)
 {
@@ -177,7 +189,10 @@ static void join_count(u16 n)
  * Long options
  */
 
-enum { LO_UTF8, LO_SJIS, LO_FOLD, LO_SIGNATURE, LO_HELP, LO_VERSION };
+enum {
+	LO_UTF8, LO_SJIS, LO_FOLD, LO_SIGNATURE, LO_CHECK, LO_OUTUTF8, LO_PREVIEW,
+	LO_HELP, LO_VERSION
+};
 
 /*
  * The long options of this host, in the order --help lists them.  A
@@ -189,6 +204,9 @@ const long_opt long_options[] = {	/* by LO_ */
 	{ "sjis", "どのファイルもShift-JISとして読む(UTF-8と見ない)" },
 	{ "fold", "長い行を80桁以内に折り返して読む(行の長さの制限なし)" },
 	{ "signature=PATH", "署名ファイルのパス. \"/\"を含むパスも指定できる" },
+	{ "check", "何も書き込まずに処理し, 結果と終了コードだけを得る" },
+	{ "output-utf8", "出力ファイル(標準出力)をUTF-8で書く" },
+	{ "preview=PATH", "出力をPC-98の80桁画面のとおりHTMLで見せるページを作る" },
 	{ "help", "このHelpを標準出力に表示する" },
 	{ "version", "バージョンを表示する" },
 };
@@ -236,7 +254,8 @@ void check_long_word(const char *text)
 
 /*
  * A long option of this host at the cursor ("--utf8", "--sjis", "--fold",
- * "--signature=PATH", "--help", "--version"), ending at a blank or the
+ * "--signature=PATH", "--check", "--output-utf8", "--preview=PATH",
+ * "--help", "--version"), ending at a blank or the
  * end of the text: applied and stepped past, 1.  Any other --word is
  * refused.  A text that is no --word is left for the option letters, 0.
  */
@@ -256,6 +275,12 @@ int long_option(const char **cur)
 	case LO_FOLD: long_set.fold = 1; break;
 	case LO_SIGNATURE:
 		sig_path(p);
+		p += strlen(p);
+		break;
+	case LO_CHECK: long_set.check = 1; break;
+	case LO_OUTUTF8: long_set.out_utf8 = 1; break;
+	case LO_PREVIEW:
+		set_preview(p);
 		p += strlen(p);
 		break;
 	case LO_HELP: help_level = 3; break;

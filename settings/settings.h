@@ -81,9 +81,12 @@ struct long_rec {
 	u8 utf8;		/* --utf8: inputs are read as UTF-8, strictly */
 	u8 fold;		/* --fold: long input lines are folded */
 	u8 sjis;		/* --sjis: every file is read as Shift-JIS */
+	u8 check;		/* --check: the run writes nothing */
+	u8 out_utf8;		/* --output-utf8: the output in UTF-8 */
 };
 extern long_rec long_set, saved_long;
 extern int version_request;	/* --version */
+extern char *preview_path;	/* --preview=PATH, or 0 */
 
 /*
  * The long options: the name after "--" ("fold"; "signature=" takes

@@ -72,9 +72,12 @@ TEST(cli, o_forms_keep_their_meaning)
 		EXPECT_EQ(r.err, announce("in.txt", "out.txt") + summary(1)) << c.args[0];
 		EXPECT_EQ(read_file(d + "/out.txt"), art) << c.args[0];
 	}
-	/* -o0 asks, and with no terminal keeps the file */
+	/* -o0 asks, and with no terminal keeps the file, saying so */
 	write_file(d + "/out.txt", "old\n");
-	run_detached({ "-o0", "in.txt", "out.txt" }, d);
+	run_result r = run_detached({ "-o0", "in.txt", "out.txt" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("in.txt", "out.txt") + q_exists + kept("out.txt") +
+	    summary(1));
 	EXPECT_EQ(read_file(d + "/out.txt"), "old\n");
 }
 
@@ -146,7 +149,7 @@ TEST(cli, unknown_long_words_are_refused)
 	std::string d = make_tmpdir();
 	write_file(d + "/in.txt", "T\nb\n");
 	const files_map before = files_in(d);
-	for (const std::string w : { "--check", "--dry-run", "--debug", "--stdout",
+	for (const std::string w : { "--checks", "--dry-run", "--debug", "--stdout",
 	    "--utf-8", "--fold=80", "--helpme", "--signature" }) {
 		for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
 		    { w, "in.txt", "out.txt" }, { "in.txt", "out.txt", w } }) {
@@ -173,7 +176,7 @@ TEST(cli, refused_options_name_their_source)
 	std::string d = make_tmpdir();
 	write_file(d + "/in.txt", "T\nb\n");
 	write_file(d + "/R.RSP", "/B\nin.txt\n\n/T4  /X\n");
-	write_file(d + "/L.RSP", "--check\n");
+	write_file(d + "/L.RSP", "--checks\n");
 	const std::string num = "オプションの数値指定が正しくありません.";
 	const struct {
 		std::vector<std::string> args, env;
@@ -188,8 +191,8 @@ TEST(cli, refused_options_name_their_source)
 		    fatal_line("in.txt", 0, bad) +
 		    option_from("/T4  /X", "レスポンスファイル R.RSP の 4行目") },
 		{ { "@L.RSP", "in.txt" }, {},
-		    fatal_line("NULL", 0, "無効なオプション --check があります.") +
-		    option_from("--check", "レスポンスファイル L.RSP の 1行目") },
+		    fatal_line("NULL", 0, "無効なオプション --checks があります.") +
+		    option_from("--checks", "レスポンスファイル L.RSP の 1行目") },
 		{ { "in.txt", "out.txt" }, { "MOXELF3=*.TXT", "MOXELO3=/R0" },
 		    fatal_line("in.txt", 0, num) +
 		    option_from("/R0", "環境変数 MOXELO3, 処理ファイル in.txt") },

@@ -67,6 +67,12 @@ static inline std::string dv1_hint(int limit = 200)
 static const std::string fold_hint =
     "※--fold を付けると長さに制限なく行を読み込みます(80桁以内に折り返します).\r\n";
 
+/* The note on an existing out_file that was not replaced. */
+static inline std::string kept(const std::string &name)
+{
+	return hl("*** 出力ファイル ") + hl(name) + hl(" は書き換えませんでした ***\r\n");
+}
+
 static const std::string q_exists = "出力ファイルが既に存在します．\r\n";
 static const std::string q_ask = "書き換えてもよろしいですか？[y/n] :";
 

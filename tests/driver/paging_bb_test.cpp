@@ -284,7 +284,7 @@ TEST(paging_bb, device_output_is_not_joined)
 	EXPECT_EQ(r.err, announce("L.TXT", "NUL") + forced + summary(2, 1));
 	r = run_detached({ "L.TXT", "NUL" }, d);
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, announce("L.TXT", "NUL") + q_exists + forced +
+	EXPECT_EQ(r.err, announce("L.TXT", "NUL") + q_exists + kept("NUL") + forced +
 	    summary(2, 1));
 	r = run_detached({ "L.TXT", "O.TXT" }, d);
 	EXPECT_EQ(r.status, 0);

@@ -82,6 +82,9 @@ static const std::string long_help = full_help + crlf(std::string(
 	"\t--sjis            どのファイルもShift-JISとして読む(UTF-8と見ない)\n"
 	"\t--fold            長い行を80桁以内に折り返して読む(行の長さの制限なし)\n"
 	"\t--signature=PATH  署名ファイルのパス. \"/\"を含むパスも指定できる\n"
+	"\t--check           何も書き込まずに処理し, 結果と終了コードだけを得る\n"
+	"\t--output-utf8     出力ファイル(標準出力)をUTF-8で書く\n"
+	"\t--preview=PATH    出力をPC-98の80桁画面のとおりHTMLで見せるページを作る\n"
 	"\t--help            このHelpを標準出力に表示する\n"
 	"\t--version         バージョンを表示する\n"));
 
@@ -93,18 +96,18 @@ TEST(help, brief_and_full)
 		const std::string *want;
 		bool out;		/* on standard output */
 	} cases[] = {
-		{ {}, {}, &brief_help },			/* no argument at all */
-		{ { "/A", "/T4" }, {}, &brief_help },		/* options, no in_file */
-		{ { "/H" }, {}, &brief_help },
-		{ { "-?" }, {}, &brief_help },
-		{ { "/HELP" }, {}, &full_help },
-		{ { "/help", "ART.TXT" }, {}, &full_help },	/* help wins over the file */
-		{ { "/HELP", "/H" }, {}, &brief_help },		/* the last one given */
-		{ {}, { "MOXEL=/HELP" }, &full_help },
-		{ { "/E1", "/H" }, {}, &brief_help },		/* /E acts per file only */
+		{ {}, {}, &brief_help, false },			/* no argument at all */
+		{ { "/A", "/T4" }, {}, &brief_help, false },		/* options, no in_file */
+		{ { "/H" }, {}, &brief_help, false },
+		{ { "-?" }, {}, &brief_help, false },
+		{ { "/HELP" }, {}, &full_help, false },
+		{ { "/help", "ART.TXT" }, {}, &full_help, false },	/* help wins over the file */
+		{ { "/HELP", "/H" }, {}, &brief_help, false },		/* the last one given */
+		{ {}, { "MOXEL=/HELP" }, &full_help, false },
+		{ { "/E1", "/H" }, {}, &brief_help, false },		/* /E acts per file only */
 		{ { "--help" }, {}, &long_help, true },
 		{ { "/H", "--help", "ART.TXT" }, {}, &long_help, true },
-		{ { "--help", "/H" }, {}, &brief_help },
+		{ { "--help", "/H" }, {}, &brief_help, false },
 		{ { "--help", "/E1" }, {}, &long_help, true },
 		{ {}, { "MOXEL=/T4 --help" }, &long_help, true },
 	};
