@@ -15,9 +15,10 @@ static int sig_cut;		/* a /S+ name of the text ended at a "/" */
 
 /*
  * A refused option: the fatal line, then a line naming the text as it
- * was written and where it came from, and a hint when there is one.
+ * was written and where it came from, and after a /S+ name cut at a "/"
+ * the hint that --signature=PATH takes such a path.
  */
-[[noreturn]] static void refuse(const char *msg, const char *hint)
+[[noreturn]] static void bad_option(const char *msg)
 {
 	char num[64];
 
@@ -45,17 +46,9 @@ static int sig_cut;		/* a /S+ name of the text ended at a "/" */
 		break;
 	}
 	fatal_piece(N_OPTAT3, 0);
-	if (!hint && sig_cut)
-		hint = H_SIGPATH;
-	if (hint)
-		fatal_piece(hint, 0);
+	if (sig_cut)
+		fatal_piece(H_SIGPATH, 0);
 	fatal_end();
-}
-
-/* A bad option or value of the text being read. */
-[[noreturn]] static void bad_option(const char *msg)
-{
-	refuse(msg, 0);
 }
 
 /* The text is refused whole with the message, as a bad option in it is. */
@@ -63,7 +56,7 @@ void option_refused(const char *text, const char *msg)
 {
 	opt_text = text;
 	sig_cut = 0;
-	refuse(msg, 0);
+	bad_option(msg);
 }
 
 /* A --word that is no long option of this host, named up to its blank. */
@@ -76,7 +69,7 @@ void option_refused(const char *text, const char *msg)
 	if (n > 100)
 		n = 100;	/* enough to tell the word */
 	snprintf(msg, sizeof msg, M_NOLONG, (int)n, word);
-	refuse(msg, 0);
+	bad_option(msg);
 }
 
 static int up(int c)
