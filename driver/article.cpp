@@ -112,20 +112,21 @@ int run_article(void)
  * a trailing "!" to the next line changes what the pass counts, and the
  * rest of its work is on a line that will not be written.
  */
-static int count_needs_check(const char *buf)
+static int count_needs_check(const char *buf, const line_rec *r)
 {
-	return emit_enabled || !fast_paths || strchr(buf, '!');
+	return emit_enabled || !fast_paths || memchr(buf, '!', r->len);
 }
 
 /* Body or signature lines from f until its end or a ".." line. */
 static void body_loop(hfile *f, char *buf)
 {
 	for (;;) {
-		u16 flags = (u16)ibgets(f, buf, 80);
+		line_rec r;
+		u16 flags = (u16)ibgets_rec(f, buf, 80, &r);
 		if (flags & IB_END)
 			break;
-		if (count_needs_check(buf))
-			flags |= check_line(buf);
+		if (count_needs_check(buf, &r))
+			flags |= check_rec(buf, &r);
 		put_line(buf, flags);
 		page_fill++;
 		pass_lines++;

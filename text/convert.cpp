@@ -182,12 +182,18 @@ unsigned nec_shown(unsigned code)
  */
 void convert_codes(char *s)
 {
+	convert_some(s);
+}
+
+/* convert_codes; 1 when a code was converted. */
+int convert_some(char *s)
+{
 	u8 *r = (u8 *)s, *w = (u8 *)s, t[2];
-	int n;
+	int n, changed = 0;
 
 	if (!(option_set.nec_rule | option_set.jis_rule |
 	    option_set.nec_half_rule | option_set.nec_half_char))
-		return;
+		return 0;
 	while (*r) {
 		u8 c = r[0], d = r[1];
 		if (!is_lead(c) || !d) {
@@ -198,6 +204,7 @@ void convert_codes(char *s)
 		if (c >= 0x84 && c <= 0x86 && (n = convert_one(c << 8 | d, t)) > 0) {
 			memcpy(w, t, n);
 			w += n;
+			changed = 1;
 		} else {
 			w[0] = c;
 			w[1] = d;
@@ -205,6 +212,7 @@ void convert_codes(char *s)
 		}
 	}
 	*w = 0;
+	return changed;
 }
 
 /* =====================================================================
