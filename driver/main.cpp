@@ -102,6 +102,26 @@ int starts_with_dotdot(hfile *f)
 	return 0;
 }
 
+/*
+ * Standard input copied into a temporary, so that it can be read again
+ * from its start; 0 when it could not be read.
+ */
+static hfile *spool_input(void)
+{
+	hfile *t = htemp();
+
+	if (!t)
+		fatal_error(M_NOTEMP);
+	int r = hspool(hin, t);
+	if (r == -2)
+		fatal_error(M_NOTEMP);
+	if (r) {
+		hclose(t);
+		return 0;
+	}
+	return t;
+}
+
 static hfile *next_output(void)
 {
 	return open_output(out_path, out_drive, out_dir, out_name, out_ext,
@@ -228,7 +248,7 @@ static int one_file(void)
 	if (option_set.split_mode == 2 && strchr(out_name, '*'))
 		fatal_error(M_DV2STAR);
 	merge_path(in_path, in_drive, in_dir, cur_node->name, "");
-	in_stream = strcmp(in_file, "-") ? hopen(in_path, "r") : hspool(hin);
+	in_stream = strcmp(in_file, "-") ? hopen(in_path, "r") : spool_input();
 	if (!in_stream)
 		fatal_error(M_INOPEN);
 	/* a device or a pipe is refused before any output is opened */

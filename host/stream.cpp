@@ -664,23 +664,51 @@ long hsize(hfile *f)
 }
 
 /*
- * Copy what f gives, to its end, into a temporary file without a name
- * (gone at exit whatever ends the run), to be read as DOS text from its
- * start.  Every byte is kept; the text translation happens on reading.
+ * A temporary file without a name (gone at exit whatever ends the run),
+ * in the directory TMPDIR names, or /tmp: written with hwrite, then
+ * read as DOS text in blocks from its start once htemp_ready has been
+ * called.  0 when none can be made there.
  */
 hfile *htemp(void)
 {
-	FILE *fp = tmpfile();
+	char path[PATHSZ];
+	const char *dir = getenv("TMPDIR");
 
-	if (!fp)
+	if (!dir || !dir[0])
+		dir = "/tmp";
+	if (hn_join_path(path, dir, "moxel-XXXXXX"))
 		return 0;
+	int fd = mkostemp(path, O_CLOEXEC);
+	if (fd < 0)
+		return 0;
+	unlink(path);
+	char *rb = (char *)malloc(RBSZ);
+	FILE *fp = rb ? fdopen(fd, "w+") : 0;
+	if (!fp) {
+		free(rb);
+		close(fd);
+		return 0;
+	}
 	hfile *f = hwrap(fp, 1);
 	if (!f) {
+		free(rb);
 		fclose(fp);
 		return 0;
 	}
 	f->own = 1;
+	f->rb = rb;
 	return f;
+}
+
+/* A temporary written whole, to be read from its start: 0, or -1 when a write failed. */
+int htemp_ready(hfile *f)
+{
+	if (fflush(f->fp) != 0 || ferror(f->fp) || lseek(fileno(f->fp), 0, SEEK_SET) < 0)
+		return -1;
+	f->rbase = 0;
+	f->rpos = f->rlen = 0;
+	f->rend = f->rerr = f->eof = 0;
+	return 0;
 }
 
 hfile *hsink(void)
@@ -695,36 +723,36 @@ hfile *hsink(void)
 	return f;
 }
 
-hfile *hspool(hfile *f)
+/*
+ * Copy what f gives, to its end, into the temporary t, which is then
+ * ready to be read.  Every byte is kept; the text translation happens
+ * on reading.  0, -1 when f could not be read, -2 when t took no more.
+ */
+int hspool(hfile *f, hfile *t)
 {
 	char buf[65536];
 	size_t n;
-	hfile *h = htemp();
+	FILE *in = hn_fp(f);
 
-	if (!h)
-		return 0;
-	FILE *in = hn_fp(f), *tmp = h->fp;
-	int bad = 0;
 	if (isatty(fileno(in))) {
 		/* a terminal's input ends at the first end of file typed */
 		ssize_t k;
 		while ((k = read(fileno(in), buf, sizeof buf)) != 0) {
 			if (k < 0 && errno == EINTR)
 				continue;
-			if (k < 0 || fwrite(buf, 1, (size_t)k, tmp) != (size_t)k) {
-				bad = k < 0;
-				break;
-			}
+			if (k < 0)
+				return -1;
+			if (fwrite(buf, 1, (size_t)k, t->fp) != (size_t)k)
+				return -2;
 		}
-	} else
+	} else {
 		while ((n = fread(buf, 1, sizeof buf, in)) > 0)
-			if (fwrite(buf, 1, n, tmp) != n)
-				break;
-	if (bad || ferror(in) || fflush(tmp) != 0 || ferror(tmp) || fseek(tmp, 0, SEEK_SET)) {
-		hclose(h);
-		return 0;
+			if (fwrite(buf, 1, n, t->fp) != n)
+				return -2;
+		if (ferror(in))
+			return -1;
 	}
-	return h;
+	return htemp_ready(t) ? -2 : 0;
 }
 
 int hident_of(hfile *f, hident *id)

@@ -15,9 +15,10 @@ static int sig_cut;		/* a /S+ name of the text ended at a "/" */
 
 /*
  * A refused option: the fatal line, then a line naming the text as it
- * was written and where it came from, and a hint when there is one.
+ * was written and where it came from, and after a /S+ name cut at a "/"
+ * the hint that --signature=PATH takes such a path.
  */
-[[noreturn]] static void refuse(const char *msg, const char *hint)
+[[noreturn]] static void bad_option(const char *msg)
 {
 	char num[64];
 
@@ -45,17 +46,9 @@ static int sig_cut;		/* a /S+ name of the text ended at a "/" */
 		break;
 	}
 	fatal_piece(N_OPTAT3, 0);
-	if (!hint && sig_cut)
-		hint = H_SIGPATH;
-	if (hint)
-		fatal_piece(hint, 0);
+	if (sig_cut)
+		fatal_piece(H_SIGPATH, 0);
 	fatal_end();
-}
-
-/* A bad option or value of the text being read. */
-[[noreturn]] static void bad_option(const char *msg)
-{
-	refuse(msg, 0);
 }
 
 /* The text is refused whole with the message, as a bad option in it is. */
@@ -63,7 +56,7 @@ void option_refused(const char *text, const char *msg)
 {
 	opt_text = text;
 	sig_cut = 0;
-	refuse(msg, 0);
+	bad_option(msg);
 }
 
 /* A --word that is no long option of this host, named up to its blank. */
@@ -76,7 +69,7 @@ void option_refused(const char *text, const char *msg)
 	if (n > 100)
 		n = 100;	/* enough to tell the word */
 	snprintf(msg, sizeof msg, M_NOLONG, (int)n, word);
-	refuse(msg, 0);
+	bad_option(msg);
 }
 
 static int up(int c)
@@ -190,7 +183,7 @@ static void join_count(u16 n)
  */
 
 enum {
-	LO_UTF8, LO_FOLD, LO_SIGNATURE, LO_CHECK, LO_OUTUTF8, LO_PREVIEW,
+	LO_UTF8, LO_SJIS, LO_FOLD, LO_SIGNATURE, LO_CHECK, LO_OUTUTF8, LO_PREVIEW,
 	LO_HELP, LO_VERSION
 };
 
@@ -201,6 +194,7 @@ enum {
  */
 const long_opt long_options[] = {	/* by LO_ */
 	{ "utf8", "入力・署名・レスポンスファイルをUTF-8として読む" },
+	{ "sjis", "どのファイルもShift-JISとして読む(UTF-8と見ない)" },
 	{ "fold", "長い行を80桁以内に折り返して読む(行の長さの制限なし)" },
 	{ "signature=PATH", "署名ファイルのパス. \"/\"を含むパスも指定できる" },
 	{ "check", "何も書き込まずに処理し, 結果と終了コードだけを得る" },
@@ -252,7 +246,7 @@ void check_long_word(const char *text)
 }
 
 /*
- * A long option of this host at the cursor ("--utf8", "--fold",
+ * A long option of this host at the cursor ("--utf8", "--sjis", "--fold",
  * "--signature=PATH", "--check", "--output-utf8", "--preview=PATH",
  * "--help", "--version"), ending at a blank or the
  * end of the text: applied and stepped past, 1.  Any other --word is
@@ -269,7 +263,8 @@ int long_option(const char **cur)
 		unknown_long(opt_text, p);
 	p += 2 + long_len(long_options[i].name);
 	switch (i) {
-	case LO_UTF8: long_set.utf8 = 1; break;
+	case LO_UTF8: long_set.utf8 = 1; long_set.sjis = 0; break;
+	case LO_SJIS: long_set.sjis = 1; long_set.utf8 = 0; break;
 	case LO_FOLD: long_set.fold = 1; break;
 	case LO_SIGNATURE:
 		sig_path(p);

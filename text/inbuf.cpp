@@ -39,6 +39,52 @@ void line_too_long(void)
 }
 
 /*
+ * Normalise the n bytes that a refill read into inbuf; its length.  The
+ * record's bits go into *bitsp, and *one says whether the line is one
+ * line still (a newline after a lone lead byte makes two).
+ */
+static size_t normalise(int n, unsigned *bitsp, int *one)
+{
+	/*
+	 * text up to a NUL byte; the rest of the line is dropped.  What the
+	 * record says the line does not hold, no step looks for.
+	 */
+	line_rec r = { 0, LR_ALL };
+	size_t len;
+	unsigned bits = LR_ALL;
+	if (fast_paths) {
+		/* up to a NUL; the newline is no control byte of the line */
+		size_t m = (size_t)n - (inbuf[n - 1] == '\n');
+		const char *z = (const char *)memchr(inbuf, 0, m);
+		line_scan_n(inbuf, z ? (size_t)(z - inbuf) : m, &r);
+		r.len = z ? r.len : (size_t)n;
+		bits = r.bits;
+	}
+	if (bits & LR_TAB) {
+		expand_tabs(inbuf);
+		bits |= LR_PAIR;	/* the blanks of a tab */
+	}
+	len = trim_end(inbuf, bits & LR_TAB ? strlen(inbuf) : r.len);
+	if (len >= LINESZ - 1)
+		line_too_long();	/* no room left for the newline */
+	/* a newline after a lone lead byte stays: the line holds two */
+	*one = !len || inbuf[len - 1] != '\n';
+	inbuf[len++] = '\n';
+	inbuf[len] = 0;
+	if ((bits & LR_CODE) && convert_some(inbuf)) {
+		len = strlen(inbuf);
+		/* what the codes became: never a control byte or a gaiji */
+		bits |= LR_ALL & ~(LR_TAB | LR_CTRL | LR_GAIJI);
+	}
+	if (len <= 81 && (bits & (LR_PAIR | LR_WIDE))) {
+		respace(inbuf, len);
+		bits |= LR_PAIR | LR_WIDE;
+	}
+	*bitsp = bits;
+	return len;
+}
+
+/*
  * Read the next physical line of f into inbuf and normalise it.  0 when
  * the buffer holds a line, -1 when the article's input has ended (the
  * stream's end, or a ".." line).  Read errors and overlong lines are
@@ -75,40 +121,12 @@ static int ib_refill(hfile *f)
 	if (n == LINESZ - 1 && inbuf[n - 1] != '\n')
 		line_too_long();
 
-	/*
-	 * text up to a NUL byte; the rest of the line is dropped.  What the
-	 * record says the line does not hold, no step looks for.
-	 */
-	line_rec r = { 0, LR_ALL };
-	unsigned bits = LR_ALL;
-	if (fast_paths) {
-		/* up to a NUL; the newline is no control byte of the line */
-		size_t m = (size_t)n - (inbuf[n - 1] == '\n');
-		const char *z = (const char *)memchr(inbuf, 0, m);
-		line_scan_n(inbuf, z ? (size_t)(z - inbuf) : m, &r);
-		r.len = z ? r.len : (size_t)n;
-		bits = r.bits;
-	}
-	if (bits & LR_TAB) {
-		expand_tabs(inbuf);
-		bits |= LR_PAIR;	/* the blanks of a tab */
-	}
-	len = trim_end(inbuf, bits & LR_TAB ? strlen(inbuf) : r.len);
-	if (len >= LINESZ - 1)
-		line_too_long();	/* no room left for the newline */
-	/* a newline after a lone lead byte stays: the line holds two */
-	int one = !len || inbuf[len - 1] != '\n';
-	inbuf[len++] = '\n';
-	inbuf[len] = 0;
-	if ((bits & LR_CODE) && convert_some(inbuf)) {
-		len = strlen(inbuf);
-		/* what the codes became: never a control byte or a gaiji */
-		bits |= LR_ALL & ~(LR_TAB | LR_CTRL | LR_GAIJI);
-	}
-	if (len <= 81 && (bits & (LR_PAIR | LR_WIDE))) {
-		respace(inbuf, len);
-		bits |= LR_PAIR | LR_WIDE;
-	}
+	unsigned bits;
+	int one;
+	len = normalise(n, &bits, &one);
+	/* a line too wide for a display line is read again as its first piece */
+	if (long_set.fold && !cont && (n = fold_wide(f, inbuf, len)) != 0)
+		len = normalise(n, &bits, &one);
 	if (!strcmp(inbuf, "..\n")) {
 		ib_reset();
 		article_end = 1;

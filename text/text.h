@@ -115,14 +115,17 @@ void skip_blank_lines(void);
 
 /* ---- long lines folded, --fold (fold.cpp) ---- */
 int fold_gets(hfile *f, char *buf, int *cont);
+int fold_wide(hfile *f, char *buf, size_t len);
 
-/* ---- UTF-8 input, --utf8 (utf8.cpp) ---- */
+/* ---- UTF-8 input, --utf8 and --sjis (utf8.cpp) ---- */
 enum { UT_INPUT, UT_SIG, UT_RESPONSE };
 
 extern int utf8_marked;			/* lines that will get a warning */
-extern u8 utf8_warned;			/* a response file got one */
+extern u8 utf8_warned;			/* a /D+ value got one */
+extern int utf8_values;			/* the response file opened last is UTF-8 */
 
 hfile *utf8_open(hfile *f, const char *name, int kind);
 void utf8_line(hfile *f);
+int utf8_to_sjis(const char *s, char *out);	/* 1 when a 〓 stands in */
 
 #endif

@@ -51,8 +51,9 @@ TEST(faults, line_numbers_in_messages_go_past_65535)
 }
 
 /*
- * An article of 65,636 body lines is over the limit, and the summary
- * counts every line, not the 100 left of a 16-bit count.
+ * An article of 65,636 body lines, or one paragraph folded into more
+ * than 65,535, is over the limit, and the summary counts every line, not
+ * what is left of a 16-bit count.
  */
 TEST(faults, body_lines_past_65535_are_over_the_limit)
 {
@@ -67,6 +68,26 @@ TEST(faults, body_lines_past_65535_are_over_the_limit)
 	EXPECT_EQ(r.err, announce("A.TXT", "B.TXT") +
 	    error_line("A.TXT", 65637, "本文の行数が 200行を越えています.") +
 	    dv1_hint() + summary(65636, 1));
+
+	/* one paragraph of 5 MB, folded into 66,000 display lines */
+	const std::string row = [] {
+		std::string r;
+		for (int i = 0; i < 40; i++)
+			r += "\x82\xa0";
+		return r;
+	}();
+	std::string para, want;
+	for (int i = 0; i < 66000; i++) {
+		para += row;
+		want += row + "\r\n";
+	}
+	write_file(d + "/P.TXT", "T\r\n" + para + "\r\n");
+	r = run_moxel({ "/L0", "--fold", "P.TXT", "P.UP" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(read_file(d + "/P.UP"), "T\r\n" + want + "..\r\n");
+	EXPECT_EQ(r.err, announce("P.TXT", "P.UP") +
+	    error_line("P.TXT", 2, "本文の行数が 200行を越えています.") +
+	    dv1_hint() + summary(66000, 1));
 }
 
 /* The escape after a lead byte is no second byte: replaced and reported. */

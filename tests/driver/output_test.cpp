@@ -399,6 +399,15 @@ static tty_result run_on_pty(const std::vector<std::string> &args,
 			break;
 		}
 	}
+	/* what the program wrote last is still in the terminal */
+	for (;;) {
+		struct pollfd p = { master, POLLIN, 0 };
+		char buf[512];
+		ssize_t n;
+		if (poll(&p, 1, 100) <= 0 || (n = read(master, buf, sizeof buf)) <= 0)
+			break;
+		r.screen.append(buf, (size_t)n);
+	}
 	close(master);
 	if (r.status == -1)
 		r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
