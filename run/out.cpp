@@ -27,7 +27,7 @@ static int trail_byte(u8 c)
 }
 
 /* The UTF-8 form of cp into o (4 bytes at most); its length. */
-static size_t put_ucs(long cp, char *o)
+size_t put_ucs(long cp, char *o)
 {
 	if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
 		cp = BADCHAR;
