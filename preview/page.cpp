@@ -40,11 +40,13 @@ static size_t char_room;
  * Writing
  */
 
+/* A text to the page, as it is. */
 static void put(const char *s)
 {
 	hwrite(s, strlen(s), page);
 }
 
+/* A formatted text to the page: numbers and names of ids. */
 static void putf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 static void putf(const char *fmt, ...)
 {

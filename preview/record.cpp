@@ -32,6 +32,7 @@ static void *grow(void *a, size_t n, size_t *room, size_t size)
 	return b;
 }
 
+/* A copy of the text, kept for the page. */
 static char *copy(const char *s)
 {
 	char *c = strdup(s ? s : "NULL");
