@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "driver/driver.h"
 #include "join/join.h"
+#include "preview/preview.h"
 #include "settings/optarea.h"
 #include "settings/settings.h"
 #include "text/text.h"
@@ -213,6 +214,10 @@ static void check_out_dir(void)
 	fatal_error(msg);
 }
 
+/* What standard error is, asked once a run (the run does not move it). */
+static hident err_id;
+static int err_known;
+
 /* One input file, the current node: its output written, the status. */
 static int one_file(void)
 {
@@ -252,10 +257,10 @@ static int one_file(void)
 		fatal_error(M_CHARDEV);
 	/* console output sent into the input would be read back without end */
 	if ((!out_file && hsame_stream(in_stream, hout)) ||
-	    hsame_stream(in_stream, herr))
+	    (err_known && hstream_is(in_stream, &err_id)))
 		fatal_error(M_SAMEFILE);
 	in_stream = utf8_open(in_stream, in_path, UT_INPUT);
-	in_size = hsize(in_stream);
+	in_size = hsize_opened(in_stream);
 	page_no = 1;
 	total_lines = 0;
 	out_stream = next_output();
@@ -288,6 +293,7 @@ static int file_loop(void)
 
 	if (!lists)
 		fatal_error(M_NOMEM);
+	pv_on = preview_path != 0;
 	export_definitions();
 	for (int k = 0; k < in_count; k++)
 		if (!(lists[k] = find_input_files(in_files[k]))) {
@@ -311,6 +317,7 @@ static int file_loop(void)
 		harticle(hout);	/* the article's bytes, whatever messages join them */
 	page_offset = 0;
 	save_options();
+	err_known = !hident_of(herr, &err_id);
 
 	for (int k = 0; k < in_count; k++) {
 		cur_file_name = in_file = in_files[k];
@@ -323,6 +330,8 @@ static int file_loop(void)
 		long_set.check |= (u8)checked_any;
 		write_counters();
 	}
+	if (pv_on)
+		pv_write(preview_path);
 	return status;
 }
 

@@ -54,6 +54,8 @@ struct hfile {
 	int known;
 	unsigned long dev, ino;
 	unsigned mode;
+	int sized;		/* size: its size when it was opened */
+	long size;
 };
 
 extern hfile *hin, *hout, *herr;	/* standard input, output, error */
@@ -98,6 +100,7 @@ int hisdevice(hfile *f);		/* a character device (tty, null) */
 int hrereadable(hfile *f);		/* can be read again from its start */
 int hsame_stream(hfile *a, hfile *b);	/* two open streams on one file */
 long hsize(hfile *f);			/* its size now, or -1 */
+long hsize_opened(hfile *f);		/* its size when opened, else now */
 
 /*
  * An anonymous file in TMPDIR (or /tmp), removed when it is closed, or
@@ -123,6 +126,7 @@ struct hident {
 };
 int hident_of(hfile *f, hident *id);	/* 0 or -1 */
 int hident_is(const char *name, const hident *id);	/* 1 when that file */
+int hstream_is(hfile *f, const hident *id);	/* 1: f is that regular file */
 
 /*
  * Outputs written whole.  hopen_out opens a regular file (or a name not

@@ -21,7 +21,7 @@ enum { RBSZ = 64 * 1024 };	/* block of a file read as text */
  */
 enum { WBSZ = 16 * 1024 };
 
-#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
+#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
 static hfile std_in = STD_TEXT, std_out = STD_TEXT, std_err = STD_TEXT;
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
 
@@ -224,6 +224,10 @@ hfile *hopen_path(const char *path, const char *mode)
 	}
 	f->fp = fp;
 	f->rb = rb;
+	if (S_ISREG(st.st_mode)) {
+		f->sized = 1;
+		f->size = (long)st.st_size;
+	}
 	if (st.st_mode) {
 		f->known = 1;
 		f->dev = (unsigned long)st.st_dev;
@@ -291,19 +295,22 @@ static int refill(hfile *f)
 
 	if (f->rend || f->rerr)
 		return 0;
-	f->rbase += (long)f->rlen;
-	f->rpos = f->rlen = 0;
 	do
 		n = read(fileno(f->fp), f->rb, RBSZ);
 	while (n < 0 && errno == EINTR);
 	if (n < 0) {
+		f->rbase += (long)f->rlen;
+		f->rpos = f->rlen = 0;
 		f->rerr = 1;
 		return 0;
 	}
 	if (n == 0) {
+		/* the last block stays: a seek back into it reads nothing again */
 		f->rend = 1;
 		return 0;
 	}
+	f->rbase += (long)f->rlen;
+	f->rpos = 0;
 	f->rlen = (size_t)n;
 	return 1;
 }
@@ -613,7 +620,10 @@ int htruncate(hfile *f, long size)
 	return ftruncate(fileno(fp), size) == 0 ? 0 : -1;
 }
 
-/* What an open stream is: noted at its opening, else asked. */
+/*
+ * What an open stream is: noted at its opening, else asked once and
+ * noted (the standard streams are asked each time: a test may move them).
+ */
 static int fid(hfile *f, struct stat *st)
 {
 	if (f->known) {
@@ -622,7 +632,15 @@ static int fid(hfile *f, struct stat *st)
 		st->st_mode = (mode_t)f->mode;
 		return 0;
 	}
-	return fstat(fileno(hn_fp(f)), st);
+	if (fstat(fileno(hn_fp(f)), st) != 0)
+		return -1;
+	if (f != &std_in && f != &std_out && f != &std_err) {
+		f->known = 1;
+		f->dev = (unsigned long)st->st_dev;
+		f->ino = (unsigned long)st->st_ino;
+		f->mode = (unsigned)st->st_mode;
+	}
+	return 0;
 }
 
 int hisdevice(hfile *f)
@@ -646,6 +664,11 @@ int hrereadable(hfile *f)
 	struct stat st;
 
 	return fid(f, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long hsize_opened(hfile *f)
+{
+	return f->sized ? f->size : hsize(f);
 }
 
 long hsize(hfile *f)
@@ -758,6 +781,14 @@ int hident_of(hfile *f, hident *id)
 	id->dev = st.st_dev;
 	id->ino = st.st_ino;
 	return 0;
+}
+
+int hstream_is(hfile *f, const hident *id)
+{
+	struct stat st;
+
+	return fid(f, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id->dev &&
+	    st.st_ino == id->ino;
 }
 
 int hident_is(const char *name, const hident *id)

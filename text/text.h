@@ -104,6 +104,7 @@ int space_marks(const char *s);
 /* ---- line checks (check.cpp) ---- */
 u16 check_line(char *s);
 u16 check_rec(char *s, const line_rec *r);	/* r: the record of s */
+u16 code_flags(unsigned code);		/* LF_GAIJI, LF_MACHDEP or 0 */
 u16 control_check(char *s);
 u16 harmful_check(char *s);
 u16 bang_check(char *s);
