@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "console/console.h"
+#include "preview/preview.h"
 #include "settings/settings.h"
 
 const char *cur_file_name;
@@ -106,6 +107,7 @@ void report_always(const char *text)
 
 	message_line(f, color ? "\033[36;7m" : 0, "error", text);
 	error_count++;
+	pv_msg(text);
 }
 
 /* A warning: printed and counted only while output is written. */
@@ -166,6 +168,12 @@ void show_progress(u16 count)
 	hprintf(herr, "%5u\033[5D", count);
 }
 
+/* The face of the summary box for that many warnings. */
+const char *summary_face(unsigned errors)
+{
+	return summary_faces[errors < 5 ? errors : 5];
+}
+
 /* The box that closes each article. */
 void print_summary(u32 lines)
 {
@@ -177,6 +185,7 @@ void print_summary(u32 lines)
 	    "  Total Error(s) : %u\n"
 	    "  Status         : %s\n"
 	    "----------------------------------\n",
-	    lines, error_count, summary_faces[error_count < 5 ? error_count : 5]);
+	    lines, error_count, summary_face(error_count));
 	hputs(buf, herr);
+	pv_summary(lines, error_count);
 }

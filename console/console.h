@@ -38,6 +38,7 @@ void print_name(const char *name);	/* a file name in a note */
 void report_flags(u16 flags);
 void show_progress(u16 count);
 void print_summary(u32 lines);		/* the box, with error_count */
+const char *summary_face(unsigned errors);
 
 /* The message catalogue (Shift-JIS bytes). */
 extern const char M_NOMEM[];
@@ -66,6 +67,7 @@ extern const char M_EMBEDFAIL[];
 extern const char M_COUNTFAIL[];
 extern const char M_DELFAIL[];
 extern const char M_READERR[];
+extern const char M_NOTEMP[];		/* no temporary file in TMPDIR */
 extern const char M_LONGLINE[];
 extern const char M_UNGETC[];
 extern const char M_UNGETC2[];
@@ -92,7 +94,7 @@ extern const char N_SIG1[], N_SIG2[];	/* around the signature file name */
 extern const char N_PROC1[], N_ARROW[], N_PROC2[];
 extern const char N_LOADED[], N_EMBEDDED[], N_COUNTERS[], N_DELETED[];
 extern const char N_PASS[];		/* " PASS %d " */
-extern const char N_UTF8A[], N_UTF8B[];	/* around a file that looks like UTF-8 */
+extern const char N_UTF8A[], N_UTF8B[];	/* around a file read as UTF-8 */
 extern const char Q_EXISTS[], Q_OVERWRITE[];
 extern const char N_LONGOPTS[];		/* heads the long options of --help */
 extern const char N_KEPT1[], N_KEPT2[];	/* around an out_file not replaced */

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "driver/driver.h"
+#include "preview/preview.h"
 #include "join/join.h"
 #include "macro/macro.h"
 #include "settings/settings.h"
@@ -100,6 +101,7 @@ int run_article(void)
 	}
 	emit_enabled = 1;
 	u32 n = emit_article();
+	pv_pass_end();
 	/* nothing is reported as done that did not reach the output */
 	if (hflush(out_stream) || herror(out_stream))
 		fatal_error(M_OUTERR);

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "driver/driver.h"
 #include "join/join.h"
+#include "preview/preview.h"
 #include "settings/optarea.h"
 #include "settings/settings.h"
 #include "text/text.h"
@@ -102,6 +103,26 @@ int starts_with_dotdot(hfile *f)
 	return 0;
 }
 
+/*
+ * Standard input copied into a temporary, so that it can be read again
+ * from its start; 0 when it could not be read.
+ */
+static hfile *spool_input(void)
+{
+	hfile *t = htemp();
+
+	if (!t)
+		fatal_error(M_NOTEMP);
+	int r = hspool(hin, t);
+	if (r == -2)
+		fatal_error(M_NOTEMP);
+	if (r) {
+		hclose(t);
+		return 0;
+	}
+	return t;
+}
+
 static hfile *next_output(void)
 {
 	return open_output(out_path, out_drive, out_dir, out_name, out_ext,
@@ -193,6 +214,10 @@ static void check_out_dir(void)
 	fatal_error(msg);
 }
 
+/* What standard error is, asked once a run (the run does not move it). */
+static hident err_id;
+static int err_known;
+
 /* One input file, the current node: its output written, the status. */
 static int one_file(void)
 {
@@ -224,7 +249,7 @@ static int one_file(void)
 	if (option_set.split_mode == 2 && strchr(out_name, '*'))
 		fatal_error(M_DV2STAR);
 	merge_path(in_path, in_drive, in_dir, cur_node->name, "");
-	in_stream = strcmp(in_file, "-") ? hopen(in_path, "r") : hspool(hin);
+	in_stream = strcmp(in_file, "-") ? hopen(in_path, "r") : spool_input();
 	if (!in_stream)
 		fatal_error(M_INOPEN);
 	/* a device or a pipe is refused before any output is opened */
@@ -232,10 +257,10 @@ static int one_file(void)
 		fatal_error(M_CHARDEV);
 	/* console output sent into the input would be read back without end */
 	if ((!out_file && hsame_stream(in_stream, hout)) ||
-	    hsame_stream(in_stream, herr))
+	    (err_known && hstream_is(in_stream, &err_id)))
 		fatal_error(M_SAMEFILE);
 	in_stream = utf8_open(in_stream, in_path, UT_INPUT);
-	in_size = hsize(in_stream);
+	in_size = hsize_opened(in_stream);
 	page_no = 1;
 	total_lines = 0;
 	out_stream = next_output();
@@ -268,6 +293,7 @@ static int file_loop(void)
 
 	if (!lists)
 		fatal_error(M_NOMEM);
+	pv_on = preview_path != 0;
 	export_definitions();
 	for (int k = 0; k < in_count; k++)
 		if (!(lists[k] = find_input_files(in_files[k]))) {
@@ -289,6 +315,7 @@ static int file_loop(void)
 	check_out_dir();
 	page_offset = 0;
 	save_options();
+	err_known = !hident_of(herr, &err_id);
 
 	for (int k = 0; k < in_count; k++) {
 		cur_file_name = in_file = in_files[k];
@@ -301,6 +328,8 @@ static int file_loop(void)
 		long_set.check |= (u8)checked_any;
 		write_counters();
 	}
+	if (pv_on)
+		pv_write(preview_path);
 	return status;
 }
 

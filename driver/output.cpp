@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "driver/driver.h"
+#include "preview/preview.h"
 #include "settings/settings.h"
 #include "text/text.h"
 
@@ -282,6 +283,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		print_name(path);
 	}
 	print_note(N_PROC2);
+	pv_file(out_file ? path : "-");
 	if (!out_file)
 		return out_stream;
 	/* nothing the run reads is written over: input, signature, response files */

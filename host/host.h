@@ -53,6 +53,8 @@ struct hfile {
 	int known;
 	unsigned long dev, ino;
 	unsigned mode;
+	int sized;		/* size: its size when it was opened */
+	long size;
 };
 
 extern hfile *hin, *hout, *herr;	/* standard input, output, error */
@@ -87,20 +89,25 @@ int hisdevice(hfile *f);		/* a character device (tty, null) */
 int hrereadable(hfile *f);		/* can be read again from its start */
 int hsame_stream(hfile *a, hfile *b);	/* two open streams on one file */
 long hsize(hfile *f);			/* its size now, or -1 */
+long hsize_opened(hfile *f);		/* its size when opened, else now */
 
 /*
- * An anonymous file, removed when it is closed: bytes go in with hwrite
- * untranslated and are read back as text after hseek to 0.  hspool
- * fills one with standard input, so that it can be read again; a
- * terminal's input ends at the first end of file typed.
+ * An anonymous file in TMPDIR (or /tmp), removed when it is closed, or
+ * 0 when none can be made: bytes go in with hwrite untranslated and are
+ * read back as text, in blocks, once htemp_ready has put it at its
+ * start (0, or -1 when a write failed).  hspool fills one with what a
+ * stream gives (standard input), so that it can be read again: 0, -1
+ * when the stream could not be read, -2 when the temporary took no
+ * more; a terminal's input ends at the first end of file typed.
  */
 hfile *htemp(void);
+int htemp_ready(hfile *f);
+int hspool(hfile *f, hfile *t);
 /*
  * A stream that drops what is written to it and is no device: what a
  * run that writes nothing holds for an output file it would open.
  */
 hfile *hsink(void);
-hfile *hspool(hfile *f);		/* a text stream at 0, or none */
 
 /* Which file an open stream is, to know a name for it later. */
 struct hident {
@@ -108,6 +115,7 @@ struct hident {
 };
 int hident_of(hfile *f, hident *id);	/* 0 or -1 */
 int hident_is(const char *name, const hident *id);	/* 1 when that file */
+int hstream_is(hfile *f, const hident *id);	/* 1: f is that regular file */
 
 /*
  * Outputs written whole.  hopen_out opens a regular file (or a name not

@@ -10,6 +10,8 @@
 
 #include "host/host.h"
 
+struct stat;
+
 /* names.cpp */
 int hn_sep(char c);			/* "\" or "/" */
 int hn_lead(char c);			/* a Shift-JIS lead byte */
@@ -22,6 +24,7 @@ int hn_same_name(const char *a, const char *b);	/* without regard to case */
 int hn_find_nocase(const char *dir, char *want);	/* 0 when found */
 void hn_created(const char *path);	/* a file this run made there */
 int hn_host_name(const char *name, char *out);	/* host_name; -1 known missing */
+int hn_stat(const char *path, struct stat *st);	/* stat, after hn_host_name of it */
 
 /* find.cpp: dir "/" name into out (PATHSZ bytes); -1 when it does not fit */
 int hn_join_path(char *out, const char *dir, const char *name);

@@ -256,6 +256,22 @@ int hn_find_nocase(const char *dir, char *want)
 }
 
 /*
+ * The name the lookup was last asked, and its answer: asked again before
+ * the run has made a file, it is answered at once (a name asked twice in
+ * a row, as the tests of one output do, costs one look).
+ */
+static char memo_name[PATHSZ], memo_out[PATHSZ];
+static int memo_ok, memo_r;
+
+/*
+ * What the last lookup of a whole path found there: the lstat of that
+ * path, kept for the file test that asks about it right after.
+ */
+static char looked[PATHSZ];
+static struct stat looked_st;
+static int looked_ok;
+
+/*
  * A file this run has just created at the host path: known to the
  * lookup of its directory from now on, if that directory was read.
  */
@@ -265,6 +281,8 @@ void hn_created(const char *path)
 	const char *b = strrchr(path, '/');
 	struct stat st;
 	size_t n = b ? (size_t)(b - path) + 1 : 0;
+
+	memo_ok = looked_ok = 0;	/* a name may now find this file */
 
 	if (!dir_list || n >= sizeof dir)
 		return;
@@ -282,6 +300,35 @@ void hn_created(const char *path)
 			name_add(t, path + n);
 			return;
 		}
+}
+
+/*
+ * The deepest directory a lookup found there as written, with a "/" at
+ * its end: it and the directories above it are not looked at again this
+ * run, as a directory's names are read once a run.
+ */
+static char seen_dir[PATHSZ];
+
+/* Whether the directory path dir (no "/" at its end) is one of those. */
+static int dir_seen(const char *dir, size_t n)
+{
+	return n && !strncmp(seen_dir, dir, n) && seen_dir[n] == '/';
+}
+
+/*
+ * The status of the host path as stat gives it: from the lookup just
+ * made of it when that found no link there (then both say the same),
+ * else asked.  The kept status serves once.
+ */
+int hn_stat(const char *path, struct stat *st)
+{
+	if (looked_ok && !strcmp(path, looked)) {
+		looked_ok = 0;
+		*st = looked_st;
+		return 0;
+	}
+	looked_ok = 0;
+	return stat(path, st);
 }
 
 /*
@@ -320,8 +367,18 @@ static int build_path(const char *p, char *out, int look)
 			memcpy(buf, out, n);
 			memcpy(buf + n, piece, k + 1);
 			/* the whole name as written is known to be missing */
-			if (((!*p && written) || lstat(buf, &st) != 0) &&
-			    strcmp(piece, ".") && strcmp(piece, "..")) {
+			int there;
+			if (!*p)
+				there = !written && lstat(buf, &st) == 0;
+			else if (dir_seen(buf, n + k))
+				there = 1;
+			else if ((there = lstat(buf, &st) == 0) && S_ISDIR(st.st_mode) &&
+			    n + k + 1 < sizeof seen_dir) {
+				memcpy(seen_dir, buf, n + k);
+				seen_dir[n + k] = '/';
+				seen_dir[n + k + 1] = 0;
+			}
+			if (!there && strcmp(piece, ".") && strcmp(piece, "..")) {
 				out[n] = 0;
 				missing = hn_find_nocase(out, piece) != 0;
 				if (!missing)
@@ -351,7 +408,26 @@ static int build_path(const char *p, char *out, int look)
  * written is taken as written, with one look at it.  A name too long for
  * the host gives an empty path, which names nothing.
  */
+/* hn_host_name itself, without the memo. */
+static int look_up(const char *name, char *out);
+
 int hn_host_name(const char *name, char *out)
+{
+	if (memo_ok && !strcmp(name, memo_name)) {
+		strcpy(out, memo_out);
+		return memo_r;
+	}
+	int r = look_up(name, out);
+	memo_ok = strlen(name) < sizeof memo_name;
+	if (memo_ok) {
+		strcpy(memo_name, name);
+		strcpy(memo_out, out);
+		memo_r = r;
+	}
+	return r;
+}
+
+static int look_up(const char *name, char *out)
 {
 	const char *p = name;
 	struct stat st;
@@ -372,8 +448,15 @@ int hn_host_name(const char *name, char *out)
 	build_path(p, out, 0);
 	if (!out[0])
 		return -1;
-	if (lstat(out, &st) == 0)
+	looked_ok = 0;
+	if (lstat(out, &st) == 0) {
+		if (!S_ISLNK(st.st_mode) && strlen(out) < sizeof looked) {
+			strcpy(looked, out);
+			looked_st = st;
+			looked_ok = 1;
+		}
 		return 0;
+	}
 	return build_path(p, out, 1) ? -1 : 0;
 }
 

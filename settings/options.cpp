@@ -183,7 +183,7 @@ static void join_count(u16 n)
  */
 
 enum {
-	LO_UTF8, LO_FOLD, LO_SIGNATURE, LO_CHECK, LO_OUTUTF8, LO_PREVIEW,
+	LO_UTF8, LO_SJIS, LO_FOLD, LO_SIGNATURE, LO_CHECK, LO_OUTUTF8, LO_PREVIEW,
 	LO_HELP, LO_VERSION
 };
 
@@ -194,6 +194,7 @@ enum {
  */
 const long_opt long_options[] = {	/* by LO_ */
 	{ "utf8", "入力・署名・レスポンスファイルをUTF-8として読む" },
+	{ "sjis", "どのファイルもShift-JISとして読む(UTF-8と見ない)" },
 	{ "fold", "長い行を80桁以内に折り返して読む(行の長さの制限なし)" },
 	{ "signature=PATH", "署名ファイルのパス. \"/\"を含むパスも指定できる" },
 	{ "check", "何も書き込まずに処理し, 結果と終了コードだけを得る" },
@@ -245,7 +246,7 @@ void check_long_word(const char *text)
 }
 
 /*
- * A long option of this host at the cursor ("--utf8", "--fold",
+ * A long option of this host at the cursor ("--utf8", "--sjis", "--fold",
  * "--signature=PATH", "--check", "--output-utf8", "--preview=PATH",
  * "--help", "--version"), ending at a blank or the
  * end of the text: applied and stepped past, 1.  Any other --word is
@@ -262,7 +263,8 @@ int long_option(const char **cur)
 		unknown_long(opt_text, p);
 	p += 2 + long_len(long_options[i].name);
 	switch (i) {
-	case LO_UTF8: long_set.utf8 = 1; break;
+	case LO_UTF8: long_set.utf8 = 1; long_set.sjis = 0; break;
+	case LO_SJIS: long_set.sjis = 1; long_set.utf8 = 0; break;
 	case LO_FOLD: long_set.fold = 1; break;
 	case LO_SIGNATURE:
 		sig_path(p);

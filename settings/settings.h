@@ -78,8 +78,9 @@ extern u16 pending_nd, pending_nm, pending_ny;
  * area.
  */
 struct long_rec {
-	u8 utf8;		/* --utf8: inputs are read as UTF-8 */
+	u8 utf8;		/* --utf8: inputs are read as UTF-8, strictly */
 	u8 fold;		/* --fold: long input lines are folded */
+	u8 sjis;		/* --sjis: every file is read as Shift-JIS */
 	u8 check;		/* --check: the run writes nothing */
 	u8 out_utf8;		/* --output-utf8: the output in UTF-8 */
 };

@@ -60,6 +60,22 @@ enum { RESPONSE_MAX = 16L << 20 };
 }
 
 /*
+ * A line of a response file without its trailing blanks.  Those of a
+ * UTF-8 file are the ASCII ones, which no character holds.
+ */
+static void trim_line(char *s)
+{
+	size_t n = strlen(s);
+
+	if (!utf8_values) {
+		trim_right(s);
+		return;
+	}
+	while (n && s[n - 1] && strchr(" \t\n\v\f\r", s[n - 1]))
+		s[--n] = 0;
+}
+
+/*
  * Every line of the file is options or a file name; the first two names
  * become in_file and out_file, later ones are ignored.  A last line
  * without a line end is not used.  Only a regular file is read (a
@@ -86,7 +102,7 @@ void read_response_file(const char *name)
 		used += (long)strlen(inbuf) + 1;
 		if (used > RESPONSE_MAX)
 			response_refused(f);
-		trim_right(inbuf);
+		trim_line(inbuf);
 		opt_from.kind = OF_RESPONSE;
 		opt_from.name = name;
 		opt_from.num = line;
@@ -190,20 +206,60 @@ static void index_follow(void)
 }
 
 /*
+ * The Shift-JIS form of a definition whose value is UTF-8, in new
+ * memory, or 0 when it stays as it is.  A value from a response file is
+ * UTF-8 when its file is; one from the command line or an environment
+ * variable when it is UTF-8 throughout and holds a character beyond
+ * ASCII.  A character without a Shift-JIS form becomes 〓 and is warned
+ * about, under the response file's name and line.
+ */
+static char *sjis_value(const char *text)
+{
+	const char *v = strchr(text, '=') + 1;
+	int from_file = opt_from.kind == OF_RESPONSE;
+
+	if (!hutf8_wide(v) || (from_file && !utf8_values))
+		return 0;
+	char *conv = (char *)malloc(strlen(text) + 1);
+	if (!conv)
+		fatal_error(M_NOMEM);
+	size_t n = (size_t)(v - text);
+	memcpy(conv, text, n);
+	if (utf8_to_sjis(v, conv + n)) {
+		const char *fname = cur_file_name;
+		u32 fline = cur_line_no;
+		if (from_file) {
+			cur_file_name = opt_from.name;
+			cur_line_no = opt_from.num;
+		}
+		report_error(M_NOSJIS);
+		utf8_warned = 1;
+		cur_file_name = fname;
+		cur_line_no = fline;
+	}
+	return conv;
+}
+
+/*
  * Add NAME=VALUE to the definitions, or replace the one of the same name
  * where it stands.  A text without "=" is ignored.  Once the list has
  * been exported, a definition goes into the environment at once.
  */
 void define_var(const char *text)
 {
+	char *conv = 0;
+
 	if (!*text || !strchr(text, '='))
 		return;
+	if ((conv = sjis_value(text)))
+		text = conv;
 	if (exported) {
 		if (text[0] != '=' && hputenv(text))
 			fatal_error(M_ENVERR);
+		free(conv);
 		return;
 	}
-	char *copy = strdup(text);
+	char *copy = conv ? conv : strdup(text);
 	if (!copy)
 		fatal_error(M_NOMEM);
 	index_follow();

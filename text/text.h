@@ -106,6 +106,7 @@ int space_marks(const char *s);
 /* ---- line checks (check.cpp) ---- */
 u16 check_line(char *s);
 u16 check_rec(char *s, const line_rec *r);	/* r: the record of s */
+u16 code_flags(unsigned code);		/* LF_GAIJI, LF_MACHDEP or 0 */
 u16 control_check(char *s);
 u16 harmful_check(char *s);
 u16 bang_check(char *s);
@@ -119,13 +120,15 @@ void skip_blank_lines(void);
 int fold_gets(hfile *f, char *buf, int *cont);
 int fold_wide(hfile *f, char *buf, size_t len);
 
-/* ---- UTF-8 input, --utf8 (utf8.cpp) ---- */
+/* ---- UTF-8 input, --utf8 and --sjis (utf8.cpp) ---- */
 enum { UT_INPUT, UT_SIG, UT_RESPONSE };
 
 extern int utf8_marked;			/* lines that will get a warning */
-extern u8 utf8_warned;			/* a response file got one */
+extern u8 utf8_warned;			/* a /D+ value got one */
+extern int utf8_values;			/* the response file opened last is UTF-8 */
 
 hfile *utf8_open(hfile *f, const char *name, int kind);
 void utf8_line(hfile *f);
+int utf8_to_sjis(const char *s, char *out);	/* 1 when a 〓 stands in */
 
 #endif

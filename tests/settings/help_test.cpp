@@ -79,6 +79,7 @@ static const std::string full_help = crlf(std::string(
 static const std::string long_help = full_help + crlf(std::string(
 	"long option:\n"
 	"\t--utf8            入力・署名・レスポンスファイルをUTF-8として読む\n"
+	"\t--sjis            どのファイルもShift-JISとして読む(UTF-8と見ない)\n"
 	"\t--fold            長い行を80桁以内に折り返して読む(行の長さの制限なし)\n"
 	"\t--signature=PATH  署名ファイルのパス. \"/\"を含むパスも指定できる\n"
 	"\t--check           何も書き込まずに処理し, 結果と終了コードだけを得る\n"
