@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "console/console.h"
+#include "preview/preview.h"
 #include "settings/settings.h"
 
 const char *cur_file_name;
@@ -24,12 +25,15 @@ static const char *shown_name(void)
 	return cur_file_name ? cur_file_name : "NULL";
 }
 
-/* NO_COLOR set and not empty: messages without colour on every stream. */
-static int no_color(void)
+/*
+ * Messages on f without colour: NO_COLOR set and not empty, or f a log
+ * in the locale's character set, which takes no escape sequences.
+ */
+static int no_color(hfile *f)
 {
 	const char *v = hgetenv("NO_COLOR");
 
-	return v && v[0];
+	return (v && v[0]) || hlog(f);
 }
 
 /*
@@ -57,10 +61,42 @@ static void message_line(hfile *f, const char *color, const char *kind,
  */
 void fatal_error(const char *text)
 {
+	fatal_begin(text);
+	fatal_end();
+}
+
+/*
+ * The fatal line alone, every output not yet complete dropped; the
+ * lines that follow it come as pieces, and fatal_end ends the run.
+ */
+void fatal_begin(const char *text)
+{
 	hdrop_all();
-	message_line(herr, no_color() ? 0 : "\033[33;7m", "fatal error", text);
+	message_line(herr, no_color(herr) ? 0 : "\033[33;7m", "fatal error", text);
+}
+
+/* A plain piece of the lines after a fatal line: a text, or a file name. */
+void fatal_piece(const char *text, int name)
+{
+	if (name)
+		hputname(text, herr);
+	else
+		hputs(text, herr);
+}
+
+/* The end of a fatal error: status 2, the streams flushed by exit. */
+void fatal_end(void)
+{
 	hflush(herr);
 	exit(2);
+}
+
+/* A fatal line and a line telling what to do instead. */
+void fatal_hint(const char *text, const char *hint)
+{
+	fatal_begin(text);
+	fatal_piece(hint, 0);
+	fatal_end();
 }
 
 /*
@@ -70,10 +106,11 @@ void fatal_error(const char *text)
 void report_always(const char *text)
 {
 	hfile *f = msg_stream ? msg_stream : herr;
-	int color = !option_set.msg_to_stdout && !no_color();
+	int color = !option_set.msg_to_stdout && !no_color(f);
 
 	message_line(f, color ? "\033[36;7m" : 0, "error", text);
 	error_count++;
+	pv_msg(text);
 }
 
 /* A warning: printed and counted only while output is written. */
@@ -84,10 +121,17 @@ void report_error(const char *text)
 	report_always(text);
 }
 
+/* A plain line after an error line, telling what to do; while output is written. */
+void report_hint(const char *text)
+{
+	if (emit_enabled)
+		hputs(text, msg_stream ? msg_stream : herr);
+}
+
 /* One highlighted piece of a note, always on standard error. */
 void print_note(const char *text)
 {
-	if (no_color())
+	if (no_color(herr))
 		hputs(text, herr);
 	else
 		hprintf(herr, "\033[37;7m%s\033[0m", text);
@@ -104,7 +148,7 @@ void print_note(const char *text)
 /* A file name as a piece of a note. */
 void print_name(const char *name)
 {
-	int color = !no_color();
+	int color = !no_color(herr);
 
 	if (color)
 		hputs("\033[37;7m", herr);
@@ -121,23 +165,34 @@ void report_flags(u16 flags)
 			report_error(flag_texts[i]);
 }
 
-/* The count of a counting pass, overwritten in place by the next one. */
+/*
+ * The count of a counting pass, overwritten in place by the next one;
+ * a log, which cannot be written over, goes without it.
+ */
 void show_progress(u16 count)
 {
-	hprintf(herr, "%5u\033[5D", count);
+	if (!hlog(herr))
+		hprintf(herr, "%5u\033[5D", count);
+}
+
+/* The face of the summary box for that many warnings. */
+const char *summary_face(unsigned errors)
+{
+	return summary_faces[errors < 5 ? errors : 5];
 }
 
 /* The box that closes each article. */
-void print_summary(u16 lines)
+void print_summary(u32 lines)
 {
 	char buf[1024];
 
 	snprintf(buf, sizeof buf,
 	    "----------------------------------\n"
-	    "  Total Lines    : Title + %u\n"
+	    "  Total Lines    : Title + %lu\n"
 	    "  Total Error(s) : %u\n"
 	    "  Status         : %s\n"
 	    "----------------------------------\n",
-	    lines, error_count, summary_faces[error_count < 5 ? error_count : 5]);
+	    lines, error_count, summary_face(error_count));
 	hputs(buf, herr);
+	pv_summary(lines, error_count);
 }

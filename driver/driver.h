@@ -47,6 +47,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 void fill_wildcards(const char *src, char *tmpl);
 int file_exists(const char *path);
 int confirm_overwrite(void);
+extern int out_kept;		/* an existing output was not replaced */
 int same_file(const char *a, const char *b);
 void merge_path(char *path, const char *drv, const char *dir,
     const char *name, const char *ext);

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "driver/driver.h"
 #include "join/join.h"
+#include "preview/preview.h"
 #include "settings/optarea.h"
 #include "settings/settings.h"
 #include "text/text.h"
@@ -102,6 +103,26 @@ int starts_with_dotdot(hfile *f)
 	return 0;
 }
 
+/*
+ * Standard input copied into a temporary, so that it can be read again
+ * from its start; 0 when it could not be read.
+ */
+static hfile *spool_input(void)
+{
+	hfile *t = htemp();
+
+	if (!t)
+		fatal_error(M_NOTEMP);
+	int r = hspool(hin, t);
+	if (r == -2)
+		fatal_error(M_NOTEMP);
+	if (r) {
+		hclose(t);
+		return 0;
+	}
+	return t;
+}
+
 static hfile *next_output(void)
 {
 	return open_output(out_path, out_drive, out_dir, out_name, out_ext,
@@ -135,8 +156,11 @@ int process_file(void)
 		if (!article_end || (c = hgetc(in_stream)) < 0)
 			break;
 		hungetc(c, in_stream);
-		if (option_set.split_mode && out_file && hclose(out_stream))
-			fatal_error(M_OUTERR);
+		if (option_set.split_mode && out_file) {
+			out_end();
+			if (hclose(out_stream))
+				fatal_error(M_OUTERR);
+		}
 		page_offset += page_no;
 		page_no = 1;
 		total_lines = 0;
@@ -148,14 +172,139 @@ int process_file(void)
 	return r;
 }
 
-/* Every input file in turn, with the settings restored for each. */
+/*
+ * The in_files of the run: the one in_file, or every name before a
+ * directory that ends a command line of three names or more.
+ */
+static const char **in_files;
+static int in_count;
+static in_node **in_lists;	/* the input list of each, kept as the list is */
+static int checked_any;		/* a file of the run ran under --check */
+
+/* The name taken as one more in_file of the run. */
+static void add_in_file(const char *name)
+{
+	const char **n = (const char **)realloc(in_files, (in_count + 1) * sizeof *n);
+
+	if (!n)
+		fatal_error(M_NOMEM);
+	in_files = n;
+	in_files[in_count++] = name;
+}
+
+/*
+ * The directory of the out_file must be there: refused before any input
+ * is read, naming the directory as written.
+ */
+static void check_out_dir(void)
+{
+	char dir[PATHSZ], msg[PATHSZ + 64];
+
+	if (!out_dir[0])
+		return;
+	merge_path(dir, out_drive, out_dir, "", "");
+	if (hisdir(dir))
+		return;
+	size_t n = strlen(out_dir);
+	snprintf(dir, sizeof dir, "%s", out_dir);
+	if (n > 1 && (dir[n - 1] == '/' || (dir[n - 1] == '\\' &&
+	    nth_byte_class(dir, (int)n - 1) != 2)))
+		dir[n - 1] = 0;
+	snprintf(msg, sizeof msg, M_NOOUTDIR, dir);
+	fatal_error(msg);
+}
+
+/* What standard error is, asked once a run (the run does not move it). */
+static hident err_id;
+static int err_known;
+
+/* One input file, the current node: its output written, the status. */
+static int one_file(void)
+{
+	int status;
+
+	restore_options();
+	pattern_options(cur_node->name);
+	if (option_set.signature_file[0]) {
+		print_note(N_SIG1);
+		print_name(option_set.signature_file);
+		print_note(N_SIG2);
+		sig_stream = open_fallback(option_set.signature_file, "r");
+		/* read from its start on every page: a regular file only */
+		if (sig_stream && !hrereadable(sig_stream)) {
+			hclose(sig_stream);
+			sig_stream = 0;
+		}
+		if (!sig_stream)
+			fatal_error(M_SIGOPEN);
+		/* the file itself: a converted copy may stand in for it below */
+		if (hident_of(sig_stream, &sig_ident))
+			sig_ident = hident();
+		sig_stream = utf8_open(sig_stream, option_set.signature_file, UT_SIG);
+	}
+	msg_stream = option_set.msg_to_stdout ? hout : herr;
+	out_drop = long_set.check;
+	out_utf8 = long_set.out_utf8;
+	checked_any |= long_set.check;
+	if (option_set.split_mode == 2 && strchr(out_name, '*'))
+		fatal_error(M_DV2STAR);
+	merge_path(in_path, in_drive, in_dir, cur_node->name, "");
+	/* the preview's page never takes an input's place */
+	if (pv_on && same_file(preview_path, in_path))
+		fatal_error(M_SAMEFILE);
+	in_stream = strcmp(in_file, "-") ? hopen(in_path, "r") : spool_input();
+	if (!in_stream)
+		fatal_error(M_INOPEN);
+	/* a device or a pipe is refused before any output is opened */
+	if (!hrereadable(in_stream))
+		fatal_error(M_CHARDEV);
+	/* console output sent into the input would be read back without end */
+	if ((!out_file && hsame_stream(in_stream, hout)) ||
+	    (err_known && hstream_is(in_stream, &err_id)))
+		fatal_error(M_SAMEFILE);
+	in_stream = utf8_open(in_stream, in_path, UT_INPUT);
+	in_size = hsize_opened(in_stream);
+	page_no = 1;
+	total_lines = 0;
+	out_stream = next_output();
+	cur_file_name = in_path;
+	status = process_file();
+	out_end();
+	hclose(in_stream);
+	in_stream = hin;
+	in_size = -1;
+	if (out_file) {
+		if (hclose(out_stream))
+			fatal_error(M_OUTERR);
+		out_stream = hout;
+	}
+	if (sig_stream) {
+		hclose(sig_stream);
+		sig_stream = 0;
+	}
+	return status;
+}
+
+/*
+ * Every input file of every in_file in turn, with the settings restored
+ * for each.  Every in_file must match a file before the first is read.
+ */
 static int file_loop(void)
 {
 	int status = 0;
+	in_node **lists = in_lists = (in_node **)malloc(in_count * sizeof *lists);
 
+	if (!lists)
+		fatal_error(M_NOMEM);
+	pv_on = preview_path != 0;
+	if (pv_on && !hcan_open_out(preview_path))
+		fatal_error(M_OUTOPEN);
 	export_definitions();
-	if (!(input_list = find_input_files(in_file)))
-		fatal_error(M_NOINPUT);
+	for (int k = 0; k < in_count; k++)
+		if (!(lists[k] = find_input_files(in_files[k]))) {
+			cur_file_name = in_file = in_files[k];
+			fatal_error(M_NOINPUT);
+		}
 	out_path[0] = 0;
 	if (out_file) {
 		if (strlen(out_file) >= sizeof out_path)
@@ -163,71 +312,31 @@ static int file_loop(void)
 		snprintf(out_path, sizeof out_path, "%s", out_file);
 		expand_out_dir(out_path);
 	}
-	split_path(in_file, in_drive, in_dir, in_name, in_ext);
 	split_path(out_path, out_drive, out_dir, out_name, out_ext);
 	/* a piece longer than a host name can be is cut: that name is no output */
 	if (strlen(out_drive) + strlen(out_dir) + strlen(out_name) + strlen(out_ext) !=
 	    strlen(out_path + strspn(out_path, " ")))
 		fatal_error(M_OUTOPEN);
+	check_out_dir();
+	if (!out_file)
+		harticle(hout);	/* the article's bytes, whatever messages join them */
 	page_offset = 0;
 	save_options();
+	err_known = !hident_of(herr, &err_id);
 
-	for (cur_node = input_list; cur_node; cur_node = cur_node->next) {
-		restore_options();
-		pattern_options(cur_node->name);
-		if (option_set.signature_file[0]) {
-			print_note(N_SIG1);
-			print_name(option_set.signature_file);
-			print_note(N_SIG2);
-			sig_stream = open_fallback(option_set.signature_file, "r");
-			/* read from its start on every page: a regular file only */
-			if (sig_stream && !hrereadable(sig_stream)) {
-				hclose(sig_stream);
-				sig_stream = 0;
-			}
-			if (!sig_stream)
-				fatal_error(M_SIGOPEN);
-			/* the file itself: a converted copy may stand in for it below */
-			if (hident_of(sig_stream, &sig_ident))
-				sig_ident = hident();
-			sig_stream = utf8_open(sig_stream, option_set.signature_file, UT_SIG);
-		}
-		msg_stream = option_set.msg_to_stdout ? hout : herr;
-		if (option_set.split_mode == 2 && strchr(out_name, '*'))
-			fatal_error(M_DV2STAR);
-		merge_path(in_path, in_drive, in_dir, cur_node->name, "");
-		in_stream = strcmp(in_file, "-") ? hopen(in_path, "r") : hspool(hin);
-		if (!in_stream)
-			fatal_error(M_INOPEN);
-		/* a device or a pipe is refused before any output is opened */
-		if (!hrereadable(in_stream))
-			fatal_error(M_CHARDEV);
-		/* console output sent into the input would be read back without end */
-		if ((!out_file && hsame_stream(in_stream, hout)) ||
-		    hsame_stream(in_stream, herr))
-			fatal_error(M_SAMEFILE);
-		in_stream = utf8_open(in_stream, in_path, UT_INPUT);
-		in_size = hsize(in_stream);
-		page_no = 1;
-		total_lines = 0;
-		out_stream = next_output();
-		cur_file_name = in_path;
-		status |= process_file();
-		hclose(in_stream);
-		in_stream = hin;
-		in_size = -1;
-		if (out_file) {
-			if (hclose(out_stream))
-				fatal_error(M_OUTERR);
-			out_stream = hout;
-		}
-		if (sig_stream) {
-			hclose(sig_stream);
-			sig_stream = 0;
-		}
+	for (int k = 0; k < in_count; k++) {
+		cur_file_name = in_file = in_files[k];
+		split_path(in_file, in_drive, in_dir, in_name, in_ext);
+		for (cur_node = input_list = lists[k]; cur_node; cur_node = cur_node->next)
+			status |= one_file();
 	}
-	if (option_set.embed_mode >= 2)
+	if (option_set.embed_mode >= 2) {
+		/* a check leaves the option area as it was: its counters too */
+		long_set.check |= (u8)checked_any;
 		write_counters();
+	}
+	if (pv_on)
+		pv_write(preview_path);
 	return status;
 }
 
@@ -237,6 +346,47 @@ static int end_run(int status)
 	if (hflush(hout) || herror(hout))
 		fatal_error(M_OUTERR);
 	return status;
+}
+
+/* Command-line names after in_file and out_file. */
+static const char **more_names;
+static int more_count;
+
+/* A name of the command line: in_file, out_file, or one more. */
+static void add_name(const char *name)
+{
+	if (!in_file) {
+		in_file = name;
+		return;
+	}
+	if (!out_file) {
+		out_file = name;
+		return;
+	}
+	const char **n = (const char **)realloc(more_names, (more_count + 1) * sizeof *n);
+	if (!n)
+		fatal_error(M_NOMEM);
+	more_names = n;
+	more_names[more_count++] = name;
+}
+
+/*
+ * Before anything is read: an argument "-o" or "-O" (the overwriting
+ * /O1, never the output's name) and a --word that is no long option
+ * are refused, up to a "--" that ends the options.
+ */
+static void check_args(int argc, char **argv)
+{
+	opt_from.kind = OF_ARGS;
+	for (int i = 1; i < argc; i++) {
+		const char *a = argv[i];
+		if (!strcmp(a, "--"))
+			return;
+		if (!strcmp(a, "-o") || !strcmp(a, "-O"))
+			option_refused(a, M_DASHO);
+		if (a[0] != '@')
+			check_long_word(a);
+	}
 }
 
 int moxel_main(int argc, char **argv)
@@ -251,19 +401,32 @@ int moxel_main(int argc, char **argv)
 	load_embedded();
 	if (argc < 2)
 		help_level = 1;
+	check_args(argc, argv);
+	opt_from.kind = OF_ENV;
 	parse_options(hgetenv("MOXEL"));
-	for (int i = 1; i < argc; i++) {
-		if (argv[i][0] == '@')
-			read_response_file(argv[i] + 1);
-		else if (!parse_options(argv[i])) {
-			if (!in_file)
-				in_file = argv[i];
-			else if (!out_file)
-				out_file = argv[i];
-			else
-				fatal_error(M_MANYNAMES);	/* the shell's wildcard */
-		}
+	for (int i = 1, names = 0; i < argc; i++) {
+		const char *a = argv[i];
+		opt_from.kind = OF_ARGS;
+		if (!names && !strcmp(a, "--"))
+			names = 1;	/* every later argument is a name */
+		else if (!names && a[0] == '@')
+			read_response_file(a + 1);
+		else if (names || hpath_rooted(a) || !parse_options(a))
+			add_name(a);
 		cur_file_name = in_file;
+	}
+	if (!more_names)
+		add_in_file(in_file);
+	else {
+		/* several inputs into a directory, as cp and mv take them */
+		const char *dir = more_names[more_count - 1];
+		if (!hisdir(dir))
+			fatal_error(M_MANYNAMES);	/* the shell's wildcard */
+		add_in_file(in_file);
+		add_in_file(out_file);
+		for (int k = 0; k < more_count - 1; k++)
+			add_in_file(more_names[k]);
+		out_file = dir;
 	}
 	if (out_file && !strcmp(out_file, "-")) {
 		dash_out = out_file;	/* kept, as every name is */
@@ -300,5 +463,5 @@ int moxel_main(int argc, char **argv)
 		print_help(1);
 		return end_run(0);
 	}
-	return end_run(file_loop() | utf8_warned);
+	return end_run(file_loop() | utf8_warned | out_kept);
 }

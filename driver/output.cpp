@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "driver/driver.h"
+#include "preview/preview.h"
 #include "settings/settings.h"
 #include "text/text.h"
 
@@ -182,10 +183,13 @@ int same_file(const char *a, const char *b)
 	return hsame_file(a, b);
 }
 
+int out_kept;
+
 /*
  * May an existing output be overwritten?  Under /O0 the console is
  * asked until an answer begins with y or n; no console, or its end,
- * means no.
+ * means no.  The question is put on the console itself when there is
+ * one, whatever the message stream is.
  */
 int confirm_overwrite(void)
 {
@@ -195,14 +199,16 @@ int confirm_overwrite(void)
 	if (option_set.overwrite)
 		return 1;
 	hflush(herr);		/* the notes before it, when messages go elsewhere */
-	hputs(Q_EXISTS, msg_stream);
-	hflush(msg_stream);
 	hfile *con = hopen("CON", "r");
+	hfile *tty = con ? hopen("CON", "w") : 0;
+	hfile *q = tty ? tty : msg_stream;
+	hputs(Q_EXISTS, q);
+	hflush(q);
 	if (!con)
 		return 0;
 	for (;;) {
-		hputs(Q_OVERWRITE, msg_stream);
-		hflush(msg_stream);
+		hputs(Q_OVERWRITE, q);
+		hflush(q);
 		if (!hgets(buf, sizeof buf, con))
 			break;
 		/* a longer answer is one answer: the rest of its line goes */
@@ -219,6 +225,8 @@ int confirm_overwrite(void)
 			break;
 	}
 	hclose(con);
+	if (tty)
+		hclose(tty);
 	return yes;
 }
 
@@ -240,7 +248,8 @@ static void name_parts(const char *in, char *base, char *ext)
  * Compose the current output's name into path from the template pieces,
  * the input's name and the page number, announce it, and open it: the
  * new stream, the null device when an existing output may not be
- * overwritten, or out_stream as it is without an out_file.
+ * overwritten, or out_stream as it is without an out_file; under
+ * --check a stream that drops everything, once the file could open.
  */
 hfile *open_output(char *path, const char *drv, const char *dir,
     const char *name, const char *ext, const char *in_name)
@@ -274,16 +283,30 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		print_name(path);
 	}
 	print_note(N_PROC2);
+	pv_file(out_file ? path : "-", long_set.check);
 	if (!out_file)
 		return out_stream;
 	/* nothing the run reads is written over: input, signature, response files */
 	if (same_file(in_path, path) || (sig_stream && hident_is(path, &sig_ident)) ||
-	    is_response_file(path))
+	    is_response_file(path) || (pv_on && same_file(preview_path, path)))
 		fatal_error(M_SAMEFILE);
+	/* a check writes nothing and asks nothing: would the file open? */
+	if (long_set.check) {
+		hfile *f = hcan_open_out(path) ? hsink() : 0;
+		if (!f)
+			fatal_error(M_OUTOPEN);
+		return f;
+	}
 	hfile *f;
 	if (file_exists(path) && !confirm_overwrite()) {
 		if (split)
 			fatal_error(M_ABORT);
+		/* a file not written: said, and the run's status tells it */
+		print_note(N_KEPT1);
+		print_name(path);
+		print_note(N_KEPT2);
+		out_kept = 1;
+		pv_kept();
 		f = hopen("NUL", "w");
 	} else
 		f = hopen_out(path);	/* in place only once it is whole */

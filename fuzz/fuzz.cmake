@@ -42,12 +42,12 @@ endfunction()
 
 file(GLOB FZ_LIB CONFIGURE_DEPENDS
   host/*.cpp run/*.cpp console/*.cpp settings/*.cpp text/*.cpp join/*.cpp
-  macro/*.cpp driver/*.cpp)
+  macro/*.cpp driver/*.cpp preview/*.cpp)
 list(FILTER FZ_LIB EXCLUDE REGEX "driver/moxel\\.cpp$")
 file(GLOB FZ_HDR CONFIGURE_DEPENDS
   host/*.h run/*.h console/*.h settings/*.h text/*.h join/*.h macro/*.h driver/*.h
-  fuzz/*.h)
-foreach(d host run console settings text join macro driver fuzz)
+  preview/*.h fuzz/*.h)
+foreach(d host run console settings text join macro driver preview fuzz)
   file(MAKE_DIRECTORY ${SJIS_DIR}/${d})
 endforeach()
 moxel_escape(FZ_LIB_OUT ${FZ_LIB})

@@ -264,6 +264,30 @@ hfile *hopen_out(const char *name)
 	return f;
 }
 
+/*
+ * Whether hopen_out could open name, asked without writing anything:
+ * an existing file writable in a directory that takes the replacement,
+ * a device writable, or a new name in a writable directory.
+ */
+int hcan_open_out(const char *name)
+{
+	char path[PATHSZ], dir[PATHSZ];
+	struct stat st;
+
+	host_name(name, path);
+	if (!path[0])
+		return 0;
+	int old = stat(path, &st) == 0;
+	if (old && S_ISDIR(st.st_mode))
+		return 0;
+	if (old && access(path, W_OK) != 0)
+		return 0;
+	if (old && !S_ISREG(st.st_mode))
+		return 1;
+	hn_dir_of(path, dir);
+	return access(dir, W_OK | X_OK) == 0;
+}
+
 /* Give the temporary of s a hidden name, when it has none yet. */
 static int name_temp(pending *s)
 {

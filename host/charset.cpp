@@ -82,6 +82,35 @@ int hsjis_of(unsigned long cp, u8 *out)
 }
 
 /*
+ * The Unicode character of one Shift-JIS character of n bytes (1 or
+ * 2), as the library's CP932 table reads it: -1 when it has none, -2
+ * when this host cannot convert at all.
+ */
+long hunicode_of(const u8 *c, int n)
+{
+	static iconv_t from = (iconv_t)-1;
+	static int opened;
+	char in[2], *ip = in, *op;
+	u8 u[8];
+	size_t il = (size_t)n, ol = sizeof u;
+
+	if (!opened) {
+		opened = 1;
+		from = iconv_open("UTF-32LE", "CP932");
+	}
+	if (from == (iconv_t)-1)
+		return -2;
+	if (n < 1 || n > 2)
+		return -1;
+	memcpy(in, c, (size_t)n);
+	op = (char *)u;
+	iconv(from, 0, 0, 0, 0);
+	if (iconv(from, &ip, &il, &op, &ol) == (size_t)-1 || il || ol != sizeof u - 4)
+		return -1;
+	return (long)((u32)u[0] | (u32)u[1] << 8 | (u32)u[2] << 16 | (u32)u[3] << 24);
+}
+
+/*
  * The character at p (end is the end of the text): its code point with
  * its length in *len; -1 when the bytes are not UTF-8 (overlong forms
  * and surrogates included), -2 when the text ends inside a character
@@ -128,4 +157,38 @@ long hutf8_char(const u8 *p, const u8 *end, int *len)
 	}
 	*len = n;
 	return cp;
+}
+
+/* Whether s is UTF-8 throughout; *wide tells whether a character is beyond ASCII. */
+static int utf8_kind(const char *s, int *wide)
+{
+	const u8 *p = (const u8 *)s, *end = p + strlen(s);
+	int n;
+
+	*wide = 0;
+	while (p < end) {
+		if (*p < 0x80) {
+			p++;
+			continue;
+		}
+		if (hutf8_char(p, end, &n) < 0)
+			return 0;
+		*wide = 1;
+		p += n;
+	}
+	return 1;
+}
+
+int hutf8_text(const char *s)
+{
+	int wide;
+
+	return utf8_kind(s, &wide);
+}
+
+int hutf8_wide(const char *s)
+{
+	int wide;
+
+	return utf8_kind(s, &wide) && wide;
 }

@@ -40,8 +40,10 @@ int hsame_file(const char *a, const char *b)
 	char pa[PATHSZ], pb[PATHSZ];
 	struct stat sa, sb;
 
-	int ma = hn_host_name(a, pa) < 0, mb = hn_host_name(b, pb) < 0;
-	int ea = !ma && stat(pa, &sa) == 0, eb = !mb && stat(pb, &sb) == 0;
+	int ma = hn_host_name(a, pa) < 0;
+	int ea = !ma && hn_stat(pa, &sa) == 0;
+	int mb = hn_host_name(b, pb) < 0;
+	int eb = !mb && hn_stat(pb, &sb) == 0;
 	if (ea && eb)
 		return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 	if (ea != eb)
@@ -57,7 +59,7 @@ int hexists(const char *name)
 	char path[PATHSZ];
 	struct stat st;
 
-	return hn_host_name(name, path) == 0 && stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+	return hn_host_name(name, path) == 0 && hn_stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 int hisdir(const char *name)

@@ -1,6 +1,8 @@
 /*
  * find.cpp - find first and find next: "*" and "?" in the last piece of
- * a name, without regard to case, the matches sorted by name.
+ * a name, without regard to case, the matches sorted by name.  A UTF-8
+ * pattern and name are matched character by character, others as
+ * Shift-JIS.
  */
 #include <dirent.h>
 #include <stdlib.h>
@@ -86,10 +88,75 @@ static int match_at(const char *pat, const char *name, int noext)
 	return 0;
 }
 
+/* The characters of the UTF-8 text s into c, ASCII letters upper-cased; how many. */
+static int utf8_chars(const char *s, long *c)
+{
+	const u8 *p = (const u8 *)s, *end = p + strlen(s);
+	int k = 0, n;
+
+	while (p < end) {
+		long cp = hutf8_char(p, end, &n);
+		c[k++] = cp >= 'a' && cp <= 'z' ? cp - 32 : cp;
+		p += n;
+	}
+	return k;
+}
+
+/*
+ * match_at for a pattern and a name that are both UTF-8: the same rules,
+ * where every step takes one whole character and "?" is one character.
+ */
+static int match_utf8(const char *pat, const char *name, int noext)
+{
+	static long pc[PATHSZ], nc[PATHSZ];
+	static u8 row[2][PATHSZ + 1];
+	int np, nn, last = -1;
+
+	if (strlen(pat) >= PATHSZ || strlen(name) >= PATHSZ)
+		return 0;
+	np = utf8_chars(pat, pc);
+	nn = utf8_chars(name, nc);
+	for (int k = 0; k < np; k++)
+		if (pc[k] != '*' && pc[k] != '?')
+			last = k;
+	memset(row[0], 0, (size_t)np + 1);
+	row[0][0] = 1;
+	for (int i = 0; i <= nn; i++) {
+		u8 *cur = row[i & 1], *next = row[(i + 1) & 1];
+		long b = i < nn ? nc[i] : 0;
+		memset(next, 0, (size_t)np + 1);
+		for (int k = 0; k <= np; k++) {
+			if (!cur[k])
+				continue;
+			long c = k < np ? pc[k] : 0;
+			if (!c) {
+				if (!b)
+					return 1;
+			} else if (c == '*') {
+				cur[k + 1] = 1;
+				if (b)
+					next[k] = 1;
+			} else if (c == '?') {
+				if (!b || b == '.')
+					cur[k + 1] = 1;
+				if (b)
+					next[k + 1] = 1;
+			} else if (!b) {
+				if (c == '.' && noext && k + 1 > last)
+					return 1;
+			} else if (c == b)
+				next[k + 1] = 1;
+		}
+	}
+	return 0;
+}
+
 static int wild_match(const char *pat, const char *name)
 {
 	if (!strcmp(pat, "*.*"))
 		return 1;
+	if (hutf8_text(pat) && hutf8_text(name))
+		return match_utf8(pat, name, !strchr(name, '.'));
 	return match_at(pat, name, !strchr(name, '.'));
 }
 

@@ -37,7 +37,8 @@ struct hfile {
 	int text;		/* DOS text translation on */
 	int eof;		/* a 0x1A byte was met */
 	int own;		/* close fp on hclose */
-	int tty;		/* a terminal that wants its text converted */
+	int tty;		/* text converted for the locale's character set */
+	int log;		/* so converted and no terminal: "\n" alone, no escapes */
 	int lead;		/* a lead byte waiting for its second byte */
 	/* a regular file read as text: read in blocks, past stdio */
 	char *rb;		/* the block buffer, or 0 */
@@ -53,11 +54,23 @@ struct hfile {
 	int known;
 	unsigned long dev, ino;
 	unsigned mode;
+	int sized;		/* size: its size when it was opened */
+	long size;
 };
 
 extern hfile *hin, *hout, *herr;	/* standard input, output, error */
 
 void hstd_guard(void);			/* closed descriptors 0-2 reopened */
+/*
+ * Standard output and error carry messages, which are converted for the
+ * locale's character set when it is neither Shift-JIS nor ASCII, on a
+ * terminal or not; harticle marks a stream that carries the article
+ * itself, whose bytes stay as they are unless it is a terminal.  hlog
+ * tells a converted stream that is no terminal: "\n" ends its lines and
+ * it takes no escape sequences.
+ */
+void harticle(hfile *f);
+int hlog(hfile *f);
 hfile *hopen(const char *name, const char *mode);	/* "r" "w" "rb" "r+b" "wb" */
 hfile *hopen_path(const char *path, const char *mode);	/* a host path as it is */
 hfile *hwrap(FILE *fp, int text);	/* a stream over an open FILE (tests) */
@@ -74,6 +87,7 @@ int hprintf(hfile *f, const char *fmt, ...)
 	__attribute__((format(printf, 2, 3)));
 size_t hread(void *buf, size_t n, hfile *f);
 size_t hwrite(const void *buf, size_t n, hfile *f);
+size_t hwrite_raw(const void *buf, size_t n, hfile *f);	/* no conversion at all */
 int heof(hfile *f);
 int herror(hfile *f);
 void hclearerr(hfile *f);
@@ -86,14 +100,25 @@ int hisdevice(hfile *f);		/* a character device (tty, null) */
 int hrereadable(hfile *f);		/* can be read again from its start */
 int hsame_stream(hfile *a, hfile *b);	/* two open streams on one file */
 long hsize(hfile *f);			/* its size now, or -1 */
+long hsize_opened(hfile *f);		/* its size when opened, else now */
 
 /*
- * An anonymous file, removed when it is closed: bytes go in with hwrite
- * untranslated and are read back as text after hseek to 0.  hspool
- * fills one with standard input, so that it can be read again.
+ * An anonymous file in TMPDIR (or /tmp), removed when it is closed, or
+ * 0 when none can be made: bytes go in with hwrite untranslated and are
+ * read back as text, in blocks, once htemp_ready has put it at its
+ * start (0, or -1 when a write failed).  hspool fills one with what a
+ * stream gives (standard input), so that it can be read again: 0, -1
+ * when the stream could not be read, -2 when the temporary took no
+ * more; a terminal's input ends at the first end of file typed.
  */
 hfile *htemp(void);
-hfile *hspool(hfile *f);		/* a text stream at 0, or none */
+int htemp_ready(hfile *f);
+int hspool(hfile *f, hfile *t);
+/*
+ * A stream that drops what is written to it and is no device: what a
+ * run that writes nothing holds for an output file it would open.
+ */
+hfile *hsink(void);
 
 /* Which file an open stream is, to know a name for it later. */
 struct hident {
@@ -101,6 +126,7 @@ struct hident {
 };
 int hident_of(hfile *f, hident *id);	/* 0 or -1 */
 int hident_is(const char *name, const hident *id);	/* 1 when that file */
+int hstream_is(hfile *f, const hident *id);	/* 1: f is that regular file */
 
 /*
  * Outputs written whole.  hopen_out opens a regular file (or a name not
@@ -116,6 +142,7 @@ int hident_is(const char *name, const hident *id);	/* 1 when that file */
  * a write past the file-size limit fail instead of ending it.
  */
 hfile *hopen_out(const char *name);	/* as hopen(name, "w") */
+int hcan_open_out(const char *name);	/* it would open; nothing written */
 void hdrop_all(void);
 void hcatch_signals(void);
 int htemp_name(const char *name);	/* a temporary's name: never an input */
@@ -127,12 +154,21 @@ extern int hatomic_named;		/* tests: named temporaries only */
  * cannot convert at all.
  */
 int hsjis_of(unsigned long cp, u8 *out);
+/* The other way: one character of n bytes; -1 none, -2 no conversion. */
+long hunicode_of(const u8 *c, int n);
 /*
  * The UTF-8 character at p (end is the end of the text): its code point,
  * its length in *len; -1 when the bytes are not UTF-8 (overlong forms and
  * surrogates included), -2 when the text ends inside a well-begun one.
  */
 long hutf8_char(const u8 *p, const u8 *end, int *len);
+/*
+ * Whether the text s is UTF-8 throughout (ASCII alone is), and whether
+ * it is and holds a character beyond ASCII: the test by which a name or
+ * a value is taken as UTF-8 rather than Shift-JIS.
+ */
+int hutf8_text(const char *s);
+int hutf8_wide(const char *s);
 
 /* ---------------------------------------------------------------------
  * Names.  "\" and "/" separate, a drive "X:" is dropped, "CON" is the
@@ -150,6 +186,11 @@ void host_name(const char *name, char *out);
  * "/" alone).
  */
 int hpath_arg(const char *text);
+/*
+ * Whether a text is a path under a directory of the root, whether the
+ * rest of it is there or not ("/tmp/none/x.txt"; not "/A/T4").
+ */
+int hpath_rooted(const char *text);
 
 /* Find first / next.  Attribute bits as DOS has them. */
 enum {

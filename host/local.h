@@ -10,6 +10,8 @@
 
 #include "host/host.h"
 
+struct stat;
+
 /* names.cpp */
 int hn_sep(char c);			/* "\" or "/" */
 int hn_lead(char c);			/* a Shift-JIS lead byte */
@@ -22,6 +24,7 @@ int hn_same_name(const char *a, const char *b);	/* without regard to case */
 int hn_find_nocase(const char *dir, char *want);	/* 0 when found */
 void hn_created(const char *path);	/* a file this run made there */
 int hn_host_name(const char *name, char *out);	/* host_name; -1 known missing */
+int hn_stat(const char *path, struct stat *st);	/* stat, after hn_host_name of it */
 
 /* find.cpp: dir "/" name into out (PATHSZ bytes); -1 when it does not fit */
 int hn_join_path(char *out, const char *dir, const char *name);
@@ -35,9 +38,11 @@ int hn_write(hfile *f, const char *s, size_t n);	/* unconverted; 0 or -1 */
 
 /* term.cpp: Shift-JIS text converted for a terminal of another locale */
 int term_wants(int fd);			/* 1: convert what goes to fd */
+int term_locale(void);			/* 1: the locale's set is another */
 int term_write(hfile *f, const char *s, size_t n);	/* 0 or -1 */
 int term_end(hfile *f);			/* a waiting lead byte shown alone */
-int term_name_raw(const char *s);	/* 1: a UTF-8 name shown as it is */
+int term_name_raw(const char *s);	/* 1: a UTF-8 name, for term_name */
+int term_name(hfile *f, const char *s);	/* it in the locale's set; 0 or -1 */
 
 /* atomic.cpp: close an output of hopen_out, in place or dropped */
 int hn_close_out(hfile *f);

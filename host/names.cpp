@@ -1,7 +1,9 @@
 /*
  * names.cpp - DOS names on Linux: separators, drives, the devices CON
  * and NUL, pieces that hold double-byte characters, and the lookup of a
- * name missing as written without regard to case.
+ * name missing as written without regard to case.  A name that is UTF-8
+ * throughout, as the names of this system mostly are, is taken as UTF-8:
+ * no byte of its characters is a separator or a letter.
  */
 #include <dirent.h>
 #include <stdlib.h>
@@ -40,11 +42,14 @@ int hn_trail(char c)
  * The length of the name piece at p, up to a separator or the end; the
  * second byte of a double-byte character (a 0x5C among them) is never a
  * separator, but a "/" after a lead byte is no second byte and is one.
+ * In a UTF-8 name every "\\" and "/" separates.
  */
 size_t hn_piece_len(const char *p)
 {
 	size_t k = 0;
 
+	if (hutf8_text(p))
+		return strcspn(p, "\\/");
 	while (p[k] && !hn_sep(p[k]))
 		k += hn_lead(p[k]) && hn_trail(p[k + 1]) ? 2 : 1;
 	return k;
@@ -85,10 +90,17 @@ int hn_fold(char c)
 /*
  * Whether two names are equal without regard to the case of ASCII
  * letters, as DOS compares them: the second byte of a double-byte
- * character is compared exactly.
+ * character is compared exactly.  Two UTF-8 names differ only in the
+ * case of their ASCII letters, every other byte being part of a
+ * character beyond ASCII.
  */
 int hn_same_name(const char *a, const char *b)
 {
+	if (hutf8_text(a) && hutf8_text(b)) {
+		while (*a && hn_fold(*a) == hn_fold(*b))
+			a++, b++;
+		return *a == *b;
+	}
 	while (*a && *b) {
 		if (hn_lead(*a)) {
 			if (*a != *b || a[1] != b[1])
@@ -126,13 +138,18 @@ struct dir_names {
 
 static dir_names *dir_list;
 
-/* The hash of a name as hn_same_name compares it. */
+/*
+ * The hash of a name as hn_same_name compares it.  A UTF-8 name and a
+ * name that is not never compare equal (a letter's case does not make
+ * or break UTF-8), so each kind may be hashed its own way.
+ */
 static size_t name_hash(const char *p)
 {
 	size_t h = 2166136261u;
+	int utf = hutf8_text(p);
 
 	while (*p) {
-		if (hn_lead(*p) && p[1]) {
+		if (!utf && hn_lead(*p) && p[1]) {
 			h = (h ^ (u8)p[0]) * 16777619u;
 			h = (h ^ (u8)p[1]) * 16777619u;
 			p += 2;
@@ -239,6 +256,22 @@ int hn_find_nocase(const char *dir, char *want)
 }
 
 /*
+ * The name the lookup was last asked, and its answer: asked again before
+ * the run has made a file, it is answered at once (a name asked twice in
+ * a row, as the tests of one output do, costs one look).
+ */
+static char memo_name[PATHSZ], memo_out[PATHSZ];
+static int memo_ok, memo_r;
+
+/*
+ * What the last lookup of a whole path found there: the lstat of that
+ * path, kept for the file test that asks about it right after.
+ */
+static char looked[PATHSZ];
+static struct stat looked_st;
+static int looked_ok;
+
+/*
  * A file this run has just created at the host path: known to the
  * lookup of its directory from now on, if that directory was read.
  */
@@ -248,6 +281,8 @@ void hn_created(const char *path)
 	const char *b = strrchr(path, '/');
 	struct stat st;
 	size_t n = b ? (size_t)(b - path) + 1 : 0;
+
+	memo_ok = looked_ok = 0;	/* a name may now find this file */
 
 	if (!dir_list || n >= sizeof dir)
 		return;
@@ -265,6 +300,35 @@ void hn_created(const char *path)
 			name_add(t, path + n);
 			return;
 		}
+}
+
+/*
+ * The deepest directory a lookup found there as written, with a "/" at
+ * its end: it and the directories above it are not looked at again this
+ * run, as a directory's names are read once a run.
+ */
+static char seen_dir[PATHSZ];
+
+/* Whether the directory path dir (no "/" at its end) is one of those. */
+static int dir_seen(const char *dir, size_t n)
+{
+	return n && !strncmp(seen_dir, dir, n) && seen_dir[n] == '/';
+}
+
+/*
+ * The status of the host path as stat gives it: from the lookup just
+ * made of it when that found no link there (then both say the same),
+ * else asked.  The kept status serves once.
+ */
+int hn_stat(const char *path, struct stat *st)
+{
+	if (looked_ok && !strcmp(path, looked)) {
+		looked_ok = 0;
+		*st = looked_st;
+		return 0;
+	}
+	looked_ok = 0;
+	return stat(path, st);
 }
 
 /*
@@ -303,8 +367,18 @@ static int build_path(const char *p, char *out, int look)
 			memcpy(buf, out, n);
 			memcpy(buf + n, piece, k + 1);
 			/* the whole name as written is known to be missing */
-			if (((!*p && written) || lstat(buf, &st) != 0) &&
-			    strcmp(piece, ".") && strcmp(piece, "..")) {
+			int there;
+			if (!*p)
+				there = !written && lstat(buf, &st) == 0;
+			else if (dir_seen(buf, n + k))
+				there = 1;
+			else if ((there = lstat(buf, &st) == 0) && S_ISDIR(st.st_mode) &&
+			    n + k + 1 < sizeof seen_dir) {
+				memcpy(seen_dir, buf, n + k);
+				seen_dir[n + k] = '/';
+				seen_dir[n + k + 1] = 0;
+			}
+			if (!there && strcmp(piece, ".") && strcmp(piece, "..")) {
 				out[n] = 0;
 				missing = hn_find_nocase(out, piece) != 0;
 				if (!missing)
@@ -334,7 +408,26 @@ static int build_path(const char *p, char *out, int look)
  * written is taken as written, with one look at it.  A name too long for
  * the host gives an empty path, which names nothing.
  */
+/* hn_host_name itself, without the memo. */
+static int look_up(const char *name, char *out);
+
 int hn_host_name(const char *name, char *out)
+{
+	if (memo_ok && !strcmp(name, memo_name)) {
+		strcpy(out, memo_out);
+		return memo_r;
+	}
+	int r = look_up(name, out);
+	memo_ok = strlen(name) < sizeof memo_name;
+	if (memo_ok) {
+		strcpy(memo_name, name);
+		strcpy(memo_out, out);
+		memo_r = r;
+	}
+	return r;
+}
+
+static int look_up(const char *name, char *out)
 {
 	const char *p = name;
 	struct stat st;
@@ -355,8 +448,15 @@ int hn_host_name(const char *name, char *out)
 	build_path(p, out, 0);
 	if (!out[0])
 		return -1;
-	if (lstat(out, &st) == 0)
+	looked_ok = 0;
+	if (lstat(out, &st) == 0) {
+		if (!S_ISLNK(st.st_mode) && strlen(out) < sizeof looked) {
+			strcpy(looked, out);
+			looked_st = st;
+			looked_ok = 1;
+		}
 		return 0;
+	}
 	return build_path(p, out, 1) ? -1 : 0;
 }
 
@@ -377,6 +477,22 @@ int hpath_arg(const char *text)
 	const char *b = strrchr(text, '/');
 	size_t n = (size_t)(b - text);
 	if (n == 0 || n >= sizeof dir)
+		return 0;
+	memcpy(dir, text, n);
+	dir[n] = 0;
+	return stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int hpath_rooted(const char *text)
+{
+	char dir[PATHSZ];
+	struct stat st;
+
+	if (text[0] != '/')
+		return 0;
+	const char *e = strchr(text + 1, '/');
+	size_t n = e ? (size_t)(e - text) : 0;
+	if (n < 2 || n >= sizeof dir || !e[1])
 		return 0;
 	memcpy(dir, text, n);
 	dir[n] = 0;

@@ -21,7 +21,7 @@ enum { RBSZ = 64 * 1024 };	/* block of a file read as text */
  */
 enum { WBSZ = 16 * 1024 };
 
-#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
+#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
 static hfile std_in = STD_TEXT, std_out = STD_TEXT, std_err = STD_TEXT;
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
 
@@ -47,10 +47,26 @@ FILE *hn_fp(hfile *f)
 			if (!isatty(fileno(stderr)))
 				setvbuf(stderr, errbuf, _IOFBF, sizeof errbuf);
 		}
-		if (f->fp && f != &std_in)
-			f->tty = term_wants(fileno(f->fp));
+		if (f->fp && f != &std_in) {
+			f->tty = term_locale();
+			f->log = f->tty && !isatty(fileno(f->fp));
+		}
 	}
 	return f->fp;
+}
+
+/* The stream carries the article: converted on a terminal only. */
+void harticle(hfile *f)
+{
+	hn_fp(f);
+	f->tty = term_wants(fileno(f->fp));
+	f->log = 0;
+}
+
+int hlog(hfile *f)
+{
+	hn_fp(f);
+	return f->log;
 }
 
 /* n bytes as they are; 0 or -1. */
@@ -208,6 +224,10 @@ hfile *hopen_path(const char *path, const char *mode)
 	}
 	f->fp = fp;
 	f->rb = rb;
+	if (S_ISREG(st.st_mode)) {
+		f->sized = 1;
+		f->size = (long)st.st_size;
+	}
 	if (st.st_mode) {
 		f->known = 1;
 		f->dev = (unsigned long)st.st_dev;
@@ -275,19 +295,22 @@ static int refill(hfile *f)
 
 	if (f->rend || f->rerr)
 		return 0;
-	f->rbase += (long)f->rlen;
-	f->rpos = f->rlen = 0;
 	do
 		n = read(fileno(f->fp), f->rb, RBSZ);
 	while (n < 0 && errno == EINTR);
 	if (n < 0) {
+		f->rbase += (long)f->rlen;
+		f->rpos = f->rlen = 0;
 		f->rerr = 1;
 		return 0;
 	}
 	if (n == 0) {
+		/* the last block stays: a seek back into it reads nothing again */
 		f->rend = 1;
 		return 0;
 	}
+	f->rbase += (long)f->rlen;
+	f->rpos = 0;
 	f->rlen = (size_t)n;
 	return 1;
 }
@@ -420,7 +443,7 @@ int hputc(int c, hfile *f)
 	char b[2] = { '\r', (char)c };
 
 	hn_fp(f);
-	if (f->text && c == '\n')
+	if (f->text && c == '\n' && !f->log)
 		return put_bytes(f, b, 2) ? -1 : '\n';
 	return put_bytes(f, b + 1, 1) ? -1 : (c & 0xff);
 }
@@ -443,7 +466,7 @@ int hputn(const char *s, size_t left, hfile *f)
 		s += n;
 		left -= n;
 		if (nl) {
-			if (put_bytes(f, "\r\n", 2))
+			if (put_bytes(f, "\r\n" + f->log, 2 - f->log))
 				return -1;
 			s++;
 			left--;
@@ -453,15 +476,16 @@ int hputn(const char *s, size_t left, hfile *f)
 }
 
 /*
- * A file name.  The system's names are UTF-8 as often as not: on a
- * terminal that speaks UTF-8 such a name is shown as it is, where read
- * as Shift-JIS it would be unreadable.  Everywhere else, as hputs.
+ * A file name.  The system's names are UTF-8 as often as not: where the
+ * text is converted for the locale, such a name is converted from UTF-8
+ * (a UTF-8 locale shows it as it is), where read as Shift-JIS it would
+ * be unreadable.  Everywhere else, as hputs.
  */
 int hputname(const char *s, hfile *f)
 {
 	hn_fp(f);
 	if (f->tty && !f->lead && term_name_raw(s))
-		return hn_write(f, s, strlen(s));
+		return term_name(f, s);
 	return hputs(s, f);
 }
 
@@ -515,6 +539,12 @@ size_t hwrite(const void *buf, size_t n, hfile *f)
 	if (f->pend)
 		return put_bytes(f, (const char *)buf, n) ? 0 : n;
 	return fwrite(buf, 1, n, hn_fp(f));
+}
+
+/* Bytes as they are: no line-end translation, no terminal conversion. */
+size_t hwrite_raw(const void *buf, size_t n, hfile *f)
+{
+	return hn_write(f, (const char *)buf, n) ? 0 : n;
 }
 
 int heof(hfile *f)
@@ -590,7 +620,10 @@ int htruncate(hfile *f, long size)
 	return ftruncate(fileno(fp), size) == 0 ? 0 : -1;
 }
 
-/* What an open stream is: noted at its opening, else asked. */
+/*
+ * What an open stream is: noted at its opening, else asked once and
+ * noted (the standard streams are asked each time: a test may move them).
+ */
 static int fid(hfile *f, struct stat *st)
 {
 	if (f->known) {
@@ -599,7 +632,15 @@ static int fid(hfile *f, struct stat *st)
 		st->st_mode = (mode_t)f->mode;
 		return 0;
 	}
-	return fstat(fileno(hn_fp(f)), st);
+	if (fstat(fileno(hn_fp(f)), st) != 0)
+		return -1;
+	if (f != &std_in && f != &std_out && f != &std_err) {
+		f->known = 1;
+		f->dev = (unsigned long)st->st_dev;
+		f->ino = (unsigned long)st->st_ino;
+		f->mode = (unsigned)st->st_mode;
+	}
+	return 0;
 }
 
 int hisdevice(hfile *f)
@@ -625,6 +666,11 @@ int hrereadable(hfile *f)
 	return fid(f, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+long hsize_opened(hfile *f)
+{
+	return f->sized ? f->size : hsize(f);
+}
+
 long hsize(hfile *f)
 {
 	struct stat st;
@@ -635,42 +681,95 @@ long hsize(hfile *f)
 }
 
 /*
- * Copy what f gives, to its end, into a temporary file without a name
- * (gone at exit whatever ends the run), to be read as DOS text from its
- * start.  Every byte is kept; the text translation happens on reading.
+ * A temporary file without a name (gone at exit whatever ends the run),
+ * in the directory TMPDIR names, or /tmp: written with hwrite, then
+ * read as DOS text in blocks from its start once htemp_ready has been
+ * called.  0 when none can be made there.
  */
 hfile *htemp(void)
 {
-	FILE *fp = tmpfile();
+	char path[PATHSZ];
+	const char *dir = getenv("TMPDIR");
 
-	if (!fp)
+	if (!dir || !dir[0])
+		dir = "/tmp";
+	if (hn_join_path(path, dir, "moxel-XXXXXX"))
 		return 0;
+	int fd = mkostemp(path, O_CLOEXEC);
+	if (fd < 0)
+		return 0;
+	unlink(path);
+	char *rb = (char *)malloc(RBSZ);
+	FILE *fp = rb ? fdopen(fd, "w+") : 0;
+	if (!fp) {
+		free(rb);
+		close(fd);
+		return 0;
+	}
 	hfile *f = hwrap(fp, 1);
 	if (!f) {
+		free(rb);
 		fclose(fp);
 		return 0;
 	}
 	f->own = 1;
+	f->rb = rb;
 	return f;
 }
 
-hfile *hspool(hfile *f)
+/* A temporary written whole, to be read from its start: 0, or -1 when a write failed. */
+int htemp_ready(hfile *f)
+{
+	if (fflush(f->fp) != 0 || ferror(f->fp) || lseek(fileno(f->fp), 0, SEEK_SET) < 0)
+		return -1;
+	f->rbase = 0;
+	f->rpos = f->rlen = 0;
+	f->rend = f->rerr = f->eof = 0;
+	return 0;
+}
+
+hfile *hsink(void)
+{
+	hfile *f = hopen_path("/dev/null", "w");
+
+	if (f) {
+		f->known = 1;		/* a regular file as far as the run asks */
+		f->mode = S_IFREG;
+		f->tty = 0;
+	}
+	return f;
+}
+
+/*
+ * Copy what f gives, to its end, into the temporary t, which is then
+ * ready to be read.  Every byte is kept; the text translation happens
+ * on reading.  0, -1 when f could not be read, -2 when t took no more.
+ */
+int hspool(hfile *f, hfile *t)
 {
 	char buf[65536];
 	size_t n;
-	hfile *h = htemp();
+	FILE *in = hn_fp(f);
 
-	if (!h)
-		return 0;
-	FILE *in = hn_fp(f), *tmp = h->fp;
-	while ((n = fread(buf, 1, sizeof buf, in)) > 0)
-		if (fwrite(buf, 1, n, tmp) != n)
-			break;
-	if (ferror(in) || fflush(tmp) != 0 || ferror(tmp) || fseek(tmp, 0, SEEK_SET)) {
-		hclose(h);
-		return 0;
+	if (isatty(fileno(in))) {
+		/* a terminal's input ends at the first end of file typed */
+		ssize_t k;
+		while ((k = read(fileno(in), buf, sizeof buf)) != 0) {
+			if (k < 0 && errno == EINTR)
+				continue;
+			if (k < 0)
+				return -1;
+			if (fwrite(buf, 1, (size_t)k, t->fp) != (size_t)k)
+				return -2;
+		}
+	} else {
+		while ((n = fread(buf, 1, sizeof buf, in)) > 0)
+			if (fwrite(buf, 1, n, t->fp) != n)
+				return -2;
+		if (ferror(in))
+			return -1;
 	}
-	return h;
+	return htemp_ready(t) ? -2 : 0;
 }
 
 int hident_of(hfile *f, hident *id)
@@ -682,6 +781,14 @@ int hident_of(hfile *f, hident *id)
 	id->dev = st.st_dev;
 	id->ino = st.st_ino;
 	return 0;
+}
+
+int hstream_is(hfile *f, const hident *id)
+{
+	struct stat st;
+
+	return fid(f, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id->dev &&
+	    st.st_ino == id->ino;
 }
 
 int hident_is(const char *name, const hident *id)

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "run/run.h"
 #include "join/join.h"
+#include "preview/preview.h"
 #include "settings/settings.h"
 #include "text/text.h"
 
@@ -31,6 +32,7 @@ enum { ROW = 80 };		/* host columns of one terminal row */
  */
 void write_held(int i)
 {
+	pv_from(held_file[i], held_line_no[i]);
 	if (held_flags[i]) {
 		const char *name = cur_file_name;
 		u32 line = cur_line_no;
@@ -41,7 +43,7 @@ void write_held(int i)
 		cur_file_name = name;
 		cur_line_no = line;
 	}
-	hputs(held_text[i], out_stream);
+	out_puts(held_text[i]);
 }
 
 /* Copy held line from (text, flags, line and file) to position to. */
@@ -58,7 +60,7 @@ static void write_alone(int i)
 {
 	trim_right(held_text[i]);
 	write_held(i);
-	hputc('\n', out_stream);
+	out_put("\n", 1);
 }
 
 /* ---------------------------------------------------------------------
@@ -216,13 +218,13 @@ int flush_joined(void)
 	if (held_count == 1 || sum > ROW * (held_count - 1)) {
 		for (int i = 0; i < held_count; i++)
 			write_held(i);
-		hputc('\n', out_stream);
+		out_put("\n", 1);
 		held_count = 0;
 	} else if (held_count == 3 && pair_too_long()) {
 		trim_right(held_text[1]);
 		write_held(0);
 		write_held(1);
-		hputc('\n', out_stream);
+		out_put("\n", 1);
 		move_held(0, 2);
 		held_count = 1;
 	} else if (char_kind(held_text[0][0]) == char_kind(held_text[1][0])) {
@@ -289,7 +291,7 @@ void put_marker(void)
 		return;
 	while (flush_joined() > 0)
 		;
-	hputs("..", out_stream);
+	out_puts("..");
 	if (option_set.end_marker == 1)
-		hputc('\n', out_stream);
+		out_put("\n", 1);
 }

@@ -253,7 +253,7 @@ struct path_parts {
 static path_parts path_buf;
 
 /* Split path into path_buf and give the part that letter names. */
-static const char *path_part(const char *path, int letter)
+static const char *path_piece(const char *path, int letter)
 {
 	split_path(path, path_buf.drv, path_buf.dir, path_buf.name, path_buf.ext);
 	strcpy(path_buf.file, path_buf.name);
@@ -269,6 +269,23 @@ static const char *path_part(const char *path, int letter)
 		return path_buf.ext;
 	}
 	return path;
+}
+
+/*
+ * The part of path that letter names, as the article takes it: a name
+ * that is UTF-8 with a character beyond ASCII in its Shift-JIS form, a
+ * character without one as 〓 with the warning.
+ */
+static const char *path_part(const char *path, int letter)
+{
+	static char sjis[PATHSZ];
+	const char *part = path_piece(path, letter);
+
+	if (!hutf8_wide(part) || strlen(part) >= sizeof sjis)
+		return part;
+	if (utf8_to_sjis(part, sjis))
+		report_error(M_NOSJIS);
+	return sjis;
 }
 
 /* A macro name of one or two letters as one number, for the switch below. */

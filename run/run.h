@@ -21,8 +21,10 @@ extern hfile *in_stream, *out_stream, *sig_stream;
 extern int cur_section;
 
 /* page and line counters of the article being written (16 bits, they wrap) */
-extern u16 page_no, page_lines, total_lines, total_pages, lines_left;
-extern u16 page_fill, pass_lines;
+extern u16 page_no, page_lines, total_lines, total_pages;
+extern u16 page_fill;
+/* the body lines of a pass and those not yet paged: counted in 32 bits */
+extern u32 pass_lines, lines_left;
 extern u16 page_offset;		/* pages of earlier articles and files */
 
 /*
@@ -30,9 +32,30 @@ extern u16 page_offset;		/* pages of earlier articles and files */
  * of the article, the rewind to the article's start, the opening of a
  * file beside the program, and the split of a path into its pieces.
  */
-u16 emit_article(void);
+u32 emit_article(void);
 void rewind_input(hfile *f);
 hfile *open_fallback(const char *name, const char *mode);
 void split_path(const char *path, char *drv, char *dir, char *name, char *ext);
+
+/*
+ * The output's bytes (out.cpp): every byte of the article reaches
+ * out_stream through out_put, text with "\n" line ends.  Under --check
+ * (out_drop) none is written; under --output-utf8 (out_utf8) they are
+ * written in UTF-8, each character as sjis_unicode (text/) gives it.
+ */
+extern int out_drop, out_utf8;
+void out_put(const char *s, size_t n);
+void out_puts(const char *s);
+void out_end(void);		/* before out_stream is closed or changed */
+long sjis_unicode(const u8 *c, int n);	/* one character of 1 or 2 bytes */
+size_t put_ucs(long cp, char *o);	/* its UTF-8 form, 1 to 4 bytes */
+
+/*
+ * The preview's record of the run (preview/record.cpp), kept while
+ * pv_on: the bytes of each output, where each display line of it came
+ * from, the title, every warning and each article's summary.
+ */
+extern int pv_on;
+void pv_bytes(const char *s, size_t n);
 
 #endif

@@ -60,12 +60,26 @@ static const help_piece help_pieces[] = {
 
 enum { HELP_PIECES = sizeof help_pieces / sizeof help_pieces[0] };
 
-/* Every piece up to the level (1 brief, 2 full), on the message stream. */
+/*
+ * Every piece up to the level (1 brief, 2 full), on the message stream;
+ * level 3, --help, is the full help and a line for each long option, on
+ * standard output.
+ */
 void print_help(int level)
 {
+	hfile *f = level == 3 ? hout : msg_stream;
+
 	for (int i = 0; i < HELP_PIECES; i++)
 		if (help_pieces[i].level <= level)
-			hputs(help_pieces[i].text, msg_stream);
+			hputs(help_pieces[i].text, f);
+	if (level < 3)
+		return;
+	hputs(N_LONGOPTS, f);
+	for (int i = 0; i < long_option_count; i++) {
+		char name[40];
+		snprintf(name, sizeof name, "--%s", long_options[i].name);
+		hprintf(f, "\t%-18s%s\n", name, long_options[i].help);
+	}
 }
 
 /*

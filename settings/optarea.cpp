@@ -192,7 +192,8 @@ int close_option_area(hfile *f, int truncate)
 		r = -1;
 	if (herror(f))
 		r = -1;
-	if (r)
+	/* a check does the work on the copy and leaves the program as it was */
+	if (r || long_set.check)
 		hreplace_drop(f);
 	else
 		r = hreplace_commit(f, &exe_stamp);

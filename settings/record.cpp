@@ -16,6 +16,7 @@ u16 article_no;
 u16 pending_nd, pending_nm, pending_ny;
 long_rec long_set, saved_long;
 int version_request;
+char *preview_path;
 
 /* Every field of option_set to its default; run_stamp to zeros. */
 void set_defaults(void)

@@ -67,7 +67,7 @@ extern stamp_rec run_stamp;
 
 /* run values outside the record */
 extern u16 body_limit;		/* follows post_mode: 200, 100, 0 */
-extern u8 help_level;		/* 0, 1 brief, 2 full */
+extern u8 help_level;		/* 0, 1 brief, 2 full, 3 --help */
 extern int embed_request, list_request;
 extern u16 article_no;
 extern u16 pending_nd, pending_nm, pending_ny;
@@ -78,11 +78,39 @@ extern u16 pending_nd, pending_nm, pending_ny;
  * area.
  */
 struct long_rec {
-	u8 utf8;		/* --utf8: inputs are read as UTF-8 */
+	u8 utf8;		/* --utf8: inputs are read as UTF-8, strictly */
 	u8 fold;		/* --fold: long input lines are folded */
+	u8 sjis;		/* --sjis: every file is read as Shift-JIS */
+	u8 check;		/* --check: the run writes nothing */
+	u8 out_utf8;		/* --output-utf8: the output in UTF-8 */
 };
 extern long_rec long_set, saved_long;
 extern int version_request;	/* --version */
+extern char *preview_path;	/* --preview=PATH, or 0 */
+
+/*
+ * The long options: the name after "--" ("fold"; "signature=" takes
+ * the rest of its text as its value) and a line of help.  help_level 3
+ * is --help: the full help and these, on standard output.
+ */
+struct long_opt {
+	const char *name, *help;
+};
+extern const long_opt long_options[];
+extern const int long_option_count;
+
+/*
+ * Where the option text being read came from, named when an option in
+ * it is refused: the command line, MOXEL, a response file (name, line)
+ * or MOXELOn (num n) for the input file name.
+ */
+enum { OF_ARGS, OF_ENV, OF_RESPONSE, OF_PATTERN };
+struct opt_origin {
+	int kind;
+	const char *name;
+	u32 num;
+};
+extern opt_origin opt_from;
 
 struct def_node {
 	char *text;		/* NAME=VALUE */
@@ -100,6 +128,8 @@ void restore_options(void);
 int parse_options(const char *text);
 u16 parse_number(const char **cur);
 int long_option(const char **cur);
+void check_long_word(const char *text);	/* an unknown --word is refused */
+[[noreturn]] void option_refused(const char *text, const char *msg);
 
 /* sources.cpp */
 void read_response_file(const char *name);

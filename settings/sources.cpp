@@ -60,6 +60,22 @@ enum { RESPONSE_MAX = 16L << 20 };
 }
 
 /*
+ * A line of a response file without its trailing blanks.  Those of a
+ * UTF-8 file are the ASCII ones, which no character holds.
+ */
+static void trim_line(char *s)
+{
+	size_t n = strlen(s);
+
+	if (!utf8_values) {
+		trim_right(s);
+		return;
+	}
+	while (n && s[n - 1] && strchr(" \t\n\v\f\r", s[n - 1]))
+		s[--n] = 0;
+}
+
+/*
  * Every line of the file is options or a file name; the first two names
  * become in_file and out_file, later ones are ignored.  A last line
  * without a line end is not used.  Only a regular file is read (a
@@ -69,6 +85,8 @@ void read_response_file(const char *name)
 {
 	hfile *f = open_fallback(name, "r");
 	long used = 0;
+	u32 line = 0;
+	int whole = 1;		/* the last piece read ended its line */
 
 	if (!f)
 		fatal_error(M_RESOPEN);
@@ -79,10 +97,15 @@ void read_response_file(const char *name)
 	for (;;) {
 		if (!hgets(inbuf, LINESZ, f) || heof(f) || herror(f))
 			break;
+		line += whole;
+		whole = strchr(inbuf, '\n') != 0;
 		used += (long)strlen(inbuf) + 1;
 		if (used > RESPONSE_MAX)
 			response_refused(f);
-		trim_right(inbuf);
+		trim_line(inbuf);
+		opt_from.kind = OF_RESPONSE;
+		opt_from.name = name;
+		opt_from.num = line;
 		if (parse_options(inbuf) || (in_file && out_file))
 			continue;
 		char *copy = strdup(inbuf);
@@ -183,20 +206,60 @@ static void index_follow(void)
 }
 
 /*
+ * The Shift-JIS form of a definition whose value is UTF-8, in new
+ * memory, or 0 when it stays as it is.  A value from a response file is
+ * UTF-8 when its file is; one from the command line or an environment
+ * variable when it is UTF-8 throughout and holds a character beyond
+ * ASCII.  A character without a Shift-JIS form becomes 〓 and is warned
+ * about, under the response file's name and line.
+ */
+static char *sjis_value(const char *text)
+{
+	const char *v = strchr(text, '=') + 1;
+	int from_file = opt_from.kind == OF_RESPONSE;
+
+	if (!hutf8_wide(v) || (from_file && !utf8_values))
+		return 0;
+	char *conv = (char *)malloc(strlen(text) + 1);
+	if (!conv)
+		fatal_error(M_NOMEM);
+	size_t n = (size_t)(v - text);
+	memcpy(conv, text, n);
+	if (utf8_to_sjis(v, conv + n)) {
+		const char *fname = cur_file_name;
+		u32 fline = cur_line_no;
+		if (from_file) {
+			cur_file_name = opt_from.name;
+			cur_line_no = opt_from.num;
+		}
+		report_error(M_NOSJIS);
+		utf8_warned = 1;
+		cur_file_name = fname;
+		cur_line_no = fline;
+	}
+	return conv;
+}
+
+/*
  * Add NAME=VALUE to the definitions, or replace the one of the same name
  * where it stands.  A text without "=" is ignored.  Once the list has
  * been exported, a definition goes into the environment at once.
  */
 void define_var(const char *text)
 {
+	char *conv = 0;
+
 	if (!*text || !strchr(text, '='))
 		return;
+	if ((conv = sjis_value(text)))
+		text = conv;
 	if (exported) {
 		if (text[0] != '=' && hputenv(text))
 			fatal_error(M_ENVERR);
+		free(conv);
 		return;
 	}
-	char *copy = strdup(text);
+	char *copy = conv ? conv : strdup(text);
 	if (!copy)
 		fatal_error(M_NOMEM);
 	index_follow();
@@ -287,6 +350,9 @@ void pattern_options(char *name)
 		char *copy = strdup(opts);
 		if (!copy)
 			fatal_error(M_NOMEM);
+		opt_from.kind = OF_PATTERN;
+		opt_from.name = name;
+		opt_from.num = (u32)d;
 		parse_options(copy);
 		free(copy);
 	}
@@ -305,11 +371,13 @@ int pattern_list_match(const char *name, const char *var)
 
 	if (!v)
 		return 0;
+	int utf = hutf8_text(v);
+
 	while (*v && !hit) {
 		size_t n = strcspn(v, ";");
 		const char *pat = v;
 		for (size_t i = 0; i < n; i++) {
-			if (is_lead(v[i]) && i + 1 < n)
+			if (!utf && is_lead(v[i]) && i + 1 < n)
 				i++;	/* a second byte 5Ch is no "\" */
 			else if (v[i] == '\\' || v[i] == '/')
 				pat = v + i + 1;
@@ -331,6 +399,15 @@ int pattern_list_match(const char *name, const char *var)
 	return hit;
 }
 
+/* The bytes of the character at s in a text that is UTF-8 throughout. */
+static int utf8_len(const char *s)
+{
+	int n;
+
+	hutf8_char((const u8 *)s, (const u8 *)s + strlen(s), &n);
+	return n;
+}
+
 /* The end of a base name or an extension. */
 static int part_end(const char *s)
 {
@@ -340,10 +417,10 @@ static int part_end(const char *s)
 /*
  * One part of a name (base or extension) against the same part of a
  * pattern; the cursors are left where the comparison stopped.  "*"
- * takes the rest, "?" one byte or, past the end of the name's part,
- * the empty place there.
+ * takes the rest, "?" one byte (one character of a UTF-8 name, utf)
+ * or, past the end of the name's part, the empty place there.
  */
-static int match_part(const char **np, const char **pp, int stop_dot)
+static int match_part(const char **np, const char **pp, int stop_dot, int utf)
 {
 	const char *n = *np, *p = *pp;
 	int ok;
@@ -362,7 +439,7 @@ static int match_part(const char **np, const char **pp, int stop_dot)
 		if (*p == '?') {
 			p++;
 			if (!ne)
-				n++;
+				n += utf ? utf8_len(n) : 1;
 			continue;
 		}
 		if (pe || ne || *p != *n) {
@@ -385,8 +462,9 @@ static int match_part(const char **np, const char **pp, int stop_dot)
 int match_name(const char *name, const char *pat)
 {
 	const char *n = name, *p = pat;
+	int utf = hutf8_text(name) && hutf8_text(pat);
 
-	if (*p != '.' && !match_part(&n, &p, 1))
+	if (*p != '.' && !match_part(&n, &p, 1, utf))
 		return 0;
 	n += strcspn(n, ".");
 	if (*n)
@@ -395,5 +473,5 @@ int match_name(const char *name, const char *pat)
 	if (!dot)
 		return 1;
 	p = dot + 1;
-	return match_part(&n, &p, 0);
+	return match_part(&n, &p, 0, utf);
 }

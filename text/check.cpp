@@ -58,6 +58,19 @@ static int in_ranges(u16 code, const code_range *r, size_t n)
 	return 0;
 }
 
+/*
+ * What the host cannot show of a double-byte code: LF_GAIJI for a
+ * user-defined character, LF_MACHDEP for a machine-dependent one, else 0.
+ */
+u16 code_flags(unsigned code)
+{
+	if (in_ranges((u16)code, gaiji_codes, n_gaiji))
+		return LF_GAIJI;
+	if (in_ranges((u16)code, machdep_codes, n_machdep))
+		return LF_MACHDEP;
+	return 0;
+}
+
 /* ---------------------------------------------------------------------
  * The three checks
  */
@@ -197,20 +210,56 @@ u16 bang_check(char *s)
  */
 u16 check_line(char *s)
 {
-	size_t n = strlen(s);
+	line_rec r;
 
-	if (fast_paths && ascii_text(s, n)) {
+	if (!fast_paths) {
+		r.len = strlen(s);
+		r.bits = LR_ALL;
+	} else
+		line_scan(s, &r);
+	return check_rec(s, &r);
+}
+
+/*
+ * Whether control_check could change the line or report it: a control
+ * byte, or a byte that may start a character it reports.
+ */
+static int control_needed(unsigned bits)
+{
+	if (bits & LR_CTRL)
+		return 1;
+	if ((bits & LR_GAIJI) && !(option_set.sw_bits & SW_NOGAIJI))
+		return 1;
+	return (bits & LR_MARK) && option_set.machdep_check;
+}
+
+/*
+ * check_line of a line whose record is r: the steps that its record
+ * says find nothing are passed by.
+ */
+u16 check_rec(char *s, const line_rec *r)
+{
+	size_t n = r->len;
+	unsigned bits = fast_paths ? r->bits : (unsigned)LR_ALL;
+	u16 flags = 0;
+	int marks;
+
+	if (!(bits & (LR_TAB | LR_CTRL | LR_HIGH))) {
 		/* no control byte, no double-byte character: never mixed */
 		trim_end(s, n);
 		return harmful_check(s);
 	}
-	u16 flags = control_check(s);	/* the length stays */
-
+	if (control_needed(bits))
+		flags = control_check(s);	/* the length stays */
 	trim_end(s, n);
 	flags |= harmful_check(s);
 	if (line_kind(s) != 3)
 		return flags;
-	if (!space_marks(s))
+	if (bits & LR_CTRL)
+		marks = space_marks(s);		/* the blanks it made */
+	else
+		marks = (bits & LR_PAIR ? (int)SP_PAIR : 0) | (bits & LR_WIDE ? (int)SP_WIDE : 0);
+	if (!marks)
 		return flags | bang_check(s);	/* no space to convert */
 	spaces_to_wide(s);
 	if (line_kind(s) != 3)

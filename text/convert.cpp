@@ -161,17 +161,39 @@ static int convert_one(unsigned code, u8 *out)
 }
 
 /*
+ * What a NEC ruled line or half-width code shows, as a code of the
+ * common rows: the JIS ruled line of its shape, or the one byte of a
+ * half-width character or ruled line; 0 for any other code.
+ */
+unsigned nec_shown(unsigned code)
+{
+	if (code >= HALF_RULE_LO && code <= HALF_RULE_HI)
+		return half_rule[code - HALF_RULE_LO];
+	if (code >= HALF_CHAR_LO && code <= HALF_CHAR_HI)
+		return half_char[code - HALF_CHAR_LO];
+	if (code >= NEC_RULE_LO && code <= NEC_RULE_HI)
+		return 0x8400 | nec_to_jis[code - NEC_RULE_LO];
+	return 0;
+}
+
+/*
  * Convert NEC and JIS ruled lines and NEC half-width codes as /CK, /CJ,
  * /CH and /CA ask, in place; the line never grows.
  */
 void convert_codes(char *s)
 {
+	convert_some(s);
+}
+
+/* convert_codes; 1 when a code was converted. */
+int convert_some(char *s)
+{
 	u8 *r = (u8 *)s, *w = (u8 *)s, t[2];
-	int n;
+	int n, changed = 0;
 
 	if (!(option_set.nec_rule | option_set.jis_rule |
 	    option_set.nec_half_rule | option_set.nec_half_char))
-		return;
+		return 0;
 	while (*r) {
 		u8 c = r[0], d = r[1];
 		if (!is_lead(c) || !d) {
@@ -182,6 +204,7 @@ void convert_codes(char *s)
 		if (c >= 0x84 && c <= 0x86 && (n = convert_one(c << 8 | d, t)) > 0) {
 			memcpy(w, t, n);
 			w += n;
+			changed = 1;
 		} else {
 			w[0] = c;
 			w[1] = d;
@@ -189,6 +212,7 @@ void convert_codes(char *s)
 		}
 	}
 	*w = 0;
+	return changed;
 }
 
 /* =====================================================================
@@ -242,7 +266,7 @@ static void tabs_by_search(char *s, size_t len, unsigned ts)
 		unsigned n = ts - (col + (unsigned)seg) % ts;
 		out += n - 1;
 		if (out > LINESZ - 1)
-			fatal_error(M_LONGLINE);
+			line_too_long();
 		memcpy(w, r, seg);
 		w += seg;
 		memset(w, ' ', n);
@@ -280,7 +304,7 @@ void expand_tabs(char *s)
 			unsigned n = ts - col % ts;
 			len += n - 1;
 			if (len > LINESZ - 1)
-				fatal_error(M_LONGLINE);
+				line_too_long();
 			memset(w, ' ', n);
 			w += n;
 			col += n;

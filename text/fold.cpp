@@ -48,6 +48,7 @@ struct folding {
 	char *raw, *text;
 	size_t rawroom, textroom;
 	size_t len, at;
+	int whole;		/* raw is a line given whole, not yet measured */
 };
 static folding held[2];		/* the input and the signature */
 
@@ -64,23 +65,6 @@ static void room(char **buf, size_t *have, size_t n)
 		fatal_error(M_NOMEM);
 	*buf = more;
 	*have = want;
-}
-
-/* One physical line of f into fl->raw, its newline kept; its length. */
-static size_t read_line(hfile *f, folding *fl)
-{
-	size_t n = 0;
-	int k;
-
-	room(&fl->raw, &fl->rawroom, LINESZ);
-	for (;;) {
-		k = hgetline(f, fl->raw + n, (int)(fl->rawroom - n));
-		n += (size_t)k;
-		if (!k || fl->raw[n - 1] == '\n')
-			break;
-		room(&fl->raw, &fl->rawroom, fl->rawroom * 2);
-	}
-	return n;
 }
 
 /*
@@ -322,41 +306,120 @@ static int piece(folding *fl, char *buf)
 	return (int)(e - s + 1);
 }
 
-/*
- * The next line of f for the refill into buf (LINESZ bytes): a physical
- * line as it was read when it fits, else the next piece of it; its
- * length, 0 at the end of the stream.  *cont is 1 for a piece after the
- * first, which belongs to a line already counted.
- */
-int fold_gets(hfile *f, char *buf, int *cont)
+/* The slot of stream f, or a free one for it. */
+static folding *slot(hfile *f)
 {
-	folding *fl = 0;
-
 	for (folding &h : held)
 		if (h.f == f)
-			fl = &h;
-	if (fl && fl->at < fl->len && htell(f) == fl->pos) {
-		*cont = 1;
-		return piece(fl, buf);
-	}
-	*cont = 0;
-	if (!fl)
-		fl = held[0].at < held[0].len ? &held[1] : &held[0];
+			return &h;
+	folding *fl = held[0].at < held[0].len || held[0].whole ? &held[1] : &held[0];
 	fl->f = f;
 	fl->len = fl->at = 0;
-	size_t n = read_line(f, fl);
-	if (!n)
+	fl->whole = 0;
+	return fl;
+}
+
+/* Whether the raw line r of n bytes, its tabs expanded, fills a line buffer. */
+static int overfull(const char *r, size_t n)
+{
+	unsigned ts = option_set.tab_size, col = 0;
+	size_t t = 0;
+
+	/* a tab adds at most ts - 1 bytes */
+	if (n * (ts ? ts : 1) <= LINESZ - 1 || !memchr(r, '\t', n))
 		return 0;
-	size_t t = untab(fl);
-	if ((n < LINESZ - 1 || (n == LINESZ - 1 && fl->raw[n - 1] == '\n')) &&
-	    shown(fl->text, t) <= FOLDW) {
-		memcpy(buf, fl->raw, n + 1);
-		return (int)n;
+	for (const u8 *p = (const u8 *)r; *p;) {
+		if (*p == '\t' && ts) {
+			unsigned k = ts - col % ts;
+			t += k;
+			col += k;
+			p++;
+		} else {
+			int w = char_cols(p, &col);
+			t += (size_t)w;
+			p += w;
+		}
 	}
+	return t > LINESZ - 1;
+}
+
+/* Start folding the line of fl->raw (n bytes) read from f: its first piece into buf. */
+static int begin(hfile *f, folding *fl, char *buf)
+{
+	size_t t = untab(fl);
 	if (t && fl->text[t - 1] == '\n')
 		fl->text[--t] = 0;
 	trim_right(fl->text);
 	fl->len = strlen(fl->text);
+	fl->at = 0;
 	fl->pos = htell(f);
 	return piece(fl, buf);
+}
+
+/*
+ * The next line of f for the refill into buf (LINESZ bytes): a physical
+ * line as it was read when it fits a line buffer, else the next piece of
+ * it; its length, 0 at the end of the stream.  *cont is 1 for a piece
+ * after the first, which belongs to a line already counted.  A line
+ * given whole is kept until fold_wide has seen what the refill made of
+ * it.
+ */
+int fold_gets(hfile *f, char *buf, int *cont)
+{
+	folding *fl = slot(f);
+
+	fl->whole = 0;
+	if (fl->at < fl->len && htell(f) == fl->pos) {
+		*cont = 1;
+		return piece(fl, buf);
+	}
+	*cont = 0;
+	fl->len = fl->at = 0;
+	room(&fl->raw, &fl->rawroom, LINESZ);
+	int n = hgetline(f, fl->raw, LINESZ);
+	if (!n)
+		return 0;
+	if ((n < LINESZ - 1 || fl->raw[n - 1] == '\n') && !overfull(fl->raw, (size_t)n)) {
+		/* measured by the refill, or here as the refill would */
+		if (fast_paths)
+			fl->whole = 1;
+		else if (shown(fl->text, untab(fl)) > FOLDW)
+			return begin(f, fl, buf);
+		memcpy(buf, fl->raw, (size_t)n + 1);
+		fl->pos = htell(f);
+		return n;
+	}
+	while (fl->raw[n - 1] != '\n') {
+		room(&fl->raw, &fl->rawroom, (size_t)n + LINESZ);
+		int k = hgetline(f, fl->raw + n, LINESZ);
+		if (!k)
+			break;
+		n += k;
+	}
+	return begin(f, fl, buf);
+}
+
+/*
+ * After the refill has normalised the line that fold_gets gave whole
+ * (len bytes in buf with its newline): when it is wider than a display
+ * line, its first piece replaces it in buf and the piece's length is
+ * returned, for the refill to normalise it; the later pieces come from
+ * fold_gets.  0 when the line stays as it is.
+ */
+int fold_wide(hfile *f, char *buf, size_t len)
+{
+	folding *fl = slot(f);
+
+	if (!fl->whole || htell(f) != fl->pos)
+		return 0;
+	fl->whole = 0;
+	char *nl = (char *)memchr(buf, '\n', len);
+	if (nl)
+		*nl = 0;
+	int w = disp_width(buf);
+	if (nl)
+		*nl = '\n';
+	if (w <= FOLDW)
+		return 0;
+	return begin(f, fl, buf);
 }

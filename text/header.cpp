@@ -164,8 +164,7 @@ void skip_macro_header(void)
 		int n = read_raw(in_stream);
 		if (!n)
 			break;
-		for (int i = 0; i < n; i++)
-			hputc((u8)inbuf[i], out_stream);
+		out_put(inbuf, (size_t)n);
 		if (ends_line(n))
 			count--;
 	}
@@ -188,6 +187,6 @@ void skip_blank_lines(void)
 		}
 		cur_line_no++;
 		if (emit_enabled)
-			hputs("\n", out_stream);
+			out_put("\n", 1);
 	}
 }

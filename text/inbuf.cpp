@@ -17,6 +17,74 @@ int ib_cursor;
 u8 article_end;
 
 /*
+ * The record of the line a refill left in inbuf, while ib_fresh says
+ * that inbuf holds that line alone, unread and unchanged.
+ */
+static line_rec ib_rec;
+static int ib_fresh;
+
+/* The record of the display line ibgets gave last, while ib_gotok. */
+static line_rec ib_got;
+static int ib_gotok;
+
+/*
+ * A line longer than the line buffer ends the run; unless lines are
+ * folded already, the message says that --fold reads it.
+ */
+void line_too_long(void)
+{
+	if (long_set.fold)
+		fatal_error(M_LONGLINE);
+	fatal_hint(M_LONGLINE, H_FOLD);
+}
+
+/*
+ * Normalise the n bytes that a refill read into inbuf; its length.  The
+ * record's bits go into *bitsp, and *one says whether the line is one
+ * line still (a newline after a lone lead byte makes two).
+ */
+static size_t normalise(int n, unsigned *bitsp, int *one)
+{
+	/*
+	 * text up to a NUL byte; the rest of the line is dropped.  What the
+	 * record says the line does not hold, no step looks for.
+	 */
+	line_rec r = { 0, LR_ALL };
+	size_t len;
+	unsigned bits = LR_ALL;
+	if (fast_paths) {
+		/* up to a NUL; the newline is no control byte of the line */
+		size_t m = (size_t)n - (inbuf[n - 1] == '\n');
+		const char *z = (const char *)memchr(inbuf, 0, m);
+		line_scan_n(inbuf, z ? (size_t)(z - inbuf) : m, &r);
+		r.len = z ? r.len : (size_t)n;
+		bits = r.bits;
+	}
+	if (bits & LR_TAB) {
+		expand_tabs(inbuf);
+		bits |= LR_PAIR;	/* the blanks of a tab */
+	}
+	len = trim_end(inbuf, bits & LR_TAB ? strlen(inbuf) : r.len);
+	if (len >= LINESZ - 1)
+		line_too_long();	/* no room left for the newline */
+	/* a newline after a lone lead byte stays: the line holds two */
+	*one = !len || inbuf[len - 1] != '\n';
+	inbuf[len++] = '\n';
+	inbuf[len] = 0;
+	if ((bits & LR_CODE) && convert_some(inbuf)) {
+		len = strlen(inbuf);
+		/* what the codes became: never a control byte or a gaiji */
+		bits |= LR_ALL & ~(LR_TAB | LR_CTRL | LR_GAIJI);
+	}
+	if (len <= 81 && (bits & (LR_PAIR | LR_WIDE))) {
+		respace(inbuf, len);
+		bits |= LR_PAIR | LR_WIDE;
+	}
+	*bitsp = bits;
+	return len;
+}
+
+/*
  * Read the next physical line of f into inbuf and normalise it.  0 when
  * the buffer holds a line, -1 when the article's input has ended (the
  * stream's end, or a ".." line).  Read errors and overlong lines are
@@ -51,27 +119,27 @@ static int ib_refill(hfile *f)
 			utf8_line(f);
 	}
 	if (n == LINESZ - 1 && inbuf[n - 1] != '\n')
-		fatal_error(M_LONGLINE);
+		line_too_long();
 
-	/* text up to a NUL byte; the rest of the line is dropped */
-	expand_tabs(inbuf);
-	len = trim_end(inbuf, strlen(inbuf));
-	if (len >= LINESZ - 1)
-		fatal_error(M_LONGLINE);	/* no room left for the newline */
-	inbuf[len++] = '\n';
-	inbuf[len] = 0;
-	convert_codes(inbuf);
-	len = strlen(inbuf);
-	if (len <= 81)
-		respace(inbuf, len);
+	unsigned bits;
+	int one;
+	len = normalise(n, &bits, &one);
+	/* a line too wide for a display line is read again as its first piece */
+	if (long_set.fold && !cont && (n = fold_wide(f, inbuf, len)) != 0)
+		len = normalise(n, &bits, &one);
 	if (!strcmp(inbuf, "..\n")) {
 		ib_reset();
 		article_end = 1;
 		return -1;
 	}
+	ib_rec.len = len - 1;
+	ib_rec.bits = bits;
+	ib_fresh = fast_paths && one;
 	if (option_set.macro_scope && option_set.macro_scope >= (unsigned)cur_section &&
-	    (!fast_paths || memchr(inbuf, '$', len)))
+	    (bits & LR_DOLLAR)) {
 		expand_macros(inbuf);
+		ib_fresh = 0;		/* its record is the text's before */
+	}
 	ib_cursor = 0;
 	return 0;
 }
@@ -105,11 +173,13 @@ void ibungetc2(int c)
 	if (ib_cursor <= 0)
 		fatal_error(M_UNGETC2);
 	inbuf[--ib_cursor] = (char)c;
+	ib_fresh = 0;
 }
 
 /* Empty the buffer; the next ibgetc reads a new line. */
 void ib_reset(void)
 {
+	ib_fresh = 0;
 	ib_cursor = 0;
 	inbuf[0] = 0;
 }
@@ -127,12 +197,33 @@ void ibpush(const char *text)
 		return;
 	if (tl + 1 + rl >= LINESZ)
 		fatal_error(M_INBUFOVF);
+	ib_fresh = 0;
 	memcpy(rest, inbuf + ib_cursor, rl + 1);
 	memcpy(inbuf, text, tl + 1);
 	wide_to_spaces(inbuf);
 	lead_spaces_to_wide(inbuf);
 	inbuf[tl] = '\n';
 	memcpy(inbuf + tl + 1, rest, rl + 1);
+	ib_cursor = 0;
+}
+
+/* The unread bytes of the buffer into rest (LINESZ bytes); the buffer is emptied. */
+void ib_take(char *rest)
+{
+	strcpy(rest, inbuf + ib_cursor);
+	ib_reset();
+}
+
+/* Put rest behind the unread bytes of the buffer.  Fatal when they do not fit. */
+void ib_append(const char *rest)
+{
+	size_t ul = strlen(inbuf + ib_cursor), rl = strlen(rest);
+
+	if (ul + rl >= LINESZ)
+		fatal_error(M_INBUFOVF);
+	ib_fresh = 0;
+	memmove(inbuf, inbuf + ib_cursor, ul);
+	memcpy(inbuf + ul, rest, rl + 1);
 	ib_cursor = 0;
 }
 
@@ -165,10 +256,16 @@ static int line_cols(const char *s, size_t len)
 /*
  * When the rest of the buffer's line, up to its newline, fits n columns:
  * it goes into buf whole, the newline is consumed, and 1 is returned.
+ * A fresh line's record gives its length.
  */
 static int whole_line(char *buf, int n)
 {
-	const char *s = inbuf + ib_cursor, *nl = strchr(s, '\n');
+	const char *s = inbuf + ib_cursor, *nl;
+
+	if (ib_fresh && !ib_cursor)
+		nl = inbuf + ib_rec.len;
+	else
+		nl = strchr(s, '\n');
 	size_t len = nl ? (size_t)(nl - s) : 0;
 
 	/* no byte takes more than three columns, nor a lone lead byte four */
@@ -222,13 +319,21 @@ int ibgets(hfile *f, char *buf, int n)
 	enum { START, SINGLE, IN_DOUBLE, AFTER_DOUBLE } st = START;
 	int rem = n, i = 0, c;
 
+	ib_gotok = 0;
 	buf[0] = 0;
 	if (ibgetc(f) < 0)
 		return IB_END;
 	ibungetc();
 	if (fast_paths && n > 0) {
-		if (whole_line(buf, n))
+		int fresh = ib_fresh && !ib_cursor;
+		if (whole_line(buf, n)) {
+			if (fresh)
+				ib_got = ib_rec;
+			ib_fresh = 0;
+			ib_gotok = fresh;
 			return 0;
+		}
+		ib_fresh = 0;
 		if (broken_line(buf, n))
 			return 1;
 	}
@@ -295,4 +400,20 @@ int ibgets(hfile *f, char *buf, int n)
 	default:
 		return 0;
 	}
+}
+
+/*
+ * ibgets, and the record of the display line in r: the refill's, when
+ * the line is a whole fresh line of the buffer, else one walk over it.
+ */
+int ibgets_rec(hfile *f, char *buf, int n, line_rec *r)
+{
+	int k = ibgets(f, buf, n);
+
+	if (ib_gotok)
+		*r = ib_got;
+	else
+		line_scan(buf, r);
+	ib_gotok = 0;
+	return k;
 }

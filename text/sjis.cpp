@@ -216,10 +216,20 @@ int line_kind(const char *s)
 	return *p && p[1] ? 3 : 2;
 }
 
-/* ASCII a-z and full-width ａ-ｚ to capitals, in place. */
+/*
+ * ASCII a-z and full-width ａ-ｚ to capitals, in place.  A name that is
+ * UTF-8 throughout has its ASCII letters raised only.
+ */
 char *upcase_name(char *s)
 {
 	u8 *p = (u8 *)s;
+
+	if (hutf8_text(s)) {
+		for (; *p; p++)
+			if (*p >= 'a' && *p <= 'z')
+				*p -= 'a' - 'A';
+		return s;
+	}
 
 	while (*p) {
 		if (is_lead(*p)) {

@@ -1,10 +1,12 @@
 /*
- * utf8.cpp - text written in UTF-8.  With --utf8 an input, the signature
- * or a response file is converted to Shift-JIS as a whole when it is
- * opened, into an anonymous file that everything after reads instead;
- * so the counting passes, the rewinds and the line numbers all see the
- * converted bytes.  Without --utf8 an input that looks like UTF-8 gets
- * a note.
+ * utf8.cpp - text written in UTF-8.  An input or a signature that is
+ * UTF-8 throughout and holds a character beyond ASCII (or any, with
+ * --utf8) is converted to Shift-JIS as it is read, block by block, into
+ * an anonymous file that everything after reads instead; so the
+ * counting passes, the rewinds and the line numbers all see the
+ * converted bytes.  A response file is only tested: its /D+ values are
+ * converted where they are defined, its names keep their bytes.  --sjis
+ * reads every file as Shift-JIS.
  */
 #include <stdlib.h>
 #include <string.h>
@@ -14,7 +16,7 @@
 #include "text/text.h"
 
 enum {
-	HINTSZ = 4096,		/* bytes of an input looked at for the note */
+	BLKSZ = 64 * 1024,	/* bytes of a file converted at a time */
 	NONE = 0xFFFF,		/* sjis_cache: no Shift-JIS form */
 	GETA = 0x81AC		/* 〓, in place of a character without one */
 };
@@ -53,53 +55,36 @@ struct marks {
 static marks marked[2];
 int utf8_marked;		/* marks held in either */
 u8 utf8_warned;
+int utf8_values;
 
 /* =====================================================================
  * Conversion
  */
 
-/* The Shift-JIS code of a character beyond ASCII; NONE when it has none. */
+/*
+ * The Shift-JIS code of a character beyond ASCII; NONE when it has none.
+ * The private-use area U+E000-U+F8FF has none here: iconv would give it
+ * the user-defined rows F040-F9FC, which a PC-98 shows nothing for.
+ */
 static unsigned sjis_code(long cp)
 {
 	u8 b[2];
 	int n;
 
-	for (size_t i = 0; i < sizeof alternates / sizeof alternates[0]; i++)
-		if (alternates[i].cp == cp)
-			return alternates[i].sjis;
 	if (cp > 0xFFFF)
 		return NONE;		/* Shift-JIS has nothing beyond the BMP */
 	if (sjis_cache[cp])
 		return sjis_cache[cp];
+	for (size_t i = 0; i < sizeof alternates / sizeof alternates[0]; i++)
+		if (alternates[i].cp == cp)
+			return sjis_cache[cp] = alternates[i].sjis;
+	if (cp >= 0xE000 && cp <= 0xF8FF)
+		return sjis_cache[cp] = NONE;
 	n = hsjis_of((unsigned long)cp, b);
 	if (n < 0)
 		fatal_error(M_NOCONV);
 	sjis_cache[cp] = n == 2 ? (u16)(b[0] << 8 | b[1]) : n == 1 ? b[0] : (u16)NONE;
 	return sjis_cache[cp];
-}
-
-/* The bytes of f as text (CR dropped, up to a 0x1A), in *len bytes. */
-static u8 *slurp(hfile *f, size_t *len)
-{
-	size_t n = 0, room = 4096;
-	u8 *buf = (u8 *)malloc(room);
-	int c;
-
-	if (!buf)
-		fatal_error(M_NOMEM);
-	while ((c = hgetc(f)) >= 0) {
-		if (n == room) {
-			u8 *more = (u8 *)realloc(buf, room *= 2);
-			if (!more)
-				fatal_error(M_NOMEM);
-			buf = more;
-		}
-		buf[n++] = (u8)c;
-	}
-	if (herror(f))
-		fatal_error(M_READERR);
-	*len = n;
-	return buf;
 }
 
 /* Add line to the marks m, once. */
@@ -128,130 +113,284 @@ static void unmark(marks *m)
 	m->f = 0;
 }
 
+/* The "\n" bytes from a to b. */
+static u32 lines_in(const u8 *a, const u8 *b)
+{
+	u32 n = 0;
+
+	for (; a < b; a++)
+		n += *a == '\n';
+	return n;
+}
+
+/* The Shift-JIS bytes of the character cp into out, 1 or 2; *geta set for a 〓. */
+static size_t put_sjis(long cp, u8 *out, int *geta)
+{
+	unsigned code = sjis_code(cp);
+
+	if (code == NONE) {
+		code = GETA;
+		*geta = 1;
+	}
+	if (code > 0xFF) {
+		out[0] = (u8)(code >> 8);
+		out[1] = (u8)code;
+		return 2;
+	}
+	out[0] = (u8)code;
+	return 1;
+}
+
+/* One conversion of a file under way. */
+struct conv {
+	hfile *f, *t;		/* the file, its temporary (0: none yet) */
+	marks *m;		/* lines that get a 〓, or 0 */
+	int wide;		/* a character beyond ASCII was met */
+	u32 line;		/* the line at lp */
+	const u8 *lp;		/* how far the block's lines are counted */
+	long done;		/* bytes of f before the block */
+};
+
+/* c's line count brought up to p in the block. */
+static void count_to(conv *c, const u8 *p)
+{
+	c->line += lines_in(c->lp, p);
+	c->lp = p;
+}
+
 /*
- * Convert the UTF-8 text of f into Shift-JIS in an anonymous file,
- * which is returned; f is closed.  A leading byte-order mark is
- * skipped.  Lines where a character had to become 〓 are put into m.
- * Bytes that are not UTF-8 are fatal, named by their line.
+ * The temporary of c made, with the bytes of f before the block copied
+ * into it: they are ASCII, the same in either character set.
+ */
+static void temp_begin(conv *c)
+{
+	u8 buf[4096];
+	long at = htell(c->f), left = c->done;
+
+	if (!(c->t = htemp()))
+		fatal_error(M_NOTEMP);
+	if (!left)
+		return;
+	if (hseek(c->f, 0))
+		fatal_error(M_READERR);
+	while (left > 0) {
+		size_t n = hread(buf, left < (long)sizeof buf ? (size_t)left : sizeof buf, c->f);
+		if (!n)
+			fatal_error(M_READERR);
+		if (hwrite(buf, n, c->t) != n)
+			fatal_error(M_NOTEMP);
+		left -= (long)n;
+	}
+	if (hseek(c->f, at))
+		fatal_error(M_READERR);
+}
+
+/*
+ * The characters of the block from p to e converted into out (*k
+ * bytes; out == 0 only tests them); what is left at the end, a
+ * character cut by the block's end when more is to come, is returned.
+ * A byte that is not UTF-8 sets *bad and stops there.
+ */
+static const u8 *conv_block(conv *c, const u8 *p, const u8 *e, int last,
+    u8 *out, size_t *k, int *bad)
+{
+	size_t o = 0;
+	int n;
+
+	while (p < e) {
+		const u8 *q = p;
+		while (q < e && *q < 0x80)
+			q++;
+		if (out)
+			memcpy(out + o, p, (size_t)(q - p));
+		o += (size_t)(q - p);
+		if ((p = q) == e)
+			break;
+		long cp = hutf8_char(p, e, &n);
+		if (cp == -2 && !last)
+			break;
+		if (cp < 0) {
+			count_to(c, p);
+			*bad = 1;
+			break;
+		}
+		if (!c->wide) {
+			c->wide = 1;
+			if (out && !c->t)
+				temp_begin(c);
+		}
+		if (out) {
+			int geta = 0;
+			o += put_sjis(cp, out + o, &geta);
+			if (geta) {
+				count_to(c, p);
+				mark(c->m, c->line);
+			}
+		}
+		p += n;
+	}
+	*k = o;
+	return p;
+}
+
+/*
+ * Every block of f (to a 0x1A) through conv_block: converted into the
+ * temporary of c when out is given, only tested when not.  A leading
+ * byte-order mark is skipped and makes the text UTF-8.  0, or -1 at a
+ * byte that is not UTF-8, with c->line its line; -2 when f could not be
+ * read, which is fatal under --utf8.
+ */
+static int conv_file(conv *c, u8 *out)
+{
+	static u8 in[BLKSZ + 4];
+	size_t carry = 0;
+	int last = 0, bad = 0;
+
+	hclearerr(c->f);
+	if (hseek(c->f, 0))
+		fatal_error(M_READERR);
+	while (!last) {
+		size_t got = hread(in + carry, BLKSZ, c->f), len = carry + got, k;
+		if (herror(c->f)) {
+			if (long_set.utf8)
+				fatal_error(M_READERR);
+			return -2;	/* the reader reports it in its place */
+		}
+		last = got < BLKSZ;
+		const u8 *p = in, *sub = (const u8 *)memchr(in + carry, 0x1A, got);
+		if (sub) {
+			len = (size_t)(sub - in);
+			last = 1;
+		}
+		if (!c->done && len >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF) {
+			p += 3;
+			c->wide = 1;
+			if (out && !c->t)
+				temp_begin(c);
+		}
+		c->lp = in;
+		const u8 *rest = conv_block(c, p, in + len, last, out, &k, &bad);
+		if (bad)
+			return -1;
+		if (c->t && hwrite(out, k, c->t) != k)
+			fatal_error(M_NOTEMP);
+		count_to(c, rest);
+		carry = (size_t)(in + len - rest);
+		memmove(in, rest, carry);
+		c->done += (long)(len - carry);
+	}
+	return 0;
+}
+
+/* The bytes of f are not UTF-8 at line: fatal under --utf8. */
+static void not_utf8(const char *name, u32 line)
+{
+	if (!long_set.utf8)
+		return;
+	cur_file_name = name;
+	cur_line_no = line;
+	fatal_error(M_BADUTF8);
+}
+
+/*
+ * Convert the UTF-8 text of f into Shift-JIS, block by block, in an
+ * anonymous file, which is returned; f is closed.  Lines where a
+ * character had to become 〓 are put into m.  Bytes that are not UTF-8
+ * are fatal under --utf8; otherwise they, or a text of ASCII alone,
+ * make f no UTF-8 text: 0 is returned, f is at its start, m is empty.
  */
 static hfile *convert(hfile *f, const char *name, marks *m)
 {
-	size_t len, k = 0;
-	u8 *src = slurp(f, &len), *dst;
-	const u8 *p = src, *end = src + len;
-	u32 line = 1;
-	int n;
+	static u8 out[BLKSZ + 4];
+	conv c = { f, 0, m, 0, 1, 0, 0 };
 
-	if (len >= 3 && src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF)
-		p += 3;
-	/* a character never grows: 2 to 4 bytes become 1 or 2 */
-	if (!(dst = (u8 *)malloc(len + 1)))
-		fatal_error(M_NOMEM);
-	while (p < end) {
-		long cp = hutf8_char(p, end, &n);
-		if (cp < 0) {
-			cur_file_name = name;
-			cur_line_no = line;
-			fatal_error(M_BADUTF8);
-		}
-		p += n;
-		if (cp < 0x80) {
-			dst[k++] = (u8)cp;
-			if (cp == '\n')
-				line++;
-			continue;
-		}
-		unsigned code = sjis_code(cp);
-		if (code == NONE) {
-			code = GETA;
-			mark(m, line);
-		}
-		if (code > 0xFF)
-			dst[k++] = (u8)(code >> 8);
-		dst[k++] = (u8)code;
+	if (long_set.utf8 && !(c.t = htemp()))
+		fatal_error(M_NOTEMP);
+	int bad = conv_file(&c, out);
+	if (bad == -1)
+		not_utf8(name, c.line);
+	if (bad || (!c.wide && !long_set.utf8)) {
+		hclose(c.t);
+		unmark(m);
+		hclearerr(f);
+		if (hseek(f, 0))
+			fatal_error(M_READERR);
+		return 0;
 	}
-	hfile *t = htemp();
-	if (!t || hwrite(dst, k, t) != k || hflush(t) || hseek(t, 0))
-		fatal_error(M_READERR);
-	free(src);
-	free(dst);
+	if (htemp_ready(c.t))
+		fatal_error(M_NOTEMP);
 	hclose(f);
-	return t;
-}
-
-/* 1 when the first bytes of f are UTF-8 holding a character beyond ASCII. */
-static int looks_utf8(hfile *f)
-{
-	u8 buf[HINTSZ];
-	size_t len = hread(buf, sizeof buf, f);
-	const u8 *p = buf, *end = buf + len;
-	int n, wide = 0;
-
-	if (memchr(buf, 0x1A, len))
-		end = (const u8 *)memchr(buf, 0x1A, len);
-	while (p < end) {
-		long cp = hutf8_char(p, end, &n);
-		if (cp == -2 && len == sizeof buf)
-			return 1;	/* begun well, cut where the look ends */
-		if (cp < 0)
-			return 0;
-		wide |= n > 1;
-		p += n;
-	}
-	return wide;
+	return c.t;
 }
 
 /*
- * The stream to read an input (kind UT_INPUT), signature (UT_SIG) or
- * response file (UT_RESPONSE) from, just opened as f under name: with
- * --utf8 its Shift-JIS conversion; otherwise f itself, after a note
- * when an input looks like UTF-8.  Characters without a Shift-JIS form
- * are warned about as a response file is converted, and in the other
- * files when the line is read (utf8_line).
+ * The stream to read an input (kind UT_INPUT) or signature (UT_SIG)
+ * from, just opened as f under name: its Shift-JIS conversion when it
+ * is UTF-8 (with a note saying so) or --utf8 is given, f itself when
+ * not or --sjis is.  Characters without a Shift-JIS form are warned
+ * about when the line is read (utf8_line).  For a response file
+ * (UT_RESPONSE) f itself, left at its start, and utf8_values says
+ * whether it is UTF-8; under --utf8 bytes that are not are fatal.
  */
 hfile *utf8_open(hfile *f, const char *name, int kind)
 {
-	marks resp = {};
-
 	for (marks &m : marked)
 		if (m.f == f)
 			unmark(&m);
-	if (kind != UT_RESPONSE)
-		unmark(&marked[kind]);
-	if (!long_set.utf8) {
-		if (kind == UT_INPUT) {
-			int hint = looks_utf8(f);
-			hclearerr(f);
-			hseek(f, 0);
-			if (hint) {
-				print_note(N_UTF8A);
-				print_name(name);
-				print_note(N_UTF8B);
-			}
-		}
+	if (kind == UT_RESPONSE) {
+		conv c = { f, 0, 0, 0, 1, 0, 0 };
+		utf8_values = 0;
+		if (long_set.sjis)
+			return f;
+		int bad = conv_file(&c, 0);
+		if (bad == -1)
+			not_utf8(name, c.line);
+		else if (!bad)
+			utf8_values = c.wide || long_set.utf8;
+		hclearerr(f);
+		if (hseek(f, 0))
+			fatal_error(M_READERR);
 		return f;
 	}
-	marks *m = kind == UT_RESPONSE ? &resp : &marked[kind];
+	unmark(&marked[kind]);
+	if (long_set.sjis)
+		return f;
+	marks *m = &marked[kind];
 	hfile *t = convert(f, name, m);
+	if (!t)
+		return f;
 	for (marks &o : marked)
-		if (o.f == t)
+		if (o.f == t && &o != m)
 			unmark(&o);
-	if (kind != UT_RESPONSE) {
-		m->f = t;
-		return t;
+	m->f = t;
+	if (!long_set.utf8) {
+		print_note(N_UTF8A);
+		print_name(name);
+		print_note(N_UTF8B);
 	}
-	const char *fname = cur_file_name;
-	u32 fline = cur_line_no;
-	cur_file_name = name;
-	for (size_t i = 0; i < resp.n; i++) {
-		cur_line_no = resp.line[i];
-		report_error(M_NOSJIS);
-		utf8_warned = 1;
-	}
-	cur_file_name = fname;
-	cur_line_no = fline;
-	unmark(&resp);
 	return t;
+}
+
+/*
+ * The Shift-JIS form of the UTF-8 text s into out (never longer than
+ * s); 1 when a character had none and became 〓.
+ */
+int utf8_to_sjis(const char *s, char *out)
+{
+	const u8 *p = (const u8 *)s, *end = p + strlen(s);
+	u8 *o = (u8 *)out;
+	int geta = 0, n;
+
+	while (p < end) {
+		long cp = hutf8_char(p, end, &n);
+		if (cp < 0x80)
+			*o++ = cp < 0 ? '?' : (u8)cp;	/* a byte not UTF-8: never here */
+		else
+			o += put_sjis(cp, o, &geta);
+		p += n;
+	}
+	*o = 0;
+	return geta;
 }
 
 /*

@@ -49,6 +49,30 @@ static inline std::string fatal_line(const std::string &name, int line,
 	    ") : fatal error : " + msg + "\033[0m\r\n";
 }
 
+/* The line after a refused option: its text as written, where it came from. */
+static inline std::string option_from(const std::string &text,
+    const std::string &where = "コマンドライン")
+{
+	return "オプション \"" + text + "\" (" + where + ")\r\n";
+}
+
+/* The line after the error of a body over its limit (200 an article). */
+static inline std::string dv1_hint(int limit = 200)
+{
+	return "※/DV1 を付けると本文を " + std::to_string(limit) +
+	    "行ずつのページファイルに分けて出力します.\r\n";
+}
+
+/* The line after the fatal error of a line of 1024 bytes or more. */
+static const std::string fold_hint =
+    "※--fold を付けると長さに制限なく行を読み込みます(80桁以内に折り返します).\r\n";
+
+/* The note on an existing out_file that was not replaced. */
+static inline std::string kept(const std::string &name)
+{
+	return hl("*** 出力ファイル ") + hl(name) + hl(" は書き換えませんでした ***\r\n");
+}
+
 static const std::string q_exists = "出力ファイルが既に存在します．\r\n";
 static const std::string q_ask = "書き換えてもよろしいですか？[y/n] :";
 

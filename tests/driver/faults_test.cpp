@@ -29,7 +29,10 @@ static std::string error_line(const std::string &name, unsigned long line,
 	    ") : error : " + msg + "\033[0m\r\n";
 }
 
-/* A control code on line 70,002 is reported there, not on line 4,466. */
+/*
+ * A control code on line 70,002 is reported there, not on line 4,466;
+ * the summary counts the 70,001 body lines.
+ */
 TEST(faults, line_numbers_in_messages_go_past_65535)
 {
 	std::string d = make_tmpdir();
@@ -44,7 +47,47 @@ TEST(faults, line_numbers_in_messages_go_past_65535)
 	    error_line("A.TXT", 70002,
 	    "制御コードがあります. スペースに変換しました.") +
 	    error_line("A.TXT", 70002, "本文の行数が 200行を越えています.") +
-	    summary(70001 % 65536, 2));
+	    dv1_hint() + summary(70001, 2));
+}
+
+/*
+ * An article of 65,636 body lines, or one paragraph folded into more
+ * than 65,535, is over the limit, and the summary counts every line, not
+ * what is left of a 16-bit count.
+ */
+TEST(faults, body_lines_past_65535_are_over_the_limit)
+{
+	std::string d = make_tmpdir();
+	std::string body;
+	for (int i = 0; i < 65636; i++)
+		body += "a\r\n";
+	write_file(d + "/A.TXT", "T\r\n" + body);
+	run_result r = run_moxel({ "/L0", "A.TXT", "B.TXT" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(read_file(d + "/B.TXT"), "T\r\n" + body + "..\r\n");
+	EXPECT_EQ(r.err, announce("A.TXT", "B.TXT") +
+	    error_line("A.TXT", 65637, "本文の行数が 200行を越えています.") +
+	    dv1_hint() + summary(65636, 1));
+
+	/* one paragraph of 5 MB, folded into 66,000 display lines */
+	const std::string row = [] {
+		std::string r;
+		for (int i = 0; i < 40; i++)
+			r += "\x82\xa0";
+		return r;
+	}();
+	std::string para, want;
+	for (int i = 0; i < 66000; i++) {
+		para += row;
+		want += row + "\r\n";
+	}
+	write_file(d + "/P.TXT", "T\r\n" + para + "\r\n");
+	r = run_moxel({ "/L0", "--fold", "P.TXT", "P.UP" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(read_file(d + "/P.UP"), "T\r\n" + want + "..\r\n");
+	EXPECT_EQ(r.err, announce("P.TXT", "P.UP") +
+	    error_line("P.TXT", 2, "本文の行数が 200行を越えています.") +
+	    dv1_hint() + summary(66000, 1));
 }
 
 /* The escape after a lead byte is no second byte: replaced and reported. */

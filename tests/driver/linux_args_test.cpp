@@ -1,7 +1,7 @@
 /*
  * linux_args_test.cpp - the command line as a Linux shell hands it over:
  * long, dotted and UTF-8 file names written whole and shown whole by the
- * file-name macros, paths beginning with "/" told from options, and a
+ * file-name macros (a UTF-8 name in its Shift-JIS form), paths beginning with "/" told from options, and a
  * bare "-" as standard input (copied for the counting passes, named "-"
  * in messages) and as standard output.
  */
@@ -39,12 +39,14 @@ TEST(linux_args, whole_names_written_and_shown)
 	std::string err;
 	files_map want;
 	for (const auto &n : names) {
-		std::string base = n.substr(0, n.size() - 4);
+		/* in the article a UTF-8 name is Shift-JIS, as all its text */
+		std::string a = n == names[2] ? "お知らせ.txt" : n;
+		std::string base = a.substr(0, a.size() - 4);
 		err += announce(n, "D/" + n) + hl(" PASS 1 ") + "    3\033[5D" +
 		    hl(" PASS 2 ") + "    3\033[5D" + hl("\r\n") + summary(3);
 		want[n] = macros;
-		want["D/" + n] = "T\r\n" + n + "|" + base + "|.txt\r\n" + n + "|" +
-		    base + "|.txt\r\nD/" + n + "\r\n..\r\n";
+		want["D/" + n] = "T\r\n" + a + "|" + base + "|.txt\r\n" + a + "|" +
+		    base + "|.txt\r\nD/" + a + "\r\n..\r\n";
 	}
 	EXPECT_EQ(r.err, err);
 	EXPECT_EQ(files_in(d), want);
@@ -79,8 +81,8 @@ TEST(linux_args, overlong_name_pieces_are_refused)
 
 /*
  * An argument beginning with "/" is a path when it names something that
- * is there, or when what stands before its last "/" is a directory; all
- * else is options.
+ * is there, when what stands before its last "/" is a directory, or when
+ * it lies under a directory of the root; all else is options.
  */
 TEST(linux_args, slash_paths_and_options)
 {
@@ -97,10 +99,11 @@ TEST(linux_args, slash_paths_and_options)
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(files_in(out), (files_map{ { "crlf.txt", art }, { "x.txt", art } }));
 
-	/* under a directory that is not there it stays options, and is refused */
+	/* under a directory of the root, a path whose directory is not there */
 	r = run_moxel({ "crlf.txt", out + "/none/x.txt" }, d);
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.err, fatal_line("crlf.txt", 0, "無効なオプションがあります."));
+	EXPECT_EQ(r.err, fatal_line("crlf.txt", 0, "出力先のディレクトリ " + out +
+	    "/none がありません."));
 }
 
 /*

@@ -12,6 +12,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -293,7 +294,10 @@ TEST(overwrite, o2_searches_a_free_page_number)
 	EXPECT_EQ(read_file(d + "/OUT2.TXT"), "old 2\r\n");
 }
 
-/* No terminal to ask: the answer is no. */
+/*
+ * No terminal to ask: the answer is no, the file not written is named,
+ * and the status says that not every output was written.
+ */
 TEST(overwrite, o0_without_a_terminal_refuses)
 {
 	std::string d = make_tmpdir();
@@ -301,11 +305,11 @@ TEST(overwrite, o0_without_a_terminal_refuses)
 	write_file(d + "/B.TXT", "T\nc\n");
 	write_file(d + "/A.OUT", "keep\r\n");
 	run_result r = run_detached({ "?.TXT", "*.OUT" }, d);
-	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "");
 	/* A is processed and reported, its output discarded; B goes on */
-	EXPECT_EQ(r.err, announce("A.TXT", "A.OUT") + q_exists + summary(1) +
-	    announce("B.TXT", "B.OUT") + summary(1));
+	EXPECT_EQ(r.err, announce("A.TXT", "A.OUT") + q_exists + kept("A.OUT") +
+	    summary(1) + announce("B.TXT", "B.OUT") + summary(1));
 	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
 	    { "B.TXT", "T\nc\n" }, { "A.OUT", "keep\r\n" },
 	    { "B.OUT", "T\r\nc\r\n..\r\n" } }));
@@ -327,21 +331,24 @@ TEST(overwrite, second_input_to_the_same_name_asks)
 	write_file(d + "/A.TXT", "T\nb\n");
 	write_file(d + "/B.TXT", "T\nc\n");
 	run_result r = run_detached({ "?.TXT", "OUT.TXT" }, d);
-	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") + summary(1) +
-	    announce("B.TXT", "OUT.TXT") + q_exists + summary(1));
+	    announce("B.TXT", "OUT.TXT") + q_exists + kept("OUT.TXT") + summary(1));
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\nb\r\n..\r\n");
 }
 
 struct tty_result {
 	int status;
 	std::string err;
+	std::string screen;	/* what the terminal got: the echo and the questions */
 };
 
 /*
  * Run the program with a pseudo-terminal as its controlling terminal
  * (and standard input); the typed text is there before it asks.  Output
- * and errors go to files.
+ * and errors go to files; the terminal does no output processing and
+ * converts nothing (the C locale), so its screen is the echo of what was
+ * typed and then the program's bytes.
  */
 static tty_result run_on_pty(const std::vector<std::string> &args,
     const std::string &dir, const std::string &typed)
@@ -350,6 +357,12 @@ static tty_result run_on_pty(const std::vector<std::string> &args,
 	int master;
 	pid_t pid = forkpty(&master, 0, 0, 0);
 	if (pid == 0) {
+		struct termios t;
+		if (tcgetattr(0, &t) == 0) {
+			t.c_oflag &= ~OPOST;
+			tcsetattr(0, TCSANOW, &t);
+		}
+		setenv("LC_ALL", "C", 1);
 		if (chdir(dir.c_str()) != 0)
 			_exit(126);
 		int o = open("/dev/null", O_WRONLY);
@@ -365,7 +378,7 @@ static tty_result run_on_pty(const std::vector<std::string> &args,
 		execv(MOXEL_BIN, av.data());
 		_exit(127);
 	}
-	tty_result r = { -1, "" };
+	tty_result r = { -1, "", "" };
 	if (pid < 0)
 		return r;
 	if (write(master, typed.data(), typed.size()) != (ssize_t)typed.size())
@@ -375,9 +388,9 @@ static tty_result run_on_pty(const std::vector<std::string> &args,
 	for (;;) {
 		struct pollfd p = { master, POLLIN, 0 };
 		char buf[512];
-		if (poll(&p, 1, 100) > 0 && read(master, buf, sizeof buf) <= 0) {
-			/* the echo is drained; the terminal closed */
-		}
+		ssize_t n;
+		if (poll(&p, 1, 100) > 0 && (n = read(master, buf, sizeof buf)) > 0)
+			r.screen.append(buf, (size_t)n);
 		if (waitpid(pid, &st, WNOHANG) == pid)
 			break;
 		if (time(0) - start > 20) {
@@ -386,6 +399,15 @@ static tty_result run_on_pty(const std::vector<std::string> &args,
 			break;
 		}
 	}
+	/* what the program wrote last is still in the terminal */
+	for (;;) {
+		struct pollfd p = { master, POLLIN, 0 };
+		char buf[512];
+		ssize_t n;
+		if (poll(&p, 1, 100) <= 0 || (n = read(master, buf, sizeof buf)) <= 0)
+			break;
+		r.screen.append(buf, (size_t)n);
+	}
 	close(master);
 	if (r.status == -1)
 		r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
@@ -393,7 +415,16 @@ static tty_result run_on_pty(const std::vector<std::string> &args,
 	return r;
 }
 
-/* The question on the terminal: asked again until y or n, EOF is no. */
+/* Whether the text ends with the end given. */
+static bool ends_with(const std::string &s, const std::string &end)
+{
+	return s.size() >= end.size() && !s.compare(s.size() - end.size(), end.size(), end);
+}
+
+/*
+ * The question on the terminal, whatever standard error is: asked again
+ * until y or n, EOF is no; a file kept is named, and the status is 1.
+ */
 TEST(overwrite, o0_asks_on_the_terminal)
 {
 	std::string d = make_tmpdir();
@@ -407,14 +438,16 @@ TEST(overwrite, o0_asks_on_the_terminal)
 	    "y\nn\nyes\n\nx\n" + std::string(300, 'q') + "y\nY\n\x04");
 	if (r.status == -1)
 		GTEST_SKIP() << "no pseudo-terminal here";
-	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err,
-	    announce("A.TXT", "A.OUT") + q_exists + q_ask + summary(1) +
-	    announce("B.TXT", "B.OUT") + q_exists + q_ask + summary(1) +
-	    announce("C.TXT", "C.OUT") + q_exists + q_ask + summary(1) +
-	    announce("D.TXT", "D.OUT") + q_exists + q_ask + q_ask + q_ask +
-	    q_ask + summary(1) +
-	    announce("E.TXT", "E.OUT") + q_exists + q_ask + summary(1));
+	    announce("A.TXT", "A.OUT") + summary(1) +
+	    announce("B.TXT", "B.OUT") + kept("B.OUT") + summary(1) +
+	    announce("C.TXT", "C.OUT") + summary(1) +
+	    announce("D.TXT", "D.OUT") + summary(1) +
+	    announce("E.TXT", "E.OUT") + kept("E.OUT") + summary(1));
+	const std::string once = q_exists + q_ask;
+	EXPECT_TRUE(ends_with(r.screen, once + once + once + once + q_ask + q_ask +
+	    q_ask + once)) << r.screen;
 	files_map want;
 	for (const char *n : names)
 		want[std::string(n) + ".TXT"] = std::string("T\n") + n + "\n";
@@ -435,10 +468,22 @@ TEST(overwrite, o0_terminal_ending_at_once)
 	tty_result r = run_on_pty({ "/DV0", "A.TXT", "*.OUT" }, d, "\n\x04");
 	if (r.status == -1)
 		GTEST_SKIP() << "no pseudo-terminal here";
-	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.err, announce("A.TXT", "A.OUT") + q_exists + q_ask + q_ask +
-	    summary(1));
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("A.TXT", "A.OUT") + kept("A.OUT") + summary(1));
+	EXPECT_TRUE(ends_with(r.screen, q_exists + q_ask + q_ask)) << r.screen;
 	EXPECT_EQ(read_file(d + "/A.OUT"), "old\r\n");
+}
+
+/* "-" read from a terminal ends at the first end of file typed. */
+TEST(overwrite, dash_from_a_terminal_ends_at_one_ctrl_d)
+{
+	std::string d = make_tmpdir();
+	tty_result r = run_on_pty({ "-", "OUT.TXT" }, d, "T\nb\n\x04");
+	if (r.status == -1)
+		GTEST_SKIP() << "no pseudo-terminal here";
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, announce("-", "OUT.TXT") + summary(1));
+	EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\nb\r\n..\r\n");
 }
 
 /* =====================================================================

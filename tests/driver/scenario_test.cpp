@@ -158,7 +158,7 @@ TEST(scenario, mail_from_macro_files_with_headers)
 /*
  * Two inputs into one existing output with /O0 and no terminal: each is
  * processed and reported (error lines on standard output with /E1) and
- * its output discarded; the old file stays.
+ * its output discarded; the old file stays, and each time a note says so.
  */
 TEST(scenario, existing_output_refused_without_a_terminal)
 {
@@ -171,6 +171,6 @@ TEST(scenario, existing_output_refused_without_a_terminal)
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "old\r\n");
 	EXPECT_EQ(r.out, q_exists + "A.TXT(2) : error : "
 	    "制御コードがあります. スペースに変換しました.\r\n" + q_exists);
-	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") + summary(1, 1) +
-	    announce("B.TXT", "OUT.TXT") + summary(1));
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") + kept("OUT.TXT") + summary(1, 1) +
+	    announce("B.TXT", "OUT.TXT") + kept("OUT.TXT") + summary(1));
 }

@@ -37,7 +37,8 @@ TEST(spine, invalid_option_is_fatal)
 {
 	run_result r = run_moxel({ "/X" });
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.err, fatal_line("NULL", 0, "無効なオプションがあります."));
+	EXPECT_EQ(r.err, fatal_line("NULL", 0, "無効なオプションがあります.") +
+	    option_from("/X"));
 	EXPECT_EQ(r.out, "");
 }
 
@@ -54,7 +55,7 @@ TEST(spine, a_warning_gives_status_1)
 	EXPECT_EQ(r.out, want + "..\r\n");
 	EXPECT_EQ(r.err, announce("A.TXT") +
 	    "\033[36;7mA.TXT(202) : error : 本文の行数が 200行を越えています.\033[0m\r\n" +
-	    summary(201, 1));
+	    dv1_hint() + summary(201, 1));
 
 	/* mail has no limit; splitting takes the long body apart instead */
 	r = run_moxel({ "/L0", "/M", "A.TXT" }, d);

@@ -308,7 +308,7 @@ TEST(whole_output, fatal_stop_keeps_the_older_file)
 		std::string err;
 		for (const auto &s : c.shown)
 			err += announce("A.TXT", s);
-		EXPECT_EQ(r.err, err + fatal_line("A.TXT", c.line, toolong)) << tag;
+		EXPECT_EQ(r.err, err + fatal_line("A.TXT", c.line, toolong) + fold_hint) << tag;
 		files_map want = c.after;
 		want["A.TXT"] = c.input;
 		EXPECT_TRUE(same_files(files_in(d), want)) << tag;

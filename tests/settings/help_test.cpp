@@ -75,26 +75,41 @@ static const std::string full_help = crlf(std::string(
 	"in_file :入力ファイル名（キャラクタデバイスは指定できません）\n"
 	"out_file:出力ファイル名（省略時は標準出力に出力）\n");
 
+/* --help: the full help and a line for each long option, on standard output */
+static const std::string long_help = full_help + crlf(std::string(
+	"long option:\n"
+	"\t--utf8            入力・署名・レスポンスファイルをUTF-8として読む\n"
+	"\t--sjis            どのファイルもShift-JISとして読む(UTF-8と見ない)\n"
+	"\t--fold            長い行を80桁以内に折り返して読む(行の長さの制限なし)\n"
+	"\t--signature=PATH  署名ファイルのパス. \"/\"を含むパスも指定できる\n"
+	"\t--check           何も書き込まずに処理し, 結果と終了コードだけを得る\n"
+	"\t--output-utf8     出力ファイル(標準出力)をUTF-8で書く\n"
+	"\t--preview=PATH    出力をPC-98の80桁画面のとおりHTMLで見せるページを作る\n"
+	"\t--help            このHelpを標準出力に表示する\n"
+	"\t--version         バージョンを表示する\n"));
+
 TEST(help, brief_and_full)
 {
 	static const struct {
 		std::vector<std::string> args;
 		std::vector<std::string> env;
 		const std::string *want;
+		bool out;		/* on standard output */
 	} cases[] = {
-		{ {}, {}, &brief_help },			/* no argument at all */
-		{ { "/A", "/T4" }, {}, &brief_help },		/* options, no in_file */
-		{ { "/H" }, {}, &brief_help },
-		{ { "-?" }, {}, &brief_help },
-		{ { "/HELP" }, {}, &full_help },
-		{ { "/help", "ART.TXT" }, {}, &full_help },	/* help wins over the file */
-		{ { "/HELP", "/H" }, {}, &brief_help },		/* the last one given */
-		{ {}, { "MOXEL=/HELP" }, &full_help },
-		{ { "/E1", "/H" }, {}, &brief_help },		/* /E acts per file only */
-		{ { "--help" }, {}, &full_help },
-		{ { "/H", "--help", "ART.TXT" }, {}, &full_help },
-		{ { "--help", "/H" }, {}, &brief_help },
-		{ {}, { "MOXEL=/T4 --help" }, &full_help },
+		{ {}, {}, &brief_help, false },			/* no argument at all */
+		{ { "/A", "/T4" }, {}, &brief_help, false },		/* options, no in_file */
+		{ { "/H" }, {}, &brief_help, false },
+		{ { "-?" }, {}, &brief_help, false },
+		{ { "/HELP" }, {}, &full_help, false },
+		{ { "/help", "ART.TXT" }, {}, &full_help, false },	/* help wins over the file */
+		{ { "/HELP", "/H" }, {}, &brief_help, false },		/* the last one given */
+		{ {}, { "MOXEL=/HELP" }, &full_help, false },
+		{ { "/E1", "/H" }, {}, &brief_help, false },		/* /E acts per file only */
+		{ { "--help" }, {}, &long_help, true },
+		{ { "/H", "--help", "ART.TXT" }, {}, &long_help, true },
+		{ { "--help", "/H" }, {}, &brief_help, false },
+		{ { "--help", "/E1" }, {}, &long_help, true },
+		{ {}, { "MOXEL=/T4 --help" }, &long_help, true },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
@@ -102,8 +117,8 @@ TEST(help, brief_and_full)
 		write_file(d + "/ART.TXT", "Title\n");
 		run_result r = run_moxel(c.args, d, c.env);
 		EXPECT_EQ(r.status, 0);
-		EXPECT_EQ(r.err, *c.want);
-		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, c.out ? "" : *c.want);
+		EXPECT_EQ(r.out, c.out ? *c.want : "");
 	}
 }
 

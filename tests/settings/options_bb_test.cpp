@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "tests/driver/console_text.h"
 #include "tests/testutil.h"
 
 /* the run values back at their start, the record at its defaults */
@@ -117,7 +118,7 @@ TEST(option_text_bb, refusals_after_late_letters)
 		run_result r = run_moxel({ c.text, "/WP" });
 		EXPECT_EQ(r.status, 2) << c.text;
 		EXPECT_EQ(r.err, "\033[33;7mNULL(0) : fatal error : " + c.msg +
-		    "\033[0m\r\n") << c.text;
+		    "\033[0m\r\n" + option_from(c.text)) << c.text;
 		EXPECT_EQ(r.out, "") << c.text;
 	}
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "settings/settings.h"
+#include "tests/driver/console_text.h"
 #include "tests/testutil.h"
 
 static void fresh(void)
@@ -225,7 +226,7 @@ TEST(parse_options, refusals)
 	for (const auto &c : cases) {
 		run_result r = run_moxel({ c.text, "/HELP" });
 		EXPECT_EQ(r.status, 2) << c.text;
-		EXPECT_EQ(r.err, fatal(c.msg.c_str())) << c.text;
+		EXPECT_EQ(r.err, fatal(c.msg.c_str()) + option_from(c.text)) << c.text;
 		EXPECT_EQ(r.out, "") << c.text;
 	}
 	/* a name of 127 bytes is accepted */

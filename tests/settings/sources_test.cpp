@@ -227,7 +227,8 @@ TEST(moxel_var, options_from_the_environment)
 	EXPECT_EQ(r.out, marked);
 	r = run_moxel({ "A.TXT" }, d, { "MOXEL=/X" });
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.err, fatal_line("NULL", 0, "無効なオプションがあります."));
+	EXPECT_EQ(r.err, fatal_line("NULL", 0, "無効なオプションがあります.") +
+	    option_from("/X", "環境変数 MOXEL"));
 }
 
 TEST(response_file, options_and_names)
@@ -297,7 +298,8 @@ TEST(response_file, unended_blank_and_odd_lines)
 	write_file(d + "/X.RSP", "ARTICLE.TXT\n/X\n");
 	r = run_moxel({ "@X.RSP" }, d);
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.err, fatal_line("ARTICLE.TXT", 0, "無効なオプションがあります."));
+	EXPECT_EQ(r.err, fatal_line("ARTICLE.TXT", 0, "無効なオプションがあります.") +
+	    option_from("/X", "レスポンスファイル X.RSP の 2行目"));
 
 	r = run_moxel({ "@NONE.RSP" }, d);
 	EXPECT_EQ(r.status, 2);
@@ -360,7 +362,8 @@ TEST(pattern_vars, options_for_one_file_only)
 
 	r = run_moxel({ "*.*" }, d, { "MOXELF4=ART1.DOC", "MOXELO4=/X" });
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.err, fatal_line("*.*", 0, "無効なオプションがあります."));
+	EXPECT_EQ(r.err, fatal_line("*.*", 0, "無効なオプションがあります.") +
+	    option_from("/X", "環境変数 MOXELO4, 処理ファイル ART1.DOC"));
 }
 
 TEST(pattern_vars, definitions_reach_the_environment)

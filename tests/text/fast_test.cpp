@@ -153,6 +153,60 @@ TEST(fast_paths, line_routines_agree_on_odd_lines)
 
 const char SIG[] = "[$tl$]\r\n-- \r\n$tl$ lines, $tp$ pages\r\n";
 
+/*
+ * Generated text whose lines are joined into paragraphs of 1 to 60 of
+ * them, some with blanks or tabs between, some with a run of blanks
+ * longer than a line buffer: lines that --fold must fold, many far
+ * longer than a line buffer.
+ */
+std::string paragraphs(size_t size, int dirty, unsigned seed)
+{
+	std::string t = gen_text(size, dirty, seed), out;
+	size_t at = 0, k = 0;
+	unsigned r = seed;
+	while (at < t.size()) {
+		size_t nl = t.find("\r\n", at);
+		if (nl == std::string::npos)
+			nl = t.size();
+		out += t.substr(at, nl - at);
+		at = nl + 2;
+		r = r * 1103515245 + 12345;
+		unsigned v = (r >> 16) % 64;
+		if (v < 4 || ++k > 60) {
+			out += "\r\n";
+			k = 0;
+		} else if (v < 8)
+			out += " ";
+		else if (v == 8)
+			out += "\t";
+		else if (v == 9)
+			out += std::string(1500 + (r >> 8) % 900, ' ') + ((r >> 20) & 1 ? "" : "\x81\x40");
+	}
+	return out + "\r\n";
+}
+
+/* The text run with the fast paths and without: the same files, texts and status. */
+void same_both_ways(const char *name, const std::string &text, const std::vector<std::string> &args)
+{
+	std::string d[2];
+	outcome r[2];
+	for (int fast = 0; fast < 2; fast++) {
+		d[fast] = make_tmpdir();
+		write_file(d[fast] + "/IN.TXT", text);
+		write_file(d[fast] + "/SIG.TXT", SIG);
+		r[fast] = run_in(d[fast], fast, args);
+	}
+	std::string what = name;
+	for (const auto &a : args)
+		what += " " + a;
+	EXPECT_EQ(r[1].status, r[0].status) << what;
+	EXPECT_EQ(r[1].files, r[0].files) << what;
+	EXPECT_EQ(r[1].out, r[0].out) << what;
+	EXPECT_EQ(r[1].err, r[0].err) << what;
+	/* the run got as far as writing its output */
+	EXPECT_GT(r[0].files.size() + r[0].out.size(), text.size() / 2) << what;
+}
+
 TEST(fast_paths, same_bytes_with_and_without)
 {
 	const struct {
@@ -177,25 +231,23 @@ TEST(fast_paths, same_bytes_with_and_without)
 		{ "--fold", "/RP3", "/S+SIG.TXT", "IN.TXT", "OUT.TXT" },
 	};
 	for (const auto &in : inputs)
-		for (const auto &args : option_sets) {
-			std::string d[2];
-			outcome r[2];
-			for (int fast = 0; fast < 2; fast++) {
-				d[fast] = make_tmpdir();
-				write_file(d[fast] + "/IN.TXT", in.text);
-				write_file(d[fast] + "/SIG.TXT", SIG);
-				r[fast] = run_in(d[fast], fast, args);
-			}
-			std::string what = std::string(in.what);
-			for (const auto &a : args)
-				what += " " + a;
-			EXPECT_EQ(r[1].status, r[0].status) << what;
-			EXPECT_EQ(r[1].files, r[0].files) << what;
-			EXPECT_EQ(r[1].out, r[0].out) << what;
-			EXPECT_EQ(r[1].err, r[0].err) << what;
-			/* the run got as far as writing its output */
-			EXPECT_GT(r[0].files.size() + r[0].out.size(), in.text.size() / 2) << what;
-		}
+		for (const auto &args : option_sets)
+			same_both_ways(in.what, in.text, args);
+}
+
+/* The same for --fold on lines that it folds, most of them longer than a line buffer. */
+TEST(fast_paths, same_folds_with_and_without)
+{
+	const std::vector<std::vector<std::string>> option_sets = {
+		{ "--fold", "IN.TXT", "OUT.TXT" },
+		{ "--fold", "/B", "/L0", "/T4", "/DV1", "IN.TXT", "OUT.TXT" },
+		{ "--fold", "/RP3", "/S+SIG.TXT", "/DV1", "IN.TXT", "OUT.TXT" },
+	};
+	std::string clean = paragraphs(96 << 10, 0, 21), dirty = paragraphs(96 << 10, 1, 22);
+	for (const auto &args : option_sets) {
+		same_both_ways("clean paragraphs", clean, args);
+		same_both_ways("dirty paragraphs", dirty, args);
+	}
 }
 
 }

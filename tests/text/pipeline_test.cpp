@@ -118,7 +118,8 @@ TEST(pipeline, fatal_stops)
 		write_file(d + "/ART.TXT", c.text);
 		run_result r = run_moxel({ "/L0", "ART.TXT" }, d);
 		EXPECT_EQ(r.status, 2);
-		EXPECT_EQ(r.err, console("ART.TXT", "", fatal("ART.TXT", c.line, c.msg), -1, 0));
+		EXPECT_EQ(r.err, console("ART.TXT", "", fatal("ART.TXT", c.line, c.msg) +
+		    crlf(H_FOLD), -1, 0));
 		EXPECT_EQ(r.out, c.out);
 	}
 

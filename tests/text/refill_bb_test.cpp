@@ -164,7 +164,8 @@ TEST(refill_bb, cr_eof_and_nul_inside_lines)
 	r = run_moxel({ "/L0", "ART.TXT" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.out, "T\r\n");
-	EXPECT_EQ(r.err, console("ART.TXT", "", fatal("ART.TXT", 2, M_LONGLINE), -1, 0));
+	EXPECT_EQ(r.err, console("ART.TXT", "", fatal("ART.TXT", 2, M_LONGLINE) +
+	    crlf(H_FOLD), -1, 0));
 
 	/* a title ended by 0x1A leaves an empty body */
 	write_file(d + "/ART.TXT", "T\x1a\r\nbody\r\n");

@@ -1,15 +1,18 @@
 /*
- * utf8_test.cpp - --utf8: inputs, signatures and response files read as
- * UTF-8 and turned into Shift-JIS (byte-order mark skipped, the
- * alternates editors write, 〓 with a warning for what Shift-JIS lacks),
- * bytes that are not UTF-8 stopping the run with nothing written, the
- * option per file, and the note for an input that looks like UTF-8 when
- * --utf8 is not given.  Inputs are u8 literals; expected texts are the
- * program's own Shift-JIS.
+ * utf8_test.cpp - UTF-8 text: inputs and signatures read as UTF-8 and
+ * turned into Shift-JIS (byte-order mark skipped, the alternates editors
+ * write, 〓 with a warning for what Shift-JIS lacks, the private-use
+ * area among it), bytes that are not UTF-8 stopping a --utf8 run with
+ * nothing written, the option per file, UTF-8 files found without
+ * --utf8 and --sjis reading them as they are, /D+ values and file-name
+ * macros in Shift-JIS, and the temporaries in TMPDIR.  Inputs are u8
+ * literals; expected texts are the program's own Shift-JIS.
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/driver/console_text.h"
 #include "tests/testutil.h"
@@ -25,7 +28,7 @@ std::string warn(const std::string &name, int line, const char *text)
 
 std::string hint(const std::string &name)
 {
-	return hl("*** ") + hl(name) + hl(" は UTF-8 のようです. --utf8 で読み込めます ***\r\n");
+	return hl("*** ") + hl(name) + hl(" は UTF-8 です. Shift-JIS に変換して読み込みます ***\r\n");
 }
 
 TEST(utf8, alternates_and_the_byte_order_mark)
@@ -108,35 +111,71 @@ TEST(utf8, bytes_that_are_not_utf8)
 }
 
 /*
- * A response file read after --utf8 is converted too: its options and
- * names reach the run as Shift-JIS, and a character without a form is
- * warned about under its own name and line, making the status 1.
+ * A UTF-8 response file (detected, or under --utf8): its /D+ values
+ * reach the article as Shift-JIS, a character without a form warned
+ * about under the file's own name and line (status 1), and the names in
+ * it keep their bytes, as the disk has them.  --sjis before it keeps
+ * the values as they are.
  */
 TEST(utf8, response_files)
 {
 	std::string d = make_tmpdir();
-	write_file(d + "/RES", u8"/RP1 /S+SIG.TXT /L0\r\n/D+WORD=値\u2603\r\nART.TXT\r\n");
-	write_file(d + "/SIG.TXT", u8"\r\n$ev(WORD)$です\r\n");
-	write_file(d + "/ART.TXT", u8"題\r\n本文\r\n");
-	run_result r = run_moxel({ "--utf8", "@RES" }, d);
-	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.out, "題\r\n本文\r\n値〓です\r\n..\r\n");
-	auto rest = [](int n) {
-		std::string c = std::to_string(n);
-		return hl("*** 署名ファイル ") + hl("SIG.TXT") +
-		    hl(" を使用します ***\r\n") + announce("ART.TXT") +
-		    hl(" PASS 1 ") + "    " + c + "\033[5D" + hl(" PASS 2 ") +
-		    "    " + c + "\033[5D" + hl("\r\n") + summary(n, 0);
-	};
-	EXPECT_EQ(r.err, warn("RES", 2, M_NOSJIS) + rest(2));
-
-	/*
-	 * After the response file --utf8 is too late for it: the value keeps
-	 * its UTF-8 bytes, which the signature line then takes as Shift-JIS.
-	 */
-	r = run_moxel({ "@RES", "--utf8" }, d);
+	write_file(d + "/RES", u8"/RP1 /S+署名.TXT /L0\r\n/D+WORD=値\u2603\r\nお知らせ.txt\r\n");
+	write_file(d + u8"/署名.TXT", "\r\n$ev(WORD)$ok\r\n");
+	write_file(d + u8"/お知らせ.txt", "T\r\nbody\r\n");
+	std::string sig = hl("*** 署名ファイル ") + hl(u8"署名.TXT") + hl(" を使用します ***\r\n");
+	std::string rest = sig + announce(u8"お知らせ.txt") + hl(" PASS 1 ") + "    2\033[5D" +
+	    hl(" PASS 2 ") + "    2\033[5D" + hl("\r\n") + summary(2, 0);
+	for (const char *opt : { "--utf8", "/L0" }) {
+		run_result r = run_moxel({ opt, "@RES" }, d);
+		EXPECT_EQ(r.status, 1) << opt;
+		EXPECT_EQ(r.out, "T\r\nbody\r\n値〓ok\r\n..\r\n") << opt;
+		EXPECT_EQ(r.err, warn("RES", 2, M_NOSJIS) + rest) << opt;
+	}
+	run_result r = run_moxel({ "--sjis", "@RES" }, d);
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.err, rest(3));
+	EXPECT_NE(r.out.find(u8"値"), std::string::npos);
+
+	/* under --utf8 a response file that is not UTF-8 stops the run */
+	write_file(d + "/SJ", "/D+WORD=値\r\n");
+	r = run_moxel({ "--utf8", "@SJ", "A.TXT" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, fatal_line("SJ", 1, M_BADUTF8));
+}
+
+/*
+ * /D+ values from the command line, MOXEL and MOXELO0-9 that are UTF-8
+ * with a character beyond ASCII reach the article as Shift-JIS; others,
+ * Shift-JIS ones among them, keep their bytes.
+ */
+TEST(utf8, definitions_from_the_command_line_and_environment)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "$ev(A)$ $ev(B)$ $ev(C)$ $ev(D)$\r\nbody\r\n");
+	run_result r = run_moxel({ "/L0", "/RP3", std::string("/D+A=") + u8"値", "/D+B=値", "A.TXT" },
+	    d, { std::string("MOXEL=/D+C=") + u8"環境", "MOXELF0=A.TXT",
+	    std::string("MOXELO0=/D+D=") + u8"ファイル別 x" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, "値 値 環境 ファイル別 x\r\nbody\r\n..\r\n");
+}
+
+/*
+ * The file-name macros put a UTF-8 name into the article in its
+ * Shift-JIS form; a character without one is 〓 with the warning.
+ */
+TEST(utf8, file_name_macros)
+{
+	std::string d = make_tmpdir();
+	write_file(d + u8"/お知らせ.txt", "$if$\r\n$ib$ $of$\r\n");
+	write_file(d + u8"/雪\u2603.txt", "$if$\r\n");
+	run_result r = run_moxel({ "/L0", "/RP3", u8"お知らせ.txt", u8"出力.txt" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + u8"/出力.txt"), "お知らせ.txt\r\nお知らせ 出力.txt\r\n..\r\n");
+	r = run_moxel({ "/L0", "/RP3", u8"雪\u2603.txt" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "雪〓.txt\r\n..\r\n");
+	EXPECT_EQ(r.err, announce(u8"雪\u2603.txt") + hl(" PASS 1 ") + "    0\033[5D" +
+	    hl("\r\n") + warn(u8"雪\u2603.txt", 1, M_NOSJIS) + summary(0, 1));
 }
 
 /* --utf8 from a per-file option variable reads that file only as UTF-8. */
@@ -154,28 +193,35 @@ TEST(utf8, per_file)
 }
 
 /*
- * Without --utf8 an input whose first 4 KB are UTF-8 with a character
- * beyond ASCII gets the note, once, before the usual console text, and
- * is read as Shift-JIS as always.
+ * Without --utf8 an input or a signature that is UTF-8 from its first
+ * byte to its last and holds a character beyond ASCII is read as --utf8
+ * reads it, after one note; any other is read as Shift-JIS, and --sjis
+ * reads every one so.  The whole file is tested, in blocks: a character
+ * cut by a block's end, the first one beyond ASCII far into the file,
+ * and a bad byte far into it.
  */
-TEST(utf8, note_for_inputs_that_look_like_utf8)
+TEST(utf8, inputs_that_are_utf8)
 {
-	/* 4095 bytes of ASCII lines */
-	std::string a4k = "T\r\n";
-	for (int i = 0; i < 63; i++)
-		a4k += std::string(62, 'a') + "\r\n";
-	a4k += std::string(58, 'a') + "\r\n";
-	ASSERT_EQ(a4k.size(), 4095u);
+	std::string big;	/* 70,000 bytes of ASCII lines, past a block */
+	while (big.size() < 70000)
+		big += std::string(62, 'a') + "\r\n";
+	std::string cut = "T\r\n";	/* 題 across the first block's end */
+	while (cut.size() < 65535 - 64)
+		cut += std::string(62, 'a') + "\r\n";
+	cut += std::string(65535 - 2 - cut.size(), 'b') + "\r\n";
+	cut += u8"題\r\n";
 	static const struct {
 		const char *what;
 		std::string text;
-		bool note;
+		bool utf8;
 	} cases[] = {
 		{ "UTF-8 prose", u8"題\r\n本文\r\n", true },
-		{ "a character cut at 4 KB", a4k + u8"題\r\n", true },
-		{ "bad bytes after 4 KB", u8"題\r\n" + a4k + "\x80\r\n", true },
-		{ "UTF-8 only after 4 KB", a4k + "a" + u8"題\r\n", false },
-		{ "ASCII", "T\r\nbody\r\n", false },
+		{ "a byte-order mark", u8"\uFEFFTitle\r\nbody\r\n", true },
+		{ "a character cut by the block", cut, true },
+		{ "a character far into the file", "T\r\n" + big + u8"題\r\n", true },
+		{ "a bad byte far into the file", u8"題\r\n" + big + "\x8a\xbf\r\n", false },
+		{ "cut at the end", u8"題\r\nx\xe3\x81", false },
+		{ "ASCII", "T\r\nbody\x1a\x80\r\n", false },
 		{ "Shift-JIS", "題\r\n本文\r\n", false },
 		{ "half-width kana before a kanji", "ﾃ\x82\xa0\r\n", false },
 	};
@@ -183,17 +229,64 @@ TEST(utf8, note_for_inputs_that_look_like_utf8)
 		std::string d = make_tmpdir();
 		write_file(d + "/ART.TXT", c.text);
 		run_result r = run_moxel({ "/L0", "/M", "ART.TXT" }, d);
-		std::string note = c.note ? hint("ART.TXT") : "";
-		EXPECT_EQ(r.err.substr(0, note.size() + announce("ART.TXT").size()),
-		    note + announce("ART.TXT")) << c.what;
+		run_result as = run_moxel({ c.utf8 ? "--utf8" : "--sjis", "/L0", "/M", "ART.TXT" }, d);
+		EXPECT_EQ(r.err, (c.utf8 ? hint("ART.TXT") : "") + as.err) << c.what;
+		EXPECT_EQ(r.out, as.out) << c.what;
+		EXPECT_EQ(r.status, as.status) << c.what;
 		EXPECT_LT(r.status, 2) << c.what;
 	}
+
+	/* the signature is detected too; --sjis reads both as they are */
 	std::string d = make_tmpdir();
-	write_file(d + "/ART.TXT", u8"Title\r\ncaf\u00E9\r\n");
-	run_result r = run_moxel({ "/L0", "ART.TXT" }, d);
+	write_file(d + "/ART.TXT", u8"題\r\n本文\r\n");
+	write_file(d + "/SIG.TXT", u8"\r\n署名\r\n");
+	std::string sig = hl("*** 署名ファイル ") + hl("SIG.TXT") + hl(" を使用します ***\r\n");
+	run_result r = run_moxel({ "/L0", "/S+SIG.TXT", "ART.TXT" }, d);
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out, "Title\r\ncaf\xC3\xA9\r\n..\r\n");
-	EXPECT_EQ(r.err, hint("ART.TXT") + announce("ART.TXT") + summary(1, 0));
+	EXPECT_EQ(r.out, "題\r\n本文\r\n署名\r\n..\r\n");
+	EXPECT_EQ(r.err, sig + hint("SIG.TXT") + hint("ART.TXT") + announce("ART.TXT") +
+	    summary(2, 0));
+	r = run_moxel({ "--sjis", "/L0", "/S+SIG.TXT", "ART.TXT" }, d);
+	EXPECT_EQ(r.err.substr(0, sig.size() + announce("ART.TXT").size()),
+	    sig + announce("ART.TXT"));
+}
+
+/*
+ * Characters of the private-use area have no Shift-JIS form a PC-98
+ * shows: 〓 with the warning, not the user-defined rows.
+ */
+TEST(utf8, private_use_characters)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/ART.TXT", u8"題\r\n\uE000\uF8FF\uE0FF\r\n\uF8F0漢\r\n");
+	for (const char *opt : { "--utf8", "/L0" }) {
+		run_result r = run_moxel({ opt, "/L0", "ART.TXT" }, d);
+		EXPECT_EQ(r.status, 1) << opt;
+		EXPECT_EQ(r.out, "題\r\n〓〓〓\r\n〓漢\r\n..\r\n") << opt;
+		EXPECT_EQ(r.err, (opt[0] == '/' ? hint("ART.TXT") : "") + announce("ART.TXT") +
+		    warn("ART.TXT", 2, M_NOSJIS) + warn("ART.TXT", 3, M_NOSJIS) + summary(2, 2)) << opt;
+	}
+}
+
+/*
+ * Temporary files (standard input, a converted input) are made in
+ * TMPDIR; when none can be made there, the message says so.
+ */
+TEST(utf8, temporaries_in_tmpdir)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/ART.TXT", u8"題\r\n本文\r\n");
+	run_result r = run_moxel({ "--utf8", "/L0", "ART.TXT" }, d, { "TMPDIR=" + d });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "題\r\n本文\r\n..\r\n");
+	EXPECT_EQ(files_in(d).size(), 1u);
+	for (const auto &args : { std::vector<std::string>{ "--utf8", "ART.TXT" },
+	    std::vector<std::string>{ "ART.TXT" }, std::vector<std::string>{ "-" } }) {
+		r = run_moxel(args, d, { "TMPDIR=" + d + "/none" }, "T\r\nb\r\n");
+		EXPECT_EQ(r.status, 2) << args[0];
+		EXPECT_EQ(r.out, "") << args[0];
+		EXPECT_NE(r.err.find(M_NOTEMP), std::string::npos) << args[0];
+	}
 }
 
 }
