@@ -319,7 +319,11 @@ static folding *slot(hfile *f)
 	return fl;
 }
 
-/* Whether the raw line r of n bytes, its tabs expanded, fills a line buffer. */
+/*
+ * Whether the raw line r of n bytes, its tabs expanded, fills a line
+ * buffer: its text, up to a NUL byte (where the refill ends it) or its
+ * newline, leaves no room for the newline.
+ */
 static int overfull(const char *r, size_t n)
 {
 	unsigned ts = option_set.tab_size, col = 0;
@@ -328,7 +332,7 @@ static int overfull(const char *r, size_t n)
 	/* a tab adds at most ts - 1 bytes */
 	if (n * (ts ? ts : 1) <= LINESZ - 1 || !memchr(r, '\t', n))
 		return 0;
-	for (const u8 *p = (const u8 *)r; *p;) {
+	for (const u8 *p = (const u8 *)r; *p && *p != '\n';) {
 		if (*p == '\t' && ts) {
 			unsigned k = ts - col % ts;
 			t += k;
@@ -340,7 +344,7 @@ static int overfull(const char *r, size_t n)
 			p += w;
 		}
 	}
-	return t > LINESZ - 1;
+	return t >= LINESZ - 1;
 }
 
 /* Start folding the line of fl->raw (n bytes) read from f: its first piece into buf. */
@@ -383,8 +387,11 @@ int fold_gets(hfile *f, char *buf, int *cont)
 		/* measured by the refill, or here as the refill would */
 		if (fast_paths)
 			fl->whole = 1;
-		else if (shown(fl->text, untab(fl)) > FOLDW)
-			return begin(f, fl, buf);
+		else {
+			size_t t = untab(fl);	/* first: it may move fl->text */
+			if (shown(fl->text, t) > FOLDW)
+				return begin(f, fl, buf);
+		}
 		memcpy(buf, fl->raw, (size_t)n + 1);
 		fl->pos = htell(f);
 		return n;
