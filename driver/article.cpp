@@ -17,7 +17,7 @@
 in_mark article_start;
 long in_size = -1;
 
-static int counted;		/* this article had counting passes */
+static int counted; /* this article had counting passes */
 
 void mark_input(hfile *f)
 {
@@ -172,7 +172,7 @@ u32 emit_article(void)
 	 * further page has written the ".." already.
 	 */
 	if (option_set.end_marker && (!option_set.split_mode || page_lines ||
-	    page_fill || !pass_lines))
+					 page_fill || !pass_lines))
 		put_marker();
 	if (!emit_enabled)
 		show_progress((u16)pass_lines);

@@ -38,8 +38,8 @@ void fz_state_restore(void);
  * The private directory
  */
 
-static char root[PATH_MAX];	/* absolute, without a last "/" */
-static int show;		/* FUZZ_SHOW is set: each run is shown on stderr */
+static char root[PATH_MAX]; /* absolute, without a last "/" */
+static int show;	    /* FUZZ_SHOW is set: each run is shown on stderr */
 static int root_fd = -1, home_fd = -1;
 
 /* Everything inside the directory open as fd goes; the directory stays. */
@@ -50,7 +50,7 @@ static void empty_dir(int fd)
 
 	if (!d)
 		return;
-	rewinddir(d);		/* the copy shares its position with fd */
+	rewinddir(d); /* the copy shares its position with fd */
 	while ((e = readdir(d)) != 0) {
 		if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
 			continue;
@@ -170,18 +170,20 @@ int hguard_call(int ax, int bx, int dx, int *rax, int *rcx)
  * What a fatal stop leaves open: streams, directories, descriptors
  */
 
-static int running;		/* an input is being run */
+static int running; /* an input is being run */
 static std::vector<FILE *> files;
 static std::vector<DIR *> dirs;
 
-template <class T> static T *note(std::vector<T *> &v, T *p)
+template <class T>
+static T *note(std::vector<T *> &v, T *p)
 {
 	if (p && running)
 		v.push_back(p);
 	return p;
 }
 
-template <class T> static void forget(std::vector<T *> &v, T *p)
+template <class T>
+static void forget(std::vector<T *> &v, T *p)
 {
 	for (size_t i = 0; i < v.size(); i++)
 		if (v[i] == p) {
@@ -291,7 +293,7 @@ iconv_t __wrap_iconv_open(const char *to, const char *from)
 {
 	for (int i = 0; i < nconv; i++)
 		if (!strcmp(convs[i].to, to) && !strcmp(convs[i].from, from)) {
-			iconv(convs[i].cd, 0, 0, 0, 0);	/* the initial state again */
+			iconv(convs[i].cd, 0, 0, 0, 0); /* the initial state again */
 			return convs[i].cd;
 		}
 	iconv_t cd = __real_iconv_open(to, from);
@@ -337,39 +339,39 @@ static const char *const opt_names[] = {
 	"A", "AD", "B", "M", "CA", "CH", "CJ", "CK", "DV", "E", "H", "HELP",
 	"?", "K", "L", "LT", "NP", "ND", "NM", "NY", "N", "O", "RP", "R",
 	"SW", "S", "T", "WP", "W", "D", "X", "C", " ", "\t", "-", "/",
-	"--utf8", "--fold", "--help", "--version", "--x", "a", "lt", "s", "dv",
+	"--utf8", "--fold", "--help", "--version", "--x", "a", "lt", "s", "dv"
 };
 
 static const char *const sig_names[] = {
 	"SIG.TXT", "sig.txt", "BSIG.TXT", "NOSIG.TXT", "SUB", "NUL",
 	"A:SIG.TXT", "SUB\\SIG.TXT", "CON",
 	"SIGNATURE-NAME-THAT-GOES-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-"
-	"AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON.TXT",
+	"AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON.TXT"
 };
 
 static const char *const in_names[] = {
 	"IN.TXT", "*.TXT", "in.txt", "?N.TXT", "IN.*", "NONE.TXT", "SUB",
 	"A:IN.TXT", "SUB\\DEEP.TXT", "NUL", "SIG.TXT", "OUT.TXT", "*.*",
-	"  IN.TXT", ".\\IN.TXT", "SUB\\*.TXT", "B.TXT", "-",
+	"  IN.TXT", ".\\IN.TXT", "SUB\\*.TXT", "B.TXT", "-"
 };
 
 static const char *const out_names[] = {
 	"OUT.TXT", "OUT.*", "*.OUT", "SUB", "SUB\\", "SUB\\*.*", "O?T.TXT",
 	"IN.TXT", "SIG.TXT", "NUL", "CON", "OUT", "P*.TXT", "NOSUCH\\OUT.TXT",
 	"*.*", "A:OUT.TXT", "in.TXT", "OUT.TXT.LONGER", "VERYLONGNAME.TEXT",
-	"RESP.RSP", "BIN\\MOXEL.EXE", "OUT.", "OUT*.", "?", "-",
+	"RESP.RSP", "BIN\\MOXEL.EXE", "OUT.", "OUT*.", "?", "-"
 };
 
 static const char *const patterns[] = {
 	"*.TXT", "IN.TXT", "*", "X*.TXT;IN.*", "DIR\\IN.TXT", "?N.TXT", ".TXT",
-	"IN", "B.*;;*.OUT", "*.*", "I*", "",
+	"IN", "B.*;;*.OUT", "*.*", "I*", ""
 };
 
 static const char *const paths[] = {
-	0, "BIN", "NOPE;BIN", "X:\\;;BIN\\", ";", "BIN\\;NOPE", "NOPE",
+	0, "BIN", "NOPE;BIN", "X:\\;;BIN\\", ";", "BIN\\;NOPE", "NOPE"
 };
 
-#define COUNT(a) (sizeof (a) / sizeof (a)[0])
+#define COUNT(a) (sizeof(a) / sizeof(a)[0])
 
 static const char *pick(fz_reader *r, const char *const *set, size_t n)
 {
@@ -470,7 +472,7 @@ static std::string gen_options(fz_reader *r)
 				s += '+';
 			if (!defs.empty())
 				s += defs[fz_byte(r) % defs.size()];
-			return s;	/* a definition takes the rest of the text */
+			return s; /* a definition takes the rest of the text */
 		} else
 			put_value(r, s);
 	}
@@ -484,7 +486,7 @@ static std::string gen_options(fz_reader *r)
 /* What the directory holds before a run: made again for a second run. */
 struct made {
 	std::string name, text;
-	int dir;		/* a directory, not a file */
+	int dir; /* a directory, not a file */
 	unsigned mode;
 };
 static std::vector<made> made_files;
@@ -495,12 +497,12 @@ static void make(const made &m)
 		mkdirat(root_fd, m.name.c_str(), m.mode);
 		return;
 	}
-	int fd = openat(root_fd, m.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC |
-	    O_CLOEXEC, 0644);
+	int fd = openat(root_fd, m.name.c_str(),
+	    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 	if (fd < 0)
 		return;
 	if (!m.text.empty() && write(fd, m.text.data(), m.text.size()) !=
-	    (ssize_t)m.text.size()) {
+				   (ssize_t)m.text.size()) {
 		/* a short file is one more case */
 	}
 	if (m.mode != 0644)
@@ -593,18 +595,18 @@ static void put_image(fz_reader *r, const std::string &area)
 
 	img[0] = 'M';
 	img[1] = 'Z';
-	img[2] = 64;		/* bytes in the last page */
-	img[4] = 1;		/* pages */
+	img[2] = 64; /* bytes in the last page */
+	img[4] = 1;  /* pages */
 	switch (kind % 8) {
 	case 1:
 		img[2] = 0;
-		img[4] = 3;	/* an image longer than the file */
+		img[4] = 3; /* an image longer than the file */
 		break;
 	case 2:
-		img[0] = 'X';	/* no known header */
+		img[0] = 'X'; /* no known header */
 		break;
 	case 3:
-		img.resize(10);	/* a short header */
+		img.resize(10); /* a short header */
 		break;
 	case 4:
 		img[0] = 'Z';
@@ -627,7 +629,7 @@ static void put_image(fz_reader *r, const std::string &area)
 	}
 	put_dir("BIN");
 	if (kind / 32 % 4 == 3)
-		return;		/* no program file at all */
+		return; /* no program file at all */
 	put_text("BIN/MOXEL.EXE", img, kind / 32 % 4 == 2 ? 0444 : 0755);
 }
 
@@ -751,7 +753,9 @@ static int run_once(std::vector<char *> &argv, const htime *date, int out_file,
 	clearerr(null_w);
 	set_std(&std_in, in_fp, 1);
 	set_std(&std_out, out_fp ? out_fp : null_w, 1);
-	set_std(&std_err, show ? stderr : err_fp ? err_fp : null_w, 0);
+	set_std(&std_err, show ? stderr : err_fp ? err_fp
+						 : null_w,
+	    0);
 	hin = &std_in;
 	hout = &std_out;
 	herr = &std_err;
@@ -857,8 +861,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		var[6] = (char)('0' + fz_byte(&r) % 10);
 		unsigned c = fz_byte(&r);
 		if (c & 1)
-			fz_setenv(var, c & 2 ? patlist.c_str() :
-			    pick(&r, patterns, COUNT(patterns)));
+			fz_setenv(
+			    var, c & 2 ? patlist.c_str()
+				       : pick(&r, patterns, COUNT(patterns)));
 		var[5] = 'O';
 		fz_setenv(var, gen_options(&r).c_str());
 	}
@@ -881,8 +886,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	for (unsigned k = shape / 64; k; k--)
 		args.insert(args.begin() + 1 + fz_byte(&r) % args.size(),
-		    fz_byte(&r) & 1 ? gen_options(&r) :
-		    pick(&r, out_names, COUNT(out_names)));
+		    fz_byte(&r) & 1 ? gen_options(&r)
+				    : pick(&r, out_names, COUNT(out_names)));
 
 	std::vector<char *> argv;
 	for (std::string &a : args)
@@ -907,7 +912,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		int a = run_once(argv, &date, how & 1, 1, 1);
 		snapshot(root_fd, "", fast);
 		remake();
-		memcpy(fz_env, env0, sizeof env0);	/* as the first run found it */
+		memcpy(fz_env, env0, sizeof env0); /* as the first run found it */
 		fz_env_n = nenv;
 		int b = run_once(argv, &date, how & 1, 0, 1);
 		snapshot(root_fd, "", slow);

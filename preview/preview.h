@@ -12,7 +12,7 @@
 struct pv_out {
 	char *name;
 	size_t at;
-	size_t art;		/* the first article written into it */
+	size_t art; /* the first article written into it */
 };
 
 /* A display line of an output: where it begins, where it came from. */
@@ -29,8 +29,8 @@ struct pv_note {
 	const char *file;
 	u32 line;
 	char *text;
-	int src;		/* the display line written with it, or -1 */
-	int loose;		/* about the whole article, not one line */
+	int src;   /* the display line written with it, or -1 */
+	int loose; /* about the whole article, not one line */
 };
 
 /* The summary box of an article. */
@@ -40,7 +40,7 @@ struct pv_sum {
 };
 
 struct pv_record {
-	char *log;		/* every byte of every output, in order */
+	char *log; /* every byte of every output, in order */
 	size_t len, room;
 	pv_out *file;
 	size_t nfile, fileroom;

@@ -34,14 +34,14 @@ static inline unsigned within(__m128i x, u8 lo, u8 hi)
 static unsigned scan_n(const u8 *s, size_t n)
 {
 	unsigned high = 0, tab = 0, ctrl = 0, gaiji = 0, dollar = 0, pair = 0, wide = 0;
-	unsigned psp = 0, p81 = 0;	/* the last byte before: a blank, 0x81 */
+	unsigned psp = 0, p81 = 0; /* the last byte before: a blank, 0x81 */
 	unsigned bits = 0;
 	u8 pad[16];
 
 	for (size_t i = 0; i < n; i += 16) {
 		const u8 *p = s + i;
 		if (n - i < 16) {
-			memset(pad, 'A', sizeof pad);	/* "A": nothing to note */
+			memset(pad, 'A', sizeof pad); /* "A": nothing to note */
 			memcpy(pad, p, n - i);
 			p = pad;
 		}
@@ -68,7 +68,7 @@ static unsigned scan_n(const u8 *s, size_t n)
 	if (high)
 		bits |= LR_HIGH | LR_MARK | LR_CODE;
 	bits |= (tab ? LR_TAB : 0) | (ctrl ? LR_CTRL : 0) | (gaiji ? LR_GAIJI : 0) |
-	    (dollar ? LR_DOLLAR : 0) | (pair ? LR_PAIR : 0) | (wide ? LR_WIDE : 0);
+		(dollar ? LR_DOLLAR : 0) | (pair ? LR_PAIR : 0) | (wide ? LR_WIDE : 0);
 	return bits;
 }
 #else

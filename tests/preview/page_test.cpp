@@ -36,7 +36,7 @@ static std::vector<std::string> headings(const std::string &page)
 static void standalone(const std::string &page)
 {
 	for (const char *no : { "http:", "https:", "src=", "<script", "url(", "@import",
-	    "<link", "file:" })
+		 "<link", "file:" })
 		EXPECT_EQ(page.find(no), std::string::npos) << no;
 	EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
 	std::string d = make_tmpdir();
@@ -53,8 +53,9 @@ TEST(preview_page, rows_title_and_warnings)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/IN.TXT", "題名\n" + std::string(44, 'a') + "\n" +
-	    std::string(28, 'b') + "\n" + std::string(29, 'c') + "\n"
-	    "\xEB\x9F\n" + std::string(85, 'x') + "\x82\xA0\n");
+				      std::string(28, 'b') + "\n" + std::string(29, 'c') + "\n"
+											   "\xEB\x9F\n" +
+				      std::string(85, 'x') + "\x82\xA0\n");
 	run_result r = run_moxel({ "--preview=p.html", "IN.TXT", "OUT.TXT" }, d);
 	EXPECT_EQ(r.status, 1) << r.err;
 	std::string page = read_file(d + "/p.html");
@@ -62,27 +63,35 @@ TEST(preview_page, rows_title_and_warnings)
 	EXPECT_EQ(headings(page), std::vector<std::string>{ "OUT.TXT" });
 	/* title, the joined three, the gaiji, the long line in two, ".." */
 	EXPECT_NE(page.find("6 physical lines, 8 screen rows; Total Lines: Title + 6, "
-	    "Total Error(s): 2, Status: (~_~;"), std::string::npos) << page.substr(0, 3000);
+			    "Total Error(s): 2, Status: (~_~;"),
+	    std::string::npos)
+	    << page.substr(0, 3000);
 	EXPECT_NE(page.find("<div class=\"row title\" id=\"f1r1\"><span class=\"rn\">1</span>"
-	    "<span class=\"ln\">1</span>"), std::string::npos);
+			    "<span class=\"ln\">1</span>"),
+	    std::string::npos);
 	for (const char *row : { "<div class=\"row\" id=\"f1r2\"><span class=\"rn\">2</span>"
-	    "<span class=\"ln\">2</span>", "<div class=\"row\" id=\"f1r3\"><span class=\"rn\">3"
-	    "</span><span class=\"ln\"></span>", "<div class=\"row\" id=\"f1r4\"><span "
-	    "class=\"rn\">4</span><span class=\"ln\"></span>" })
+				 "<span class=\"ln\">2</span>",
+		 "<div class=\"row\" id=\"f1r3\"><span class=\"rn\">3"
+		 "</span><span class=\"ln\"></span>",
+		 "<div class=\"row\" id=\"f1r4\"><span "
+		 "class=\"rn\">4</span><span class=\"ln\"></span>" })
 		EXPECT_NE(page.find(row), std::string::npos) << row;
 	EXPECT_NE(page.find("<div class=\"row warn\" id=\"f1r5\"><span class=\"rn\">5</span>"
-	    "<span class=\"ln\">3</span>"), std::string::npos);
+			    "<span class=\"ln\">3</span>"),
+	    std::string::npos);
 	EXPECT_NE(page.find("<div class=\"row warn\" id=\"f1r6\"><span class=\"rn\">6</span>"
-	    "<span class=\"ln\">4</span>"), std::string::npos);
+			    "<span class=\"ln\">4</span>"),
+	    std::string::npos);
 	EXPECT_EQ(count(page, "class=\"row warn\""), 2u);
-	EXPECT_EQ(count(page, "class=\"c w ng\""), 1u);	/* the gaiji, marked in place */
+	EXPECT_EQ(count(page, "class=\"c w ng\""), 1u); /* the gaiji, marked in place */
 	/* the messages in UTF-8, on the mark and in the list */
 	std::string gaiji = "\xE5\xA4\x96\xE5\xAD\x97\xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A"
-	    "\xE3\x81\xBE\xE3\x81\x99.";	/* 外字があります. */
+			    "\xE3\x81\xBE\xE3\x81\x99."; /* 外字があります. */
 	EXPECT_NE(page.find("<a class=\"mk\" href=\"#f1m0\" title=\"" + gaiji + "\">!</a>"),
 	    std::string::npos);
 	EXPECT_NE(page.find("<li id=\"f1m0\"><a href=\"#f1r5\">row 5</a>: IN.TXT(5) : " +
-	    gaiji + "</li>"), std::string::npos);
+			    gaiji + "</li>"),
+	    std::string::npos);
 	EXPECT_NE(page.find("<li id=\"f1m1\"><a href=\"#f1r6\">row 6</a>: IN.TXT(6) : "),
 	    std::string::npos);
 }
@@ -106,7 +115,7 @@ TEST(preview_page, every_output_check_and_stdout)
 	write_file(c + "/S.TXT", read_file(d + "/S.TXT"));
 	r = run_moxel({ "--check", "--preview=p.html", "/RP3", "/DV1", "S.TXT", "P.*" }, c);
 	EXPECT_EQ(r.status, 0) << r.err;
-	EXPECT_EQ(read_file(c + "/p.html"), written);	/* what the run would write */
+	EXPECT_EQ(read_file(c + "/p.html"), written); /* what the run would write */
 	EXPECT_EQ(files_in(c).size(), 2u);
 
 	r = run_moxel({ "--preview=p.html", "A.TXT" }, d);

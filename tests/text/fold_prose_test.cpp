@@ -141,7 +141,7 @@ void check_prose(const std::string &path)
 		EXPECT_EQ(visible(body), visible(text));
 	}
 	std::vector<std::string> shown = lines_of(apart.out);
-	shown.pop_back();	/* the ".." line */
+	shown.pop_back(); /* the ".." line */
 	for (size_t i = 0; i < shown.size(); i++) {
 		const std::string &l = shown[i];
 		EXPECT_LE(disp_width(l.c_str()), 80) << l;
