@@ -249,6 +249,9 @@ static int one_file(void)
 	if (option_set.split_mode == 2 && strchr(out_name, '*'))
 		fatal_error(M_DV2STAR);
 	merge_path(in_path, in_drive, in_dir, cur_node->name, "");
+	/* the preview's page never takes an input's place */
+	if (pv_on && same_file(preview_path, in_path))
+		fatal_error(M_SAMEFILE);
 	in_stream = strcmp(in_file, "-") ? hopen(in_path, "r") : spool_input();
 	if (!in_stream)
 		fatal_error(M_INOPEN);
@@ -294,6 +297,8 @@ static int file_loop(void)
 	if (!lists)
 		fatal_error(M_NOMEM);
 	pv_on = preview_path != 0;
+	if (pv_on && !hcan_open_out(preview_path))
+		fatal_error(M_OUTOPEN);
 	export_definitions();
 	for (int k = 0; k < in_count; k++)
 		if (!(lists[k] = find_input_files(in_files[k]))) {

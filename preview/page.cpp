@@ -41,11 +41,13 @@ static size_t char_room;
  * Writing
  */
 
+/* A text to the page, as it is. */
 static void put(const char *s)
 {
 	hwrite(s, strlen(s), page);
 }
 
+/* A formatted text to the page: numbers and names of ids. */
 static void putf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 static void putf(const char *fmt, ...)
 {
@@ -333,7 +335,13 @@ static void put_header(size_t f, unsigned lines, unsigned rows)
 	put("<h2>");
 	put_name(strcmp(o->name, "-") ? o->name : "standard output");
 	put("</h2>\n<p class=\"figs\">");
-	putf("%u physical lines, %u screen rows", lines, rows);
+	if (o->state == PV_CHECKED)
+		put("Not written (--check): what the run would write. ");
+	else if (o->state == PV_KEPT)
+		put("Not written: the older file was kept. ");
+	putf("%u physical lines, %u screen rows (each row: its number, then"
+	     " its physical line's)",
+	    lines, rows);
 	size_t last = f + 1 < pv.nfile ? pv.file[f + 1].art : pv.nart;
 	if (last < o->art + 1)
 		last = o->art + 1;

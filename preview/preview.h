@@ -13,7 +13,12 @@ struct pv_out {
 	char *name;
 	size_t at;
 	size_t art; /* the first article written into it */
+	int state;  /* PV_WRITTEN, PV_CHECKED, PV_KEPT */
 };
+
+enum { PV_WRITTEN,
+	PV_CHECKED,
+	PV_KEPT };
 
 /* A display line of an output: where it begins, where it came from. */
 struct pv_src {
@@ -55,7 +60,8 @@ struct pv_record {
 extern pv_record pv;
 
 /* record.cpp: called as the run goes (pv_on and pv_bytes are in run.h) */
-void pv_file(const char *name);
+void pv_file(const char *name, int checked);
+void pv_kept(void); /* the output is not written: an older file kept */
 void pv_title(void);
 void pv_from(const char *file, u32 line);
 void pv_msg(const char *text);

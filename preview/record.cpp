@@ -32,6 +32,7 @@ static void *grow(void *a, size_t n, size_t *room, size_t size)
 	return b;
 }
 
+/* A copy of the text, kept for the page. */
 static char *copy(const char *s)
 {
 	char *c = strdup(s ? s : "NULL");
@@ -79,8 +80,11 @@ void pv_bytes(const char *s, size_t n)
 		in_held = -1;
 }
 
-/* An output begins: name is its path, or "-" for standard output. */
-void pv_file(const char *name)
+/*
+ * An output begins: name is its path, or "-" for standard output;
+ * checked under --check, when nothing is written.
+ */
+void pv_file(const char *name, int checked)
 {
 	if (!pv_on)
 		return;
@@ -89,8 +93,16 @@ void pv_file(const char *name)
 	f->name = copy(name);
 	f->at = pv.len;
 	f->art = pv.nart;
+	f->state = checked ? PV_CHECKED : PV_WRITTEN;
 	in_held = -1;
 	after_pass = 0;
+}
+
+/* The output just begun is not written: the older file of its name stays. */
+void pv_kept(void)
+{
+	if (pv_on && pv.nfile)
+		pv.file[pv.nfile - 1].state = PV_KEPT;
 }
 
 /* The next display line written is the title line. */

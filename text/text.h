@@ -85,6 +85,8 @@ void ibungetc(void);
 void ibungetc2(int c);
 void ib_reset(void);
 void ibpush(const char *text);
+void ib_take(char *rest);	  /* the unread bytes out, LINESZ */
+void ib_append(const char *rest); /* after the unread bytes */
 int ibgets(hfile *f, char *buf, int n);
 int ibgets_rec(hfile *f, char *buf, int n, line_rec *r); /* and its record */
 [[noreturn]] void line_too_long(void);			 /* the fatal long line */

@@ -62,7 +62,8 @@ TEST(preview_page, rows_title_and_warnings)
 	standalone(page);
 	EXPECT_EQ(headings(page), std::vector<std::string>{ "OUT.TXT" });
 	/* title, the joined three, the gaiji, the long line in two, ".." */
-	EXPECT_NE(page.find("6 physical lines, 8 screen rows; Total Lines: Title + 6, "
+	EXPECT_NE(page.find("6 physical lines, 8 screen rows (each row: its number, then its "
+			    "physical line's); Total Lines: Title + 6, "
 			    "Total Error(s): 2, Status: (~_~;"),
 	    std::string::npos)
 	    << page.substr(0, 3000);
@@ -115,7 +116,13 @@ TEST(preview_page, every_output_check_and_stdout)
 	write_file(c + "/S.TXT", read_file(d + "/S.TXT"));
 	r = run_moxel({ "--check", "--preview=p.html", "/RP3", "/DV1", "S.TXT", "P.*" }, c);
 	EXPECT_EQ(r.status, 0) << r.err;
-	EXPECT_EQ(read_file(c + "/p.html"), written); /* what the run would write */
+	/* what the run would write, said to be so */
+	std::string checked = read_file(c + "/p.html"), note = "Not written (--check): what "
+							       "the run would write. ";
+	EXPECT_EQ(count(checked, note), 2u);
+	for (size_t p; (p = checked.find(note)) != std::string::npos;)
+		checked.erase(p, note.size());
+	EXPECT_EQ(checked, written);
 	EXPECT_EQ(files_in(c).size(), 2u);
 
 	r = run_moxel({ "--preview=p.html", "A.TXT" }, d);
@@ -124,15 +131,23 @@ TEST(preview_page, every_output_check_and_stdout)
 	    std::vector<std::string>{ "standard output" });
 }
 
-/* The page never takes the place of a file the run read or wrote. */
+/*
+ * The page never takes the place of a file the run reads or writes, and
+ * a page that cannot be written stops the run before anything is.
+ */
 TEST(preview_page, never_over_an_input_or_output)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", "A\na\n");
-	for (const char *path : { "A.TXT", "OUT.TXT" }) {
+	for (const char *path : { "A.TXT", "OUT.TXT", "nodir/p.html" }) {
 		run_result r = run_moxel({ std::string("--preview=") + path, "A.TXT", "OUT.TXT" }, d);
 		EXPECT_EQ(r.status, 2) << path;
-		EXPECT_NE(r.err.find("入力ファイルと出力ファイルが同じです."), std::string::npos);
-		EXPECT_EQ(read_file(d + "/A.TXT"), "A\na\n");
+		EXPECT_NE(
+		    r.err.find(path[0] == 'n'
+				   ? "出力ファイルをオープンできません."
+				   : "入力ファイルと出力ファイルが同じです."),
+		    std::string::npos)
+		    << path;
+		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "A\na\n" } })) << path;
 	}
 }
