@@ -318,6 +318,8 @@ static int file_loop(void)
 	    strlen(out_path + strspn(out_path, " ")))
 		fatal_error(M_OUTOPEN);
 	check_out_dir();
+	if (!out_file)
+		harticle(hout); /* the article's bytes, whatever messages join them */
 	page_offset = 0;
 	save_options();
 	err_known = !hident_of(herr, &err_id);
