@@ -16,13 +16,16 @@ for c in clang-format-14 clang-format; do
 done
 [ -n "$cf" ] || { echo "format: no clang-format 14, not checked" >&2; exit 77; }
 cd "$src" || exit 1
-bad=0
-for f in $(find . \( -name 'build*' -o -path './.*' \) -prune -o \
-    \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort); do
-	if ! $cf --dry-run -Werror "$f" >/dev/null 2>&1; then
-		echo "format: $f is not formatted; mend it with: clang-format -i $f" >&2
-		$cf --dry-run "$f" 2>&1 | head -20 >&2
-		bad=1
-	fi
+files=$(find . \( -name 'build*' -o -path './.*' \) -prune -o \
+    \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort)
+[ -n "$files" ] || { echo "format: no source files under $src" >&2; exit 1; }
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+$cf --dry-run -Werror $files >"$log" 2>&1 && exit 0
+# one line a file, then what clang-format would change
+sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: \(warning\|error\): .*/\1/p' "$log" | uniq |
+while read -r f; do
+	echo "format: $f is not formatted; mend it with: clang-format -i $f" >&2
 done
-exit $bad
+head -60 "$log" >&2
+exit 1

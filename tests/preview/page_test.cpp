@@ -141,7 +141,7 @@ TEST(preview_page, every_output_check_and_stdout)
 	EXPECT_EQ(r.status, 1) << r.err;
 	std::string page = read_file(e + "/p.html");
 	EXPECT_EQ(headings(page), (std::vector<std::string>{ "standard output",
-	    "standard output" }));
+				      "standard output" }));
 	size_t second = page.find("<h2>", page.find("<h2>") + 1);
 	size_t limit = page.find("<li id=\"f2m0\">B.TXT(102) : ");
 	EXPECT_NE(limit, std::string::npos);
