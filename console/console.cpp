@@ -163,7 +163,16 @@ void report_flags(u16 flags)
 /* The count of a counting pass, overwritten in place by the next one. */
 void show_progress(u16 count)
 {
-	hprintf(herr, "%5u\033[5D", count);
+	/* "%5u\033[5D", made by hand: a counting pass shows it every 8 lines */
+	char buf[16] = "     \033[5D";
+	unsigned n = count;
+
+	for (int i = 4; i >= 0; i--) {
+		buf[i] = (char)('0' + n % 10);
+		if (!(n /= 10))
+			break;
+	}
+	hputs(buf, herr);
 }
 
 /* The box that closes each article. */
