@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "console/console.h"
+#include "preview/preview.h"
 #include "settings/settings.h"
 
 const char *cur_file_name;
@@ -24,12 +25,15 @@ static const char *shown_name(void)
 	return cur_file_name ? cur_file_name : "NULL";
 }
 
-/* NO_COLOR set and not empty: messages without colour on every stream. */
-static int no_color(void)
+/*
+ * Messages on f without colour: NO_COLOR set and not empty, or f a log
+ * in the locale's character set, which takes no escape sequences.
+ */
+static int no_color(hfile *f)
 {
 	const char *v = hgetenv("NO_COLOR");
 
-	return v && v[0];
+	return (v && v[0]) || hlog(f);
 }
 
 /*
@@ -68,7 +72,7 @@ void fatal_error(const char *text)
 void fatal_begin(const char *text)
 {
 	hdrop_all();
-	message_line(herr, no_color() ? 0 : "\033[33;7m", "fatal error", text);
+	message_line(herr, no_color(herr) ? 0 : "\033[33;7m", "fatal error", text);
 }
 
 /* A plain piece of the lines after a fatal line: a text, or a file name. */
@@ -102,10 +106,11 @@ void fatal_hint(const char *text, const char *hint)
 void report_always(const char *text)
 {
 	hfile *f = msg_stream ? msg_stream : herr;
-	int color = !option_set.msg_to_stdout && !no_color();
+	int color = !option_set.msg_to_stdout && !no_color(f);
 
 	message_line(f, color ? "\033[36;7m" : 0, "error", text);
 	error_count++;
+	pv_msg(text);
 }
 
 /* A warning: printed and counted only while output is written. */
@@ -126,7 +131,7 @@ void report_hint(const char *text)
 /* One highlighted piece of a note, always on standard error. */
 void print_note(const char *text)
 {
-	if (no_color())
+	if (no_color(herr))
 		hputs(text, herr);
 	else
 		hprintf(herr, "\033[37;7m%s\033[0m", text);
@@ -143,7 +148,7 @@ void print_note(const char *text)
 /* A file name as a piece of a note. */
 void print_name(const char *name)
 {
-	int color = !no_color();
+	int color = !no_color(herr);
 
 	if (color)
 		hputs("\033[37;7m", herr);
@@ -160,9 +165,14 @@ void report_flags(u16 flags)
 			report_error(flag_texts[i]);
 }
 
-/* The count of a counting pass, overwritten in place by the next one. */
+/*
+ * The count of a counting pass, overwritten in place by the next one;
+ * a log, which cannot be written over, goes without it.
+ */
 void show_progress(u16 count)
 {
+	if (hlog(herr))
+		return;
 	/* "%5u\033[5D", made by hand: a counting pass shows it every 8 lines */
 	char buf[16] = "     \033[5D";
 	unsigned n = count;
@@ -173,6 +183,12 @@ void show_progress(u16 count)
 			break;
 	}
 	hputs(buf, herr);
+}
+
+/* The face of the summary box for that many warnings. */
+const char *summary_face(unsigned errors)
+{
+	return summary_faces[errors < 5 ? errors : 5];
 }
 
 /* The box that closes each article. */
@@ -186,6 +202,7 @@ void print_summary(u32 lines)
 	    "  Total Error(s) : %u\n"
 	    "  Status         : %s\n"
 	    "----------------------------------\n",
-	    lines, error_count, summary_faces[error_count < 5 ? error_count : 5]);
+	    lines, error_count, summary_face(error_count));
 	hputs(buf, herr);
+	pv_summary(lines, error_count);
 }

@@ -38,6 +38,7 @@ void print_name(const char *name);	/* a file name in a note */
 void report_flags(u16 flags);
 void show_progress(u16 count);
 void print_summary(u32 lines);		/* the box, with error_count */
+const char *summary_face(unsigned errors);
 
 /* The message catalogue (Shift-JIS bytes). */
 extern const char M_NOMEM[];

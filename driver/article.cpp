@@ -4,10 +4,12 @@
  * with its page breaks, and the summary.
  */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "console/console.h"
 #include "driver/driver.h"
+#include "preview/preview.h"
 #include "join/join.h"
 #include "macro/macro.h"
 #include "settings/settings.h"
@@ -17,6 +19,15 @@ in_mark article_start;
 long in_size = -1;
 
 static int counted;		/* this article had counting passes */
+
+/*
+ * The pages of the last pass when it moved a paragraph to the next page:
+ * the lines of each, and how many there were.
+ */
+static u8 *sizes;
+static u32 sizes_room, sizes_n, last_sizes_n;
+static u32 last_pages;
+static int moves, last_moves;
 
 /*
  * What a counting pass found in the body of the article: the body gives
@@ -94,6 +105,7 @@ int run_article(void)
 		option_set.join_mode = 0;
 	}
 	count_run();
+	last_moves = 0;
 	if (option_set.macro_scope) {
 		counted = 1;
 		body_seen.ok = 0;	/* a new article: its body not counted yet */
@@ -104,6 +116,7 @@ int run_article(void)
 	}
 	emit_enabled = 1;
 	u32 n = emit_article();
+	pv_pass_end();
 	/* nothing is reported as done that did not reach the output */
 	if (hflush(out_stream) || herror(out_stream))
 		fatal_error(M_OUTERR);
@@ -130,9 +143,125 @@ static int count_needs_check(const char *buf, const line_rec *r)
 	return emit_enabled || !fast_paths || memchr(buf, '!', r->len);
 }
 
+static u32 page_size(u32 p);
+static void note_size(void);
+
+/*
+ * The current page, of page_fill lines, is closed, and the next one
+ * begun when lines are left for it.  The part being read (body or
+ * signature) goes on after the new page's title.
+ */
+static void new_page(void)
+{
+	int section = cur_section;
+
+	while (flush_joined() > 0)
+		;
+	if (option_set.end_marker)
+		put_marker();
+	note_size();
+	page_no++;
+	if (counted) {
+		lines_left -= page_fill;
+		u32 size = page_size(page_no);
+		page_lines = (u16)(lines_left < size ? lines_left : size);
+	} else
+		page_lines = body_limit;
+	if (page_lines) {
+		if (emit_enabled) {
+			out_end();
+			if (herror(out_stream) || (out_file && hclose(out_stream)))
+				fatal_error(M_OUTERR);
+			out_stream = open_output(out_path, out_drive, out_dir,
+			    out_name, out_ext, cur_node->name);
+		}
+		emit_title();
+	}
+	cur_section = section;
+	page_fill = 0;
+}
+
+/* Put one body line on the page and see whether the page is full. */
+static void place(char *buf, u16 flags)
+{
+	put_line(buf, flags);
+	page_fill++;
+	pass_lines++;
+	page_check();
+}
+
+/*
+ * With --fold and page files, a folded paragraph that starts in a page's
+ * last KEEP lines and would run over its end goes whole to the next
+ * page: its lines are held back here until the paragraph ends (they go
+ * on the page) or the page is full (the page ends before them).
+ */
+enum { KEEP = 20 };
+
+static char kept_text[KEEP][LINESZ];
+static u16 kept_flags[KEEP];
+static u32 kept_no[KEEP];
+static int kept_n;
+
+/* Whether paragraphs are kept whole at page ends. */
+static int keeping(void)
+{
+	return long_set.fold && option_set.split_mode && body_limit;
+}
+
+/* Hold a line of the paragraph back. */
+static void keep_line(const char *buf, u16 flags)
+{
+	strcpy(kept_text[kept_n], buf);
+	kept_flags[kept_n] = flags;
+	kept_no[kept_n] = cur_line_no;
+	kept_n++;
+}
+
+/* The lines held back go on the page, each under its own line number. */
+static void release(void)
+{
+	u32 line = cur_line_no;
+
+	for (int i = 0; i < kept_n; i++) {
+		cur_line_no = kept_no[i];
+		place(kept_text[i], kept_flags[i]);
+	}
+	kept_n = 0;
+	cur_line_no = line;
+}
+
+/*
+ * The page ends before the paragraph held back; on the next one, after
+ * the title and the cut rest of a wide title, come the paragraph and
+ * buf, its line that did not fit.  What the check of the title's rest
+ * moves to the next line goes before the input not read yet.
+ */
+static void move_kept(hfile *f, char *buf, u16 flags)
+{
+	char rest[LINESZ], line[LINESZ];
+
+	ib_take(rest);
+	new_page();
+	moves++;
+	while (strchr(inbuf + ib_cursor, '\n')) {
+		line_rec r;
+		u16 fl = (u16)ibgets_rec(f, line, 80, &r);
+		if (count_needs_check(line, &r))
+			fl |= check_rec(line, &r);
+		place(line, fl);
+	}
+	ib_append(rest);
+	release();
+	place(buf, flags);
+}
+
 /* Body or signature lines from f until its end or a ".." line. */
 static void body_loop(hfile *f, char *buf)
 {
+	int keep = keeping(), any = 0;
+	u32 last = 0;
+
 	for (;;) {
 		line_rec r;
 		u16 flags = (u16)ibgets_rec(f, buf, 80, &r);
@@ -140,11 +269,53 @@ static void body_loop(hfile *f, char *buf)
 			break;
 		if (count_needs_check(buf, &r))
 			flags |= check_rec(buf, &r);
-		put_line(buf, flags);
-		page_fill++;
-		pass_lines++;
-		page_check();
+		if (!keep) {
+			place(buf, flags);
+			continue;
+		}
+		/* a paragraph is a line of the file, folded into display lines */
+		int starts = !any || cur_line_no != last;
+		any = 1;
+		last = cur_line_no;
+		if (starts)
+			release();
+		if (kept_n && page_fill + kept_n >= body_limit)
+			move_kept(f, buf, flags);
+		else if (kept_n || (starts && page_fill + KEEP >= body_limit))
+			keep_line(buf, flags);
+		else
+			place(buf, flags);
 	}
+	release();
+}
+
+/*
+ * The lines of page p (from 1) as the last pass put them, when it moved
+ * a paragraph; else a full page.
+ */
+static u32 page_size(u32 p)
+{
+	return last_moves && p - 1 < last_sizes_n ? sizes[p - 1] : body_limit;
+}
+
+/* Note that the current page (page_no) got page_fill lines. */
+static void note_size(void)
+{
+	if (!keeping() || !page_no)
+		return;
+	if (page_no > sizes_room) {
+		u32 room = sizes_room ? sizes_room * 2 : 256;
+		while (room < page_no)
+			room *= 2;
+		u8 *more = (u8 *)realloc(sizes, room);
+		if (!more)
+			fatal_error(M_NOMEM);
+		sizes = more;
+		sizes_room = room;
+	}
+	sizes[page_no - 1] = (u8)page_fill;
+	if (page_no > sizes_n)
+		sizes_n = page_no;
 }
 
 /* Whether the body's count of this counting pass can serve the next. */
@@ -182,11 +353,19 @@ u32 emit_article(void)
 	if (option_set.file_kind)
 		skip_macro_header();
 	skip_blank_lines();
+	/* the pages of a pass that moved a paragraph are counted as it made them */
+	if (counted && last_moves) {
+		total_pages = (u16)last_pages;
+		u32 size = page_size(1);
+		page_lines = (u16)(lines_left < size ? lines_left : size);
+	}
 	read_title();
 	emit_title();
 	pass_lines = 0;
 	page_fill = 0;
 	cur_section = 3;
+	moves = 0;
+	sizes_n = 0;
 	if (!emit_enabled && body_seen.ok && body_seen.start == article_start.pos)
 		body_again();
 	else {
@@ -221,41 +400,22 @@ u32 emit_article(void)
 		put_marker();
 	if (!emit_enabled)
 		show_progress((u16)pass_lines);
+	note_size();
+	last_moves = moves;
+	last_sizes_n = sizes_n;
+	last_pages = page_no - (page_no > 1 && !page_fill);
 	return pass_lines;
 }
 
 /*
  * After every body or signature line: a full page is closed and the next
- * one begun.  The part being read (body or signature) goes on after the
- * new page's title.
+ * one begun.
  */
 void page_check(void)
 {
-	int section = cur_section;
 	if (!emit_enabled && pass_lines % 8 == 0)
 		show_progress((u16)pass_lines);
 	if (!option_set.split_mode || !body_limit || page_fill < body_limit)
 		return;
-	while (flush_joined() > 0)
-		;
-	if (option_set.end_marker)
-		put_marker();
-	page_no++;
-	if (counted) {
-		lines_left -= body_limit;
-		page_lines = (u16)(lines_left < body_limit ? lines_left : body_limit);
-	} else
-		page_lines = body_limit;
-	if (page_lines) {
-		if (emit_enabled) {
-			out_end();
-			if (herror(out_stream) || (out_file && hclose(out_stream)))
-				fatal_error(M_OUTERR);
-			out_stream = open_output(out_path, out_drive, out_dir,
-			    out_name, out_ext, cur_node->name);
-		}
-		emit_title();
-	}
-	cur_section = section;
-	page_fill = 0;
+	new_page();
 }

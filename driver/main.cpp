@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "driver/driver.h"
 #include "join/join.h"
+#include "preview/preview.h"
 #include "settings/optarea.h"
 #include "settings/settings.h"
 #include "text/text.h"
@@ -248,6 +249,9 @@ static int one_file(void)
 	if (option_set.split_mode == 2 && strchr(out_name, '*'))
 		fatal_error(M_DV2STAR);
 	merge_path(in_path, in_drive, in_dir, cur_node->name, "");
+	/* the preview's page never takes an input's place */
+	if (pv_on && same_file(preview_path, in_path))
+		fatal_error(M_SAMEFILE);
 	in_stream = strcmp(in_file, "-") ? hopen(in_path, "r") : spool_input();
 	if (!in_stream)
 		fatal_error(M_INOPEN);
@@ -292,6 +296,9 @@ static int file_loop(void)
 
 	if (!lists)
 		fatal_error(M_NOMEM);
+	pv_on = preview_path != 0;
+	if (pv_on && !hcan_open_out(preview_path))
+		fatal_error(M_OUTOPEN);
 	export_definitions();
 	for (int k = 0; k < in_count; k++)
 		if (!(lists[k] = find_input_files(in_files[k]))) {
@@ -311,6 +318,8 @@ static int file_loop(void)
 	    strlen(out_path + strspn(out_path, " ")))
 		fatal_error(M_OUTOPEN);
 	check_out_dir();
+	if (!out_file)
+		harticle(hout);	/* the article's bytes, whatever messages join them */
 	page_offset = 0;
 	save_options();
 	err_known = !hident_of(herr, &err_id);
@@ -326,6 +335,8 @@ static int file_loop(void)
 		long_set.check |= (u8)checked_any;
 		write_counters();
 	}
+	if (pv_on)
+		pv_write(preview_path);
 	return status;
 }
 

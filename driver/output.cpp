@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "driver/driver.h"
+#include "preview/preview.h"
 #include "settings/settings.h"
 #include "text/text.h"
 
@@ -282,11 +283,12 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		print_name(path);
 	}
 	print_note(N_PROC2);
+	pv_file(out_file ? path : "-", long_set.check);
 	if (!out_file)
 		return out_stream;
 	/* nothing the run reads is written over: input, signature, response files */
 	if (same_file(in_path, path) || (sig_stream && hident_is(path, &sig_ident)) ||
-	    is_response_file(path))
+	    is_response_file(path) || (pv_on && same_file(preview_path, path)))
 		fatal_error(M_SAMEFILE);
 	/* a check writes nothing and asks nothing: would the file open? */
 	if (long_set.check) {
@@ -304,6 +306,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		print_name(path);
 		print_note(N_KEPT2);
 		out_kept = 1;
+		pv_kept();
 		f = hopen("NUL", "w");
 	} else
 		f = hopen_out(path);	/* in place only once it is whole */

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "driver/driver.h"
+#include "preview/preview.h"
 #include "join/join.h"
 #include "macro/macro.h"
 #include "settings/settings.h"
@@ -248,6 +249,7 @@ void emit_title(void)
 	u32 line = cur_line_no;
 	cur_file_name = in_path;
 	cur_line_no = title_line_no;
+	pv_title();
 	put_line(o, flags & (u16)~(LF_FORCED | IB_END));
 	while (flush_joined() > 0)
 		;

@@ -37,7 +37,8 @@ struct hfile {
 	int text;		/* DOS text translation on */
 	int eof;		/* a 0x1A byte was met */
 	int own;		/* close fp on hclose */
-	int tty;		/* a terminal that wants its text converted */
+	int tty;		/* text converted for the locale's character set */
+	int log;		/* so converted and no terminal: "\n" alone, no escapes */
 	int lead;		/* a lead byte waiting for its second byte */
 	/* a regular file read as text: read in blocks, past stdio */
 	char *rb;		/* the block buffer, or 0 */
@@ -60,6 +61,16 @@ struct hfile {
 extern hfile *hin, *hout, *herr;	/* standard input, output, error */
 
 void hstd_guard(void);			/* closed descriptors 0-2 reopened */
+/*
+ * Standard output and error carry messages, which are converted for the
+ * locale's character set when it is neither Shift-JIS nor ASCII, on a
+ * terminal or not; harticle marks a stream that carries the article
+ * itself, whose bytes stay as they are unless it is a terminal.  hlog
+ * tells a converted stream that is no terminal: "\n" ends its lines and
+ * it takes no escape sequences.
+ */
+void harticle(hfile *f);
+int hlog(hfile *f);
 hfile *hopen(const char *name, const char *mode);	/* "r" "w" "rb" "r+b" "wb" */
 hfile *hopen_path(const char *path, const char *mode);	/* a host path as it is */
 hfile *hwrap(FILE *fp, int text);	/* a stream over an open FILE (tests) */

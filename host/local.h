@@ -38,9 +38,11 @@ int hn_write(hfile *f, const char *s, size_t n);	/* unconverted; 0 or -1 */
 
 /* term.cpp: Shift-JIS text converted for a terminal of another locale */
 int term_wants(int fd);			/* 1: convert what goes to fd */
+int term_locale(void);			/* 1: the locale's set is another */
 int term_write(hfile *f, const char *s, size_t n);	/* 0 or -1 */
 int term_end(hfile *f);			/* a waiting lead byte shown alone */
-int term_name_raw(const char *s);	/* 1: a UTF-8 name shown as it is */
+int term_name_raw(const char *s);	/* 1: a UTF-8 name, for term_name */
+int term_name(hfile *f, const char *s);	/* it in the locale's set; 0 or -1 */
 
 /* atomic.cpp: close an output of hopen_out, in place or dropped */
 int hn_close_out(hfile *f);

@@ -21,7 +21,7 @@ enum { RBSZ = 64 * 1024 };	/* block of a file read as text */
  */
 enum { WBSZ = 16 * 1024 };
 
-#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
+#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
 static hfile std_in = STD_TEXT, std_out = STD_TEXT, std_err = STD_TEXT;
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
 
@@ -47,10 +47,26 @@ FILE *hn_fp(hfile *f)
 			if (!isatty(fileno(stderr)))
 				setvbuf(stderr, errbuf, _IOFBF, sizeof errbuf);
 		}
-		if (f->fp && f != &std_in)
-			f->tty = term_wants(fileno(f->fp));
+		if (f->fp && f != &std_in) {
+			f->tty = term_locale();
+			f->log = f->tty && !isatty(fileno(f->fp));
+		}
 	}
 	return f->fp;
+}
+
+/* The stream carries the article: converted on a terminal only. */
+void harticle(hfile *f)
+{
+	hn_fp(f);
+	f->tty = term_wants(fileno(f->fp));
+	f->log = 0;
+}
+
+int hlog(hfile *f)
+{
+	hn_fp(f);
+	return f->log;
 }
 
 /* n bytes as they are; 0 or -1. */
@@ -427,7 +443,7 @@ int hputc(int c, hfile *f)
 	char b[2] = { '\r', (char)c };
 
 	hn_fp(f);
-	if (f->text && c == '\n')
+	if (f->text && c == '\n' && !f->log)
 		return put_bytes(f, b, 2) ? -1 : '\n';
 	return put_bytes(f, b + 1, 1) ? -1 : (c & 0xff);
 }
@@ -450,7 +466,7 @@ int hputn(const char *s, size_t left, hfile *f)
 		s += n;
 		left -= n;
 		if (nl) {
-			if (put_bytes(f, "\r\n", 2))
+			if (put_bytes(f, "\r\n" + f->log, 2 - f->log))
 				return -1;
 			s++;
 			left--;
@@ -460,15 +476,16 @@ int hputn(const char *s, size_t left, hfile *f)
 }
 
 /*
- * A file name.  The system's names are UTF-8 as often as not: on a
- * terminal that speaks UTF-8 such a name is shown as it is, where read
- * as Shift-JIS it would be unreadable.  Everywhere else, as hputs.
+ * A file name.  The system's names are UTF-8 as often as not: where the
+ * text is converted for the locale, such a name is converted from UTF-8
+ * (a UTF-8 locale shows it as it is), where read as Shift-JIS it would
+ * be unreadable.  Everywhere else, as hputs.
  */
 int hputname(const char *s, hfile *f)
 {
 	hn_fp(f);
 	if (f->tty && !f->lead && term_name_raw(s))
-		return hn_write(f, s, strlen(s));
+		return term_name(f, s);
 	return hputs(s, f);
 }
 

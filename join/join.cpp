@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "run/run.h"
 #include "join/join.h"
+#include "preview/preview.h"
 #include "settings/settings.h"
 #include "text/text.h"
 
@@ -31,6 +32,7 @@ enum { ROW = 80 };		/* host columns of one terminal row */
  */
 void write_held(int i)
 {
+	pv_from(held_file[i], held_line_no[i]);
 	if (held_flags[i]) {
 		const char *name = cur_file_name;
 		u32 line = cur_line_no;

@@ -27,7 +27,7 @@ static int trail_byte(u8 c)
 }
 
 /* The UTF-8 form of cp into o (4 bytes at most); its length. */
-static size_t put_ucs(long cp, char *o)
+size_t put_ucs(long cp, char *o)
 {
 	if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
 		cp = BADCHAR;
@@ -104,15 +104,7 @@ void out_put(const char *s, size_t n)
 		put_utf8((const u8 *)s, n);
 		return;
 	}
-	for (const char *e = s + n; s < e;) {
-		const char *nl = (const char *)memchr(s, '\n', (size_t)(e - s));
-		size_t k = (size_t)((nl ? nl : e) - s);
-		if (k)
-			hwrite(s, k, out_stream);
-		if (nl)
-			hputc('\n', out_stream);
-		s += k + (nl != 0);
-	}
+	hputn(s, n, out_stream);
 }
 
 /* A string of the output. */

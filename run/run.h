@@ -48,6 +48,7 @@ void out_put(const char *s, size_t n);
 void out_puts(const char *s);
 void out_end(void);		/* before out_stream is closed or changed */
 long sjis_unicode(const u8 *c, int n);	/* one character of 1 or 2 bytes */
+size_t put_ucs(long cp, char *o);	/* its UTF-8 form, 1 to 4 bytes */
 
 /*
  * The preview's record of the run (preview/record.cpp), kept while

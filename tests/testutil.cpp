@@ -33,6 +33,16 @@ struct tmpdir_cleanup : testing::Environment {
 static testing::Environment *const cleanup_env =
     testing::AddGlobalTestEnvironment(new tmpdir_cleanup);
 
+/*
+ * The tests expect the design's own bytes on every stream, as the C
+ * locale gives them; a test that wants another locale sets it.
+ */
+static const int c_locale = [] {
+	unsetenv("LC_ALL");
+	unsetenv("LC_CTYPE");
+	return setenv("LANG", "C", 1);
+}();
+
 std::string make_tmpdir(void)
 {
 	char tmpl[] = "/tmp/moxel-test-XXXXXX";

@@ -58,6 +58,19 @@ static int in_ranges(u16 code, const code_range *r, size_t n)
 	return 0;
 }
 
+/*
+ * What the host cannot show of a double-byte code: LF_GAIJI for a
+ * user-defined character, LF_MACHDEP for a machine-dependent one, else 0.
+ */
+u16 code_flags(unsigned code)
+{
+	if (in_ranges((u16)code, gaiji_codes, n_gaiji))
+		return LF_GAIJI;
+	if (in_ranges((u16)code, machdep_codes, n_machdep))
+		return LF_MACHDEP;
+	return 0;
+}
+
 /* ---------------------------------------------------------------------
  * The three checks
  */

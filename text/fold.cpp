@@ -383,8 +383,12 @@ int fold_gets(hfile *f, char *buf, int *cont)
 		/* measured by the refill, or here as the refill would */
 		if (fast_paths)
 			fl->whole = 1;
-		else if (shown(fl->text, untab(fl)) > FOLDW)
-			return begin(f, fl, buf);
+		else {
+			/* untab may move fl->text: take the pointer after it */
+			size_t t = untab(fl);
+			if (shown(fl->text, t) > FOLDW)
+				return begin(f, fl, buf);
+		}
 		memcpy(buf, fl->raw, (size_t)n + 1);
 		fl->pos = htell(f);
 		return n;

@@ -209,6 +209,26 @@ void ibpush(const char *text)
 	ib_cursor = 0;
 }
 
+/* The unread bytes of the buffer into rest (LINESZ bytes); the buffer is emptied. */
+void ib_take(char *rest)
+{
+	strcpy(rest, inbuf + ib_cursor);
+	ib_reset();
+}
+
+/* Put rest behind the unread bytes of the buffer.  Fatal when they do not fit. */
+void ib_append(const char *rest)
+{
+	size_t ul = strlen(inbuf + ib_cursor), rl = strlen(rest);
+
+	if (ul + rl >= LINESZ)
+		fatal_error(M_INBUFOVF);
+	ib_fresh = 0;
+	memmove(inbuf, inbuf + ib_cursor, ul);
+	memcpy(inbuf + ul, rest, rl + 1);
+	ib_cursor = 0;
+}
+
 /*
  * Host columns that ibgets charges for the len bytes at s: disp_width,
  * but a lead byte without its second byte (the newline stops the line

@@ -84,6 +84,8 @@ void ibungetc(void);
 void ibungetc2(int c);
 void ib_reset(void);
 void ibpush(const char *text);
+void ib_take(char *rest);		/* the unread bytes out, LINESZ */
+void ib_append(const char *rest);	/* after the unread bytes */
 int ibgets(hfile *f, char *buf, int n);
 int ibgets_rec(hfile *f, char *buf, int n, line_rec *r);	/* and its record */
 [[noreturn]] void line_too_long(void);	/* the fatal long line */
@@ -106,6 +108,7 @@ int space_marks(const char *s);
 /* ---- line checks (check.cpp) ---- */
 u16 check_line(char *s);
 u16 check_rec(char *s, const line_rec *r);	/* r: the record of s */
+u16 code_flags(unsigned code);		/* LF_GAIJI, LF_MACHDEP or 0 */
 u16 control_check(char *s);
 u16 harmful_check(char *s);
 u16 bang_check(char *s);

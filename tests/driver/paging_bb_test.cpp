@@ -5,12 +5,14 @@
  * with and without a signature and splitting, the end marker of every /AD value on page files (also on a
  * page that holds only the title), page numbers running on over plain
  * files and over ".." articles with /O2, the signature note before every
- * file, output on a device written without joining, and split articles
- * written one after another on standard output.
+ * file, output on a device written without joining, split articles
+ * written one after another on standard output, and folded paragraphs
+ * kept whole at a page's end.
  */
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/driver/console_text.h"
 #include "tests/testutil.h"
@@ -314,4 +316,93 @@ TEST(paging_bb, split_articles_on_standard_output)
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, sig_note("S.SIG") + fatal_line("M.TXT", 0,
 	    "/DV2指定時, out_fileのベース名にワイルドカード｢*｣は使えません."));
+}
+
+/*
+ * Page files with --fold: a folded paragraph that starts in a page's
+ * last 20 lines and would run over the page's end goes whole to the
+ * next page; one that starts earlier, or fits, is paged as without
+ * --fold; a page never holds more lines than the limit.
+ */
+static const std::string K = "漢";
+
+/* A paragraph of one line that folds into n display lines of 40 kanji. */
+static std::string para(int n)
+{
+	std::string s;
+	for (int i = 0; i < 40 * n; i++)
+		s += K;
+	return s + "\n";
+}
+
+/* The display lines of para(n). */
+static std::string folded(int n)
+{
+	std::string row, s;
+	for (int i = 0; i < 40; i++)
+		row += K;
+	for (int i = 0; i < n; i++)
+		s += row + "\n";
+	return s;
+}
+
+struct page_case {
+	const char *what;
+	std::string body;		/* after the title "T" */
+	std::vector<std::string> pages;	/* the bodies of OUT1, OUT2, ... */
+};
+
+/* Each body as a BBS message (100 lines a page) in page files, unjoined. */
+static void check_pages(const std::vector<page_case> &cases)
+{
+	for (const page_case &c : cases) {
+		std::string d = make_tmpdir();
+		write_file(d + "/A.TXT", "T\n" + c.body);
+		run_result r = run_moxel({ "--fold", "/B", "/L0", "/DV1", "A.TXT", "OUT.TXT" }, d);
+		EXPECT_EQ(r.status, 0) << c.what << r.err;
+		files_map want = { { "A.TXT", "T\n" + c.body } };
+		for (size_t i = 0; i < c.pages.size(); i++)
+			want["OUT" + std::to_string(i + 1)] = crlf("T\n" + c.pages[i] + "..\n");
+		EXPECT_EQ(files_in(d), want) << c.what;
+	}
+}
+
+TEST(paging_bb, folded_paragraphs_at_the_end_of_a_page)
+{
+	check_pages({
+		{ "a paragraph that fits stays", body(1, 92) + para(5) + body(93, 94),
+		    { body(1, 92) + folded(5) + body(93, 94) } },
+		{ "one that would run over moves whole", body(1, 92) + para(5) + para(5) + body(93, 94),
+		    { body(1, 92) + folded(5), folded(5) + body(93, 94) } },
+		{ "one that starts on the last line moves", body(1, 99) + para(2) + body(100, 100),
+		    { body(1, 99), folded(2) + body(100, 100) } },
+		{ "one that ends on the last line stays", body(1, 95) + para(5) + body(96, 96),
+		    { body(1, 95) + folded(5), body(96, 96) } },
+		{ "one that starts 21 lines before the end is split", body(1, 79) + para(30),
+		    { body(1, 79) + folded(21), folded(9) } },
+		{ "one longer than a page moves, then is split",
+		    body(1, 90) + para(130) + body(91, 91),
+		    { body(1, 90), folded(100), folded(30) + body(91, 91) } },
+		{ "lines that were not folded are no paragraph", body(1, 150),
+		    { body(1, 100), body(101, 150) } },
+	});
+}
+
+/*
+ * With the counting passes, the title of every page shows its number,
+ * the number of pages and its own lines as the pages were made, and
+ * the last page ends with one "..".
+ */
+TEST(paging_bb, page_macros_count_the_moved_pages)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T $p$/$tp$ $l$\n" + body(1, 92) + para(5) + para(10) +
+	    body(93, 180) + para(4));
+	run_result r = run_moxel({ "--fold", "/B", "/RP2", "/L0", "/DV1", "A.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	files_map f = files_in(d);
+	EXPECT_EQ(f["OUT1"], crlf("T 1/3 97\n" + body(1, 92) + folded(5) + "..\n"));
+	EXPECT_EQ(f["OUT2"], crlf("T 2/3 98\n" + folded(10) + body(93, 180) + "..\n"));
+	EXPECT_EQ(f["OUT3"], crlf("T 3/3 4\n" + folded(4) + "..\n"));
+	EXPECT_EQ(f.size(), 4u);
 }

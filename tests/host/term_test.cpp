@@ -116,6 +116,16 @@ static screen_result run_screen(const std::vector<std::string> &args,
 static const std::string utf8 = "LC_ALL=C.UTF-8";
 static const std::string bad = u8"\uFFFD";
 
+/* Lines as a log has them: "\n" for CR LF. */
+static std::string log_lines(const std::string &s)
+{
+	std::string r;
+	for (char c : s)
+		if (c != '\r')
+			r += c;
+	return r;
+}
+
 /* The same text as its Shift-JIS bytes and as a UTF-8 terminal shows it. */
 struct both {
 	std::string sjis, shown;
@@ -172,13 +182,15 @@ TEST(terminal, article_and_messages_in_the_locale)
 	EXPECT_EQ(r.piped, art_out.sjis);
 	EXPECT_EQ(r.screen, art_msgs.shown + art_error.shown + box);
 
-	/* files get Shift-JIS under the same locale */
+	/*
+	 * files get Shift-JIS under the same locale; the messages in a file
+	 * are in the locale's set, with "\n" line ends and no escapes
+	 */
 	run_result f = run_moxel({ "ART.TXT", "OUT.TXT" }, d, { utf8 });
 	EXPECT_EQ(f.status, 1);
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), art_out.sjis);
-	EXPECT_EQ(f.err, "\033[37;7m=== 処理中 \033[0m\033[37;7mART.TXT\033[0m"
-	    "\033[37;7m → \033[0m\033[37;7mOUT.TXT\033[0m\033[37;7m ===\r\n\033[0m" +
-	    art_error.sjis + box);
+	EXPECT_EQ(f.err, u8"=== 処理中 ART.TXT → OUT.TXT ===\n"
+	    u8"ART.TXT(2) : error : 外字があります.\n" + log_lines(box));
 }
 
 /*
@@ -316,12 +328,10 @@ TEST(terminal, file_names_that_are_utf8)
 	    u8"埋め込みｵﾌﾟｼｮﾝ\t/W\t使用しない\r\n"
 	    u8"署名ファイル\t/S+\t使用する(" + name + ".SIG)\r\n");
 
-	/* the same name to a pipe: its bytes, in the Shift-JIS messages */
+	/* the same name to a file: its bytes, among the UTF-8 messages */
 	run_result p = run_moxel({ name, "OUT.TXT" }, d, { utf8 });
-	EXPECT_EQ(p.err, "\033[37;7m=== 処理中 \033[0m\033[37;7m" + name +
-	    "\033[0m\033[37;7m → \033[0m\033[37;7mOUT.TXT\033[0m\033[37;7m ===\r\n\033[0m"
-	    "\033[36;7m" + name + "(2) : error : 外字があります.\033[0m\r\n" +
-	    summary_box(2, 1, "(^_-;"));
+	EXPECT_EQ(p.err, u8"=== 処理中 " + name + u8" → OUT.TXT ===\n" + name +
+	    u8"(2) : error : 外字があります.\n" + log_lines(summary_box(2, 1, "(^_-;")));
 
 	/* a Shift-JIS name (not UTF-8) converts as before */
 	std::string sjis = "\x83\x65\x83\x58\x83\x67.TXT";	/* テスト.TXT */

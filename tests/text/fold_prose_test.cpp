@@ -4,7 +4,9 @@
  * forced break), every character of the input is in the output in its
  * order, every display line is at most 80 columns, none starts with a
  * character that may not start a line nor ends with one that may not end
- * one, and no doubled dash or leader is parted; the same text in UTF-8 read
+ * one, and no doubled dash or leader is parted; in page files, a page
+ * starts inside a paragraph only when it began before the last 20 lines
+ * of the page before; the same text in UTF-8 read
  * with --utf8 gives the same bytes.  The novel of the fixtures always;
  * every text of the realdata folder (MOXEL_REALDATA at configure time,
  * by default shared/realdata beside the source tree when it is there).
@@ -120,6 +122,62 @@ std::string to_utf8(const std::string &sjis)
 	return out;
 }
 
+/* Whether a line of text (lines ended by CR LF) begins with start, blanks aside. */
+bool starts_a_line(const std::string &text, std::string start)
+{
+	auto unindent = [](std::string l) {
+		size_t i = 0;
+		while (i < l.size() && (l[i] == ' ' || !l.compare(i, 2, "\x81\x40")))
+			i += l[i] == ' ' ? 1 : 2;
+		return l.substr(i);
+	};
+	start = unindent(start);
+	for (const std::string &l : lines_of(text))
+		if (!unindent(l).compare(0, start.size(), start))
+			return true;
+	return false;
+}
+
+/*
+ * The text in page files of 200 body lines (d holds it as IN.TXT;
+ * lines are the display lines of the unsplit run): together the pages
+ * hold those lines; none holds more than 200 nor, but the last, fewer
+ * than 180, since only a paragraph that starts in a page's last 20
+ * lines moves; a page that begins inside a paragraph follows a page
+ * where it began earlier than that.
+ */
+void check_pages(const std::string &text, const std::string &d,
+    const std::vector<std::string> &lines)
+{
+	run_result r = run_moxel({ "--fold", "/L0", "/DV1", "IN.TXT", "P" }, d);
+	EXPECT_TRUE(r.status == 0 || r.status == 1);
+	std::vector<std::string> all, prev;
+	int n = 1;
+	for (;; n++) {
+		std::string page = read_file(d + "/P" + std::to_string(n));
+		if (page.empty())
+			break;
+		std::vector<std::string> l = lines_of(page);
+		ASSERT_GE(l.size(), 3u);
+		EXPECT_EQ(l.back(), "..");
+		std::vector<std::string> body(l.begin() + 1, l.end() - 1);
+		EXPECT_LE(body.size(), 200u) << n;
+		if (n > 1 && !starts_a_line(text, body[0])) {
+			size_t j = prev.size();
+			while (j > 0 && !starts_a_line(text, prev[j - 1]))
+				j--;
+			EXPECT_LE(j, prev.size() - 20) << "page " << n << ": " << body[0];
+		}
+		if (n > 1) {
+			EXPECT_GE(prev.size(), 180u) << n;
+		}
+		all.insert(all.end(), body.begin(), body.end());
+		prev = body;
+	}
+	EXPECT_GT(n, 2);
+	EXPECT_EQ(all, lines);
+}
+
 void check_prose(const std::string &path)
 {
 	SCOPED_TRACE(path);
@@ -142,6 +200,7 @@ void check_prose(const std::string &path)
 	}
 	std::vector<std::string> shown = lines_of(apart.out);
 	shown.pop_back();	/* the ".." line */
+	check_pages(text, d, std::vector<std::string>(shown.begin() + 1, shown.end()));
 	for (size_t i = 0; i < shown.size(); i++) {
 		const std::string &l = shown[i];
 		EXPECT_LE(disp_width(l.c_str()), 80) << l;

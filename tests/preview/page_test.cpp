@@ -1,0 +1,140 @@
+/*
+ * page_test.cpp - --preview=PATH through the whole program: one page of
+ * UTF-8 that needs nothing outside it, a section for every output in
+ * the order written (page files too), each physical line cut into the
+ * rows it fills with row and line numbers, the title marked, warnings
+ * on their rows and listed with links; with --check and with standard
+ * output as well.  The layout in a browser: browser_test.cpp.
+ */
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/driver/console_text.h"
+#include "tests/testutil.h"
+
+/* The number of times s holds what. */
+static size_t count(const std::string &s, const std::string &what)
+{
+	size_t n = 0;
+	for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
+		n++;
+	return n;
+}
+
+/* The headings of the page's sections, in order. */
+static std::vector<std::string> headings(const std::string &page)
+{
+	std::vector<std::string> h;
+	for (size_t p = page.find("<h2>"); p != std::string::npos; p = page.find("<h2>", p + 1))
+		h.push_back(page.substr(p + 4, page.find("</h2>", p) - p - 4));
+	return h;
+}
+
+/* Standalone: UTF-8 (checked by iconv's strict reading), nothing fetched, no script. */
+static void standalone(const std::string &page)
+{
+	for (const char *no : { "http:", "https:", "src=", "<script", "url(", "@import",
+	    "<link", "file:" })
+		EXPECT_EQ(page.find(no), std::string::npos) << no;
+	EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+	std::string d = make_tmpdir();
+	write_file(d + "/p", page);
+	EXPECT_EQ(system(("iconv -f UTF-8 -t UTF-8 " + d + "/p >/dev/null").c_str()), 0);
+}
+
+/*
+ * Rows, numbers, title and warnings: three lines joined into one
+ * physical line fill three rows, the gaiji and the forced break are
+ * marked on their rows and listed with a link to them.
+ */
+TEST(preview_page, rows_title_and_warnings)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/IN.TXT", "題名\n" + std::string(44, 'a') + "\n" +
+	    std::string(28, 'b') + "\n" + std::string(29, 'c') + "\n"
+	    "\xEB\x9F\n" + std::string(85, 'x') + "\x82\xA0\n");
+	run_result r = run_moxel({ "--preview=p.html", "IN.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 1) << r.err;
+	std::string page = read_file(d + "/p.html");
+	standalone(page);
+	EXPECT_EQ(headings(page), std::vector<std::string>{ "OUT.TXT" });
+	/* title, the joined three, the gaiji, the long line in two, ".." */
+	EXPECT_NE(page.find("6 physical lines, 8 screen rows (each row: its number, then its "
+	    "physical line's); Total Lines: Title + 6, "
+	    "Total Error(s): 2, Status: (~_~;"), std::string::npos) << page.substr(0, 3000);
+	EXPECT_NE(page.find("<div class=\"row title\" id=\"f1r1\"><span class=\"rn\">1</span>"
+	    "<span class=\"ln\">1</span>"), std::string::npos);
+	for (const char *row : { "<div class=\"row\" id=\"f1r2\"><span class=\"rn\">2</span>"
+	    "<span class=\"ln\">2</span>", "<div class=\"row\" id=\"f1r3\"><span class=\"rn\">3"
+	    "</span><span class=\"ln\"></span>", "<div class=\"row\" id=\"f1r4\"><span "
+	    "class=\"rn\">4</span><span class=\"ln\"></span>" })
+		EXPECT_NE(page.find(row), std::string::npos) << row;
+	EXPECT_NE(page.find("<div class=\"row warn\" id=\"f1r5\"><span class=\"rn\">5</span>"
+	    "<span class=\"ln\">3</span>"), std::string::npos);
+	EXPECT_NE(page.find("<div class=\"row warn\" id=\"f1r6\"><span class=\"rn\">6</span>"
+	    "<span class=\"ln\">4</span>"), std::string::npos);
+	EXPECT_EQ(count(page, "class=\"row warn\""), 2u);
+	EXPECT_EQ(count(page, "class=\"c w ng\""), 1u);	/* the gaiji, marked in place */
+	/* the messages in UTF-8, on the mark and in the list */
+	std::string gaiji = "\xE5\xA4\x96\xE5\xAD\x97\xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A"
+	    "\xE3\x81\xBE\xE3\x81\x99.";	/* 外字があります. */
+	EXPECT_NE(page.find("<a class=\"mk\" href=\"#f1m0\" title=\"" + gaiji + "\">!</a>"),
+	    std::string::npos);
+	EXPECT_NE(page.find("<li id=\"f1m0\"><a href=\"#f1r5\">row 5</a>: IN.TXT(5) : " +
+	    gaiji + "</li>"), std::string::npos);
+	EXPECT_NE(page.find("<li id=\"f1m1\"><a href=\"#f1r6\">row 6</a>: IN.TXT(6) : "),
+	    std::string::npos);
+}
+
+/*
+ * Every output of the run in order, the page files of one article too;
+ * with --check nothing else is written; to standard output the section
+ * is named so.
+ */
+TEST(preview_page, every_output_check_and_stdout)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/S.TXT", read_file(std::string(MOXEL_SRC) + "/examples/SARUMEN.TXT"));
+	write_file(d + "/A.TXT", "A\na\n");
+	run_result r = run_moxel({ "--preview=p.html", "/RP3", "/DV1", "S.TXT", "P.*" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(headings(read_file(d + "/p.html")), (std::vector<std::string>{ "P1", "P2" }));
+	std::string written = read_file(d + "/p.html");
+
+	std::string c = make_tmpdir();
+	write_file(c + "/S.TXT", read_file(d + "/S.TXT"));
+	r = run_moxel({ "--check", "--preview=p.html", "/RP3", "/DV1", "S.TXT", "P.*" }, c);
+	EXPECT_EQ(r.status, 0) << r.err;
+	/* what the run would write, said to be so */
+	std::string checked = read_file(c + "/p.html"), note = "Not written (--check): what "
+	    "the run would write. ";
+	EXPECT_EQ(count(checked, note), 2u);
+	for (size_t p; (p = checked.find(note)) != std::string::npos;)
+		checked.erase(p, note.size());
+	EXPECT_EQ(checked, written);
+	EXPECT_EQ(files_in(c).size(), 2u);
+
+	r = run_moxel({ "--preview=p.html", "A.TXT" }, d);
+	EXPECT_EQ(r.out, "A\r\na\r\n..\r\n");
+	EXPECT_EQ(headings(read_file(d + "/p.html")),
+	    std::vector<std::string>{ "standard output" });
+}
+
+/*
+ * The page never takes the place of a file the run reads or writes, and
+ * a page that cannot be written stops the run before anything is.
+ */
+TEST(preview_page, never_over_an_input_or_output)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "A\na\n");
+	for (const char *path : { "A.TXT", "OUT.TXT", "nodir/p.html" }) {
+		run_result r = run_moxel({ std::string("--preview=") + path, "A.TXT", "OUT.TXT" }, d);
+		EXPECT_EQ(r.status, 2) << path;
+		EXPECT_NE(r.err.find(path[0] == 'n' ? "出力ファイルをオープンできません." :
+		    "入力ファイルと出力ファイルが同じです."), std::string::npos) << path;
+		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "A\na\n" } })) << path;
+	}
+}
