@@ -147,27 +147,37 @@ static const char style[] =
  * Warnings to display lines
  */
 
-/* The display line that warning m belongs to, or -1. */
-static int find_target(size_t m, size_t end)
+/* The end of output f's bytes in the log. */
+static size_t file_end(size_t f)
+{
+	return f + 1 < pv.nfile ? pv.file[f + 1].at : pv.len;
+}
+
+/*
+ * The display line that warning m belongs to, or -1: the one written
+ * with it, or for a warning printed as its line was read, the first
+ * line of that file and number written after it in the same output.
+ */
+static int find_target(size_t m)
 {
 	const pv_note *w = &pv.msg[m];
+	size_t lo = 0, hi = pv.nsrc, end = file_end(w->out);
 
 	if (w->src >= 0)
 		return w->src;
 	if (w->loose)
 		return -1;
-	/* a warning printed as its line was read: that line, written later */
-	for (size_t i = 0; i < pv.nsrc; i++)
-		if (pv.src[i].at >= w->at && pv.src[i].at < end &&
-		    pv.src[i].file == w->file && pv.src[i].line == w->line)
+	while (lo < hi) {
+		size_t mid = lo + (hi - lo) / 2;
+		if (pv.src[mid].at < w->at)
+			lo = mid + 1;
+		else
+			hi = mid;
+	}
+	for (size_t i = lo; i < pv.nsrc && pv.src[i].at < end; i++)
+		if (pv.src[i].file == w->file && pv.src[i].line == w->line)
 			return (int)i;
 	return -1;
-}
-
-/* The end of output f's bytes in the log. */
-static size_t file_end(size_t f)
-{
-	return f + 1 < pv.nfile ? pv.file[f + 1].at : pv.len;
 }
 
 /* Each warning's display line, and each line's warnings in a chain. */
@@ -181,12 +191,8 @@ static void link_warnings(void)
 		fatal_error(M_NOMEM);
 	for (size_t i = 0; i < pv.nsrc; i++)
 		first_msg[i] = -1;
-	size_t f = 0;
-	for (size_t m = pv.nmsg; m-- > 0;) {
-		while (f + 1 < pv.nfile && pv.file[f + 1].at <= pv.msg[m].at)
-			f++;
-		target[m] = find_target(m, file_end(f));
-	}
+	for (size_t m = 0; m < pv.nmsg; m++)
+		target[m] = find_target(m);
 	/* chained from the last, so that each chain runs in print order */
 	for (size_t m = pv.nmsg; m-- > 0;) {
 		next_msg[m] = -1;
@@ -375,7 +381,7 @@ static void put_file(size_t f, size_t *src)
 	}
 	put("</div>\n<ol class=\"warns\">\n");
 	for (size_t m = 0; m < pv.nmsg; m++) {
-		if (pv.msg[m].at < b || (pv.msg[m].at >= e && f + 1 < pv.nfile))
+		if (pv.msg[m].out != f)
 			continue;
 		putf("<li id=\"f%zum%zu\">", f + 1, m);
 		if (target[m] >= 0) {

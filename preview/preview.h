@@ -28,6 +28,7 @@ struct pv_src {
 
 /* A warning: where the output stood, what it names, and its line if known. */
 struct pv_note {
+	size_t out;		/* the output being written when it was printed */
 	size_t at;
 	const char *file;
 	u32 line;

@@ -137,6 +137,7 @@ void pv_msg(const char *text)
 		return;
 	pv.msg = (pv_note *)grow(pv.msg, pv.nmsg, &pv.msgroom, sizeof *pv.msg);
 	pv_note *m = &pv.msg[pv.nmsg++];
+	m->out = pv.nfile - 1;
 	m->at = pv.len;
 	m->file = name_of(cur_file_name);
 	m->line = cur_line_no;

@@ -120,6 +120,24 @@ TEST(preview_page, every_output_check_and_stdout)
 	EXPECT_EQ(r.out, "A\r\na\r\n..\r\n");
 	EXPECT_EQ(headings(read_file(d + "/p.html")),
 	    std::vector<std::string>{ "standard output" });
+
+	/* two inputs: the warning about the first's length is listed under it, with no row */
+	std::string big = "B\n";
+	for (int i = 0; i < 101; i++)
+		big += "line\n";
+	std::string e = make_tmpdir();
+	write_file(e + "/A.TXT", "A\na\n");
+	write_file(e + "/B.TXT", big);
+	r = run_moxel({ "--preview=p.html", "/B", "/L0", "*.TXT" }, e);
+	EXPECT_EQ(r.status, 1) << r.err;
+	std::string page = read_file(e + "/p.html");
+	EXPECT_EQ(headings(page), (std::vector<std::string>{ "standard output",
+	    "standard output" }));
+	size_t second = page.find("<h2>", page.find("<h2>") + 1);
+	size_t limit = page.find("<li id=\"f2m0\">B.TXT(102) : ");
+	EXPECT_NE(limit, std::string::npos);
+	EXPECT_GT(limit, second);
+	EXPECT_EQ(count(page, "<li "), 1u);
 }
 
 /*
