@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "settings/settings.h"
 #include "text/text.h"
+#include "text/vec.h"
 
 /* =====================================================================
  * Code tables
@@ -424,20 +425,13 @@ static inline u64 bytes_of(u64 w, u8 c)
  */
 static u8 *find_pair(u8 *p, size_t n, u8 a, u8 b)
 {
-	size_t i = 0;
-
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-	for (; i + 8 <= n; i += 7) {
-		u64 w;
-		memcpy(&w, p + i, sizeof w);
-		u64 m = bytes_of(w, a) & (bytes_of(w, b) >> 8);
+	/* sixteen bytes a look, stepping fifteen: a and b are never 0, the pad */
+	for (size_t i = 0; i + 1 < n; i += 15) {
+		v16 x = v16_load(p + i, n - i, 0);
+		unsigned m = v16_eq(x, a) & (v16_eq(x, b) >> 1) & 0x7FFF;
 		if (m)
-			return p + i + (__builtin_ctzll(m) >> 3);
+			return p + i + __builtin_ctz(m);
 	}
-#endif
-	for (; i + 1 < n; i++)
-		if (p[i] == a && p[i + 1] == b)
-			return p + i;
 	return 0;
 }
 

@@ -15,6 +15,7 @@
 char inbuf[LINESZ];
 int ib_cursor;
 u8 article_end;
+u32 ib_macro_lines;
 
 /*
  * The record of the line a refill left in inbuf, while ib_fresh says
@@ -138,6 +139,7 @@ static int ib_refill(hfile *f)
 	if (option_set.macro_scope && option_set.macro_scope >= (unsigned)cur_section &&
 	    (bits & LR_DOLLAR)) {
 		expand_macros(inbuf);
+		ib_macro_lines++;
 		ib_fresh = 0; /* its record is the text's before */
 	}
 	ib_cursor = 0;

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "text/text.h"
+#include "text/vec.h"
 
 /*
  * One entry per byte value: 0x00-0x3F none; 0x40-0x7E trail; 0x7F none;
@@ -204,6 +205,8 @@ int line_kind(const char *s)
 {
 	const u8 *p = (const u8 *)s;
 
+	if (fast_paths)
+		return line_kind_n(s, strlen(s));
 	if (!*p)
 		return 0;
 	if (is_lead(*p)) {
@@ -217,6 +220,44 @@ int line_kind(const char *s)
 	while (*p && !is_lead(*p))
 		p++;
 	return *p && p[1] ? 3 : 2;
+}
+
+/*
+ * line_kind of the n bytes at s (no NUL among them), sixteen at a time:
+ * a run of single-byte characters is searched for its first lead byte,
+ * a run of double-byte ones for the first character start that is none.
+ */
+int line_kind_n(const char *s, size_t n)
+{
+	const u8 *p = (const u8 *)s, *e = p + n;
+
+	if (!n)
+		return 0;
+	if (is_lead(*p)) {
+		for (;; p += 16) {
+			size_t rem = (size_t)(e - p);
+			unsigned evens = rem >= 16 ? 0x5555 : 0x5555 & ((1u << rem) - 1);
+			unsigned off = ~v16_lead(v16_load(p, rem, 0)) & evens;
+			if (off)
+				return 3; /* a character start that is no lead byte */
+			if (rem <= 16) {
+				if (rem & 1) /* a lone lead byte ends the line */
+					return p + rem - 1 == (const u8 *)s ? 2 : 1;
+				return 1;
+			}
+		}
+	}
+	for (; p < e; p += 16) {
+		size_t rem = (size_t)(e - p);
+		unsigned m = v16_lead(v16_load(p, rem, 0));
+		if (rem < 16)
+			m &= (1u << rem) - 1;
+		if (m) {
+			size_t k = (size_t)__builtin_ctz(m);
+			return k + 1 < rem ? 3 : 2;
+		}
+	}
+	return 2;
 }
 
 /*

@@ -40,7 +40,8 @@ int char_starts(const char *s, size_t i); /* byte i starts a character */
 u16 char_kind(int c);			  /* 1 lead byte, 2 otherwise */
 u16 last_char_kind(const char *s);
 u16 disp_width(const char *s);
-int line_kind(const char *s); /* 0 empty, 1 double, 2 single, 3 mixed */
+int line_kind(const char *s);		  /* 0 empty, 1 double, 2 single, 3 mixed */
+int line_kind_n(const char *s, size_t n); /* of n bytes, no NUL among them */
 char *upcase_name(char *s);
 int nth_byte_class(const char *s, int n);
 
@@ -79,6 +80,7 @@ enum { LINESZ = 1024 };
 extern char inbuf[LINESZ];
 extern int ib_cursor; /* index of the next byte */
 extern u8 article_end;
+extern u32 ib_macro_lines; /* lines the refill gave the macros */
 
 int ibgetc(hfile *f);
 void ibungetc(void);

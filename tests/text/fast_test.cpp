@@ -218,6 +218,9 @@ TEST(fast_paths, same_bytes_with_and_without)
 		{ "dirty", gen_text(96 << 10, 1, 12) },
 		{ "articles", "..\r\n" + gen_text(6 << 10, 0, 13) + "..\r\n" +
 				  gen_text(6 << 10, 1, 14) + "..\r\n" + gen_text(6 << 10, 0, 15) },
+		/* a body line that the counts change: every counting pass reads it */
+		{ "macros", gen_text(24 << 10, 0, 16) + "$tl$ lines, $tp$ pages\r\n" +
+				gen_text(24 << 10, 1, 17) },
 	};
 	const std::vector<std::vector<std::string>> option_sets = {
 		{ "IN.TXT", "OUT.TXT" },
