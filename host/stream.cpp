@@ -469,7 +469,7 @@ int hputn(const char *s, size_t left, hfile *f)
 		s += n;
 		left -= n;
 		if (nl) {
-			if (put_bytes(f, "\r\n" + f->log, 2 - f->log))
+			if (f->log ? put_bytes(f, "\n", 1) : put_bytes(f, "\r\n", 2))
 				return -1;
 			s++;
 			left--;
