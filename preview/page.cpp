@@ -294,7 +294,7 @@ static void put_line(size_t f, size_t b, size_t e, unsigned ln, unsigned *rown,
 		int title = 0, warned = 0;
 		/* a display line that goes on from the row before: the screen breaks it */
 		int cont = s0 > 0 && pv.src[s0 - 1].at >= b && pv.src[s0 - 1].at < rb &&
-		    (s0 == s1 || pv.src[s0].at > rb);
+			   (s0 == s1 || pv.src[s0].at > rb);
 		for (size_t s = s0; s < s1; s++) {
 			src_row[s] = *rown;
 			title |= pv.src[s].title && pv.src[s].at >= rb;
@@ -384,10 +384,12 @@ static void put_header(size_t f, unsigned lines, unsigned rows, unsigned broken)
 	else if (o->state == PV_KEPT)
 		put("Not written: the older file was kept. ");
 	putf("%u physical lines, %u screen rows (each row: its number, then"
-	    " its physical line's)", lines, rows);
+	     " its physical line's)",
+	    lines, rows);
 	if (broken)
 		putf("; %u rows continue a display line the screen broke (their"
-		    " numbers in red)", broken);
+		     " numbers in red)",
+		    broken);
 	size_t last = f + 1 < pv.nfile ? pv.file[f + 1].art : pv.nart;
 	if (last < o->art + 1)
 		last = o->art + 1;

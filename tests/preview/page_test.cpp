@@ -189,14 +189,15 @@ TEST(preview_page, display_lines_begin_rows)
 	std::string real = MOXEL_REALDATA, risky = "2262_txt_sarumen_kanjya_kyu.txt";
 	if (!real.empty())
 		for (const std::string &f : { risky, std::string("785_ruby_mon.txt"),
-		    std::string("258_ruby_goodbye.txt") }) {
+			 std::string("258_ruby_goodbye.txt") }) {
 			write_file(d + "/" + f, read_file(real + "/" + f));
 			texts.push_back(f);
 		}
 	for (const char *opt : { "/L1", "/L1/LT1", "/L2" })
 		for (const std::string &t : texts) {
 			run_result r = run_moxel({ "--check", "--fold", opt, "--preview=p.html",
-			    t }, d);
+						     t },
+			    d);
 			EXPECT_LE(r.status, 1) << t;
 			std::string page = read_file(d + "/p.html");
 			EXPECT_GT(count(page, "<div class=\"row"), 5u) << t;
