@@ -18,7 +18,7 @@
 in_mark article_start;
 long in_size = -1;
 
-static int counted;		/* this article had counting passes */
+static int counted; /* this article had counting passes */
 
 /*
  * The pages of the last pass when it moved a paragraph to the next page:
@@ -37,10 +37,10 @@ static int moves, last_moves;
  */
 static struct {
 	int ok;
-	long start;		/* the article it counted */
-	u32 lines;		/* its body lines */
-	u32 line_no;		/* cur_line_no at its end */
-	u8 end;			/* article_end at its end */
+	long start;  /* the article it counted */
+	u32 lines;   /* its body lines */
+	u32 line_no; /* cur_line_no at its end */
+	u8 end;	     /* article_end at its end */
 } body_seen;
 
 void mark_input(hfile *f)
@@ -108,7 +108,7 @@ int run_article(void)
 	last_moves = 0;
 	if (option_set.macro_scope) {
 		counted = 1;
-		body_seen.ok = 0;	/* a new article: its body not counted yet */
+		body_seen.ok = 0; /* a new article: its body not counted yet */
 		settle_macros();
 	} else {
 		counted = 0;
@@ -322,7 +322,7 @@ static void note_size(void)
 static int body_stays(u32 macro_lines)
 {
 	return !emit_enabled && fast_paths && ib_macro_lines == macro_lines &&
-	    !(option_set.split_mode && body_limit) && !utf8_marked;
+	       !(option_set.split_mode && body_limit) && !utf8_marked;
 }
 
 /*
@@ -396,7 +396,7 @@ u32 emit_article(void)
 	 * further page has written the ".." already.
 	 */
 	if (option_set.end_marker && (!option_set.split_mode || page_lines ||
-	    page_fill || !pass_lines))
+					 page_fill || !pass_lines))
 		put_marker();
 	if (!emit_enabled)
 		show_progress((u16)pass_lines);

@@ -18,15 +18,16 @@
 #include "text/text.h"
 
 enum {
-	ROW = 80,		/* host columns of a screen row */
-	CW = 10, CH = 22,	/* a cell, in pixels */
-	GUTTER = 92		/* the row and line numbers before the grid */
+	ROW = 80, /* host columns of a screen row */
+	CW = 10,
+	CH = 22,    /* a cell, in pixels */
+	GUTTER = 92 /* the row and line numbers before the grid */
 };
 
 static hfile *page;
-static int *target;		/* each warning: its display line, or -1 */
-static int *first_msg, *next_msg;	/* each display line's warnings, chained */
-static unsigned *src_row;	/* each display line: the row it begins in */
+static int *target;		  /* each warning: its display line, or -1 */
+static int *first_msg, *next_msg; /* each display line's warnings, chained */
+static unsigned *src_row;	  /* each display line: the row it begins in */
 
 /* A character of a physical line: its bytes, row and first cell. */
 struct pv_char {
@@ -80,7 +81,7 @@ static void put_cp(long cp)
 static long char_cp(const char *s, int n)
 {
 	if (n == 1 && is_lead((u8)s[0]))
-		return 0xFFFD;	/* a lead byte alone */
+		return 0xFFFD; /* a lead byte alone */
 	return sjis_unicode((const u8 *)s, n);
 }
 
@@ -249,7 +250,7 @@ static void put_char(const pv_char *c)
 	const char *s = pv.log + c->at;
 	u16 bad = c->n == 2 ? code_flags((u8)s[0] << 8 | (u8)s[1]) : 0;
 	int space = (c->n == 1 && s[0] == ' ') ||
-	    (c->n == 2 && (u8)s[0] == 0x81 && (u8)s[1] == 0x40);
+		    (c->n == 2 && (u8)s[0] == 0x81 && (u8)s[1] == 0x40);
 
 	putf("<span class=\"c%s%s%s\" style=\"left:%dpx\"", c->n == 2 ? " w" : "",
 	    space ? " sp" : "", bad ? " ng" : "", c->cell * CW);
@@ -345,7 +346,8 @@ static void put_header(size_t f, unsigned lines, unsigned rows)
 	else if (o->state == PV_KEPT)
 		put("Not written: the older file was kept. ");
 	putf("%u physical lines, %u screen rows (each row: its number, then"
-	    " its physical line's)", lines, rows);
+	     " its physical line's)",
+	    lines, rows);
 	size_t last = f + 1 < pv.nfile ? pv.file[f + 1].art : pv.nart;
 	if (last < o->art + 1)
 		last = o->art + 1;

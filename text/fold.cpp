@@ -14,9 +14,9 @@
 #include "text/text.h"
 
 enum {
-	FOLDW = 80,		/* host columns of a display line */
-	PIECEMAX = LINESZ - 3,	/* bytes of a piece: its newline and a NUL fit */
-	TOOWIDE = 0xFFFF	/* shown: a text the refill would refuse */
+	FOLDW = 80,	       /* host columns of a display line */
+	PIECEMAX = LINESZ - 3, /* bytes of a piece: its newline and a NUL fit */
+	TOOWIDE = 0xFFFF       /* shown: a text the refill would refuse */
 };
 
 /*
@@ -25,13 +25,13 @@ enum {
  * ASCII, one character after another.
  */
 static const char no_start[] =
-    "、。，．・：；？！゛゜ヽヾゝゞ々ー〜‐"	/* punctuation, marks, iteration, dashes */
-    "）］｝」』】〕〉》’”〟"			/* closing brackets and quotes */
-    "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"	/* small kana */
-    "｡｣､･ｰｧｨｩｪｫｬｭｮｯﾞﾟ"				/* the half-width forms */
+    "、。，．・：；？！゛゜ヽヾゝゞ々ー〜‐"	   /* punctuation, marks, iteration, dashes */
+    "）］｝」』】〕〉》’”〟"			   /* closing brackets and quotes */
+    "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ" /* small kana */
+    "｡｣､･ｰｧｨｩｪｫｬｭｮｯﾞﾟ"				   /* the half-width forms */
     ")]},.:;?!";
 static const char no_end[] =
-    "（［｛「『【〔〈《‘“〝"			/* opening brackets and quotes */
+    "（［｛「『【〔〈《‘“〝" /* opening brackets and quotes */
     "｢([{";
 
 /* The dashes and leaders that are set in pairs, never split between lines. */
@@ -48,9 +48,9 @@ struct folding {
 	char *raw, *text;
 	size_t rawroom, textroom;
 	size_t len, at;
-	int whole;		/* raw is a line given whole, not yet measured */
+	int whole; /* raw is a line given whole, not yet measured */
 };
-static folding held[2];		/* the input and the signature */
+static folding held[2]; /* the input and the signature */
 
 /* Room for n bytes and a NUL in *buf; fatal when memory runs out. */
 static void room(char **buf, size_t *have, size_t n)
@@ -176,7 +176,7 @@ struct prefix {
 static void fitting(const u8 *x, size_t s, size_t m, prefix *p)
 {
 	unsigned w = 0;
-	int kind = 0, last = -1;	/* kind: 0 none yet, 1 single, 2 double */
+	int kind = 0, last = -1; /* kind: 0 none yet, 1 single, 2 double */
 	size_t q = s;
 
 	p->k = 0;
@@ -226,7 +226,7 @@ static int pair_split(const u8 *x, const prefix *p, int i)
 	if (!in_set(doubled, c))
 		return 0;
 	while (run < i && clen(x + p->at[i - run - 1]) == n &&
-	    !memcmp(x + p->at[i - run - 1], c, n))
+	       !memcmp(x + p->at[i - run - 1], c, n))
 		run++;
 	return run % 2;
 }

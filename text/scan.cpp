@@ -17,11 +17,11 @@
 static unsigned scan_n(const u8 *s, size_t n)
 {
 	unsigned high = 0, tab = 0, ctrl = 0, gaiji = 0, dollar = 0, pair = 0, wide = 0;
-	unsigned psp = 0, p81 = 0;	/* the last byte before: a blank, 0x81 */
+	unsigned psp = 0, p81 = 0; /* the last byte before: a blank, 0x81 */
 	unsigned bits = 0;
 
 	for (size_t i = 0; i < n; i += 16) {
-		v16 x = v16_load(s + i, n - i, 'A');	/* "A": nothing to note */
+		v16 x = v16_load(s + i, n - i, 'A'); /* "A": nothing to note */
 		unsigned h = v16_high(x);
 		high |= h;
 		unsigned lo = v16_within(x, 0, 0x1F);
@@ -44,7 +44,7 @@ static unsigned scan_n(const u8 *s, size_t n)
 	if (high)
 		bits |= LR_HIGH | LR_MARK | LR_CODE;
 	bits |= (tab ? LR_TAB : 0) | (ctrl ? LR_CTRL : 0) | (gaiji ? LR_GAIJI : 0) |
-	    (dollar ? LR_DOLLAR : 0) | (pair ? LR_PAIR : 0) | (wide ? LR_WIDE : 0);
+		(dollar ? LR_DOLLAR : 0) | (pair ? LR_PAIR : 0) | (wide ? LR_WIDE : 0);
 	return bits;
 }
 
