@@ -25,12 +25,15 @@ static const char *shown_name(void)
 	return cur_file_name ? cur_file_name : "NULL";
 }
 
-/* NO_COLOR set and not empty: messages without colour on every stream. */
-static int no_color(void)
+/*
+ * Messages on f without colour: NO_COLOR set and not empty, or f a log
+ * in the locale's character set, which takes no escape sequences.
+ */
+static int no_color(hfile *f)
 {
 	const char *v = hgetenv("NO_COLOR");
 
-	return v && v[0];
+	return (v && v[0]) || hlog(f);
 }
 
 /*
@@ -69,7 +72,7 @@ void fatal_error(const char *text)
 void fatal_begin(const char *text)
 {
 	hdrop_all();
-	message_line(herr, no_color() ? 0 : "\033[33;7m", "fatal error", text);
+	message_line(herr, no_color(herr) ? 0 : "\033[33;7m", "fatal error", text);
 }
 
 /* A plain piece of the lines after a fatal line: a text, or a file name. */
@@ -103,7 +106,7 @@ void fatal_hint(const char *text, const char *hint)
 void report_always(const char *text)
 {
 	hfile *f = msg_stream ? msg_stream : herr;
-	int color = !option_set.msg_to_stdout && !no_color();
+	int color = !option_set.msg_to_stdout && !no_color(f);
 
 	message_line(f, color ? "\033[36;7m" : 0, "error", text);
 	error_count++;
@@ -128,7 +131,7 @@ void report_hint(const char *text)
 /* One highlighted piece of a note, always on standard error. */
 void print_note(const char *text)
 {
-	if (no_color())
+	if (no_color(herr))
 		hputs(text, herr);
 	else
 		hprintf(herr, "\033[37;7m%s\033[0m", text);
@@ -145,7 +148,7 @@ void print_note(const char *text)
 /* A file name as a piece of a note. */
 void print_name(const char *name)
 {
-	int color = !no_color();
+	int color = !no_color(herr);
 
 	if (color)
 		hputs("\033[37;7m", herr);
@@ -162,10 +165,24 @@ void report_flags(u16 flags)
 			report_error(flag_texts[i]);
 }
 
-/* The count of a counting pass, overwritten in place by the next one. */
+/*
+ * The count of a counting pass, overwritten in place by the next one;
+ * a log, which cannot be written over, goes without it.
+ */
 void show_progress(u16 count)
 {
-	hprintf(herr, "%5u\033[5D", count);
+	if (hlog(herr))
+		return;
+	/* "%5u\033[5D", made by hand: a counting pass shows it every 8 lines */
+	char buf[16] = "     \033[5D";
+	unsigned n = count;
+
+	for (int i = 4; i >= 0; i--) {
+		buf[i] = (char)('0' + n % 10);
+		if (!(n /= 10))
+			break;
+	}
+	hputs(buf, herr);
 }
 
 /* The face of the summary box for that many warnings. */

@@ -69,9 +69,16 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/fuzz/heap.cpp PROPERTIES
   COMPILE_OPTIONS "-fno-sanitize=fuzzer-no-link;-fno-profile-instr-generate;-fno-coverage-mapping")
 
 file(GLOB FZ_TARGETS CONFIGURE_DEPENDS fuzz/fuzz_*.cpp)
+# the whole-run target's other parts
+file(GLOB FZ_WHOLE CONFIGURE_DEPENDS fuzz/whole_*.cpp)
+moxel_escape(FZ_WHOLE_OUT ${FZ_WHOLE})
+find_package(Threads REQUIRED)
 foreach(t ${FZ_TARGETS})
   get_filename_component(name ${t} NAME_WE)
   moxel_escape(out ${t})
+  if(name STREQUAL "fuzz_run")
+    list(APPEND out ${FZ_WHOLE_OUT})
+  endif()
   add_executable(${name} ${out})
   add_dependencies(${name} moxel_fuzz_headers)
   target_compile_options(${name} PRIVATE ${FUZZ_FLAGS} ${FUZZ_CHECKS}
@@ -84,13 +91,16 @@ foreach(t ${FZ_TARGETS})
     -Wl,--wrap=_Z11hputenv_allPKPKcm)
   if(name STREQUAL "fuzz_run")
     # the whole run: file names kept inside its directory, its own
-    # program image, what it opens closed after a fatal stop, and its
-    # character set conversions opened once
+    # program image, what it opens closed after a fatal stop, its
+    # character set conversions opened once, and faults in making,
+    # naming and renaming files (fuzz/whole_host.cpp)
     target_link_options(${name} PRIVATE -Wl,--wrap=_Z9host_namePKcPc
       -Wl,--wrap=_Z9hexe_pathPci -Wl,--wrap=fopen -Wl,--wrap=fdopen
       -Wl,--wrap=tmpfile -Wl,--wrap=fclose -Wl,--wrap=opendir
       -Wl,--wrap=fdopendir -Wl,--wrap=closedir -Wl,--wrap=iconv_open
-      -Wl,--wrap=iconv_close)
+      -Wl,--wrap=iconv_close -Wl,--wrap=open -Wl,--wrap=link
+      -Wl,--wrap=linkat -Wl,--wrap=rename)
+    target_link_libraries(${name} Threads::Threads)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY
     ${CMAKE_BINARY_DIR})

@@ -6,8 +6,13 @@
  * with or without an option area, the signature, the console's answers,
  * the date and the article; moxel_main then runs in a private directory
  * of its own, with the file loop, the passes, pages and headers.  Every
- * name the program opens is kept inside that directory.  An input may
- * ask for two runs, with the fast paths of the text routines and without:
+ * name the program opens is kept inside that directory (whole_dir.cpp,
+ * whole_host.cpp).  The last choices are the host's: temporaries named
+ * from the start, output or messages on a pseudo-terminal in one of
+ * several locales, the real clock, links and temporaries a killed run
+ * left, an ELF program file, and one call that fails (a stream, a file
+ * without a name, a link, a rename, a conversion).  An input may ask
+ * for two runs, with the fast paths of the text routines and without:
  * they must leave the same files and the same exit status.
  *
  * An input: one byte n, n bytes of choices, then five texts, each after
@@ -22,11 +27,14 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "fuzz/fuzz.h"
+#include "fuzz/whole.h"
+#include "host/local.h"
 #include "settings/optarea.h"
 
 void fz_heap_begin(void);
@@ -34,300 +42,11 @@ void fz_heap_end(void);
 void fz_state_save(void);
 void fz_state_restore(void);
 
-/* =====================================================================
- * The private directory
- */
-
-static char root[PATH_MAX];	/* absolute, without a last "/" */
-static int show;		/* FUZZ_SHOW is set: each run is shown on stderr */
-static int root_fd = -1, home_fd = -1;
-
-/* Everything inside the directory open as fd goes; the directory stays. */
-static void empty_dir(int fd)
-{
-	DIR *d = fdopendir(dup(fd));
-	struct dirent *e;
-
-	if (!d)
-		return;
-	rewinddir(d);		/* the copy shares its position with fd */
-	while ((e = readdir(d)) != 0) {
-		if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
-			continue;
-		if (unlinkat(fd, e->d_name, 0) == 0)
-			continue;
-		int sub = openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-		if (sub >= 0) {
-			empty_dir(sub);
-			close(sub);
-		}
-		unlinkat(fd, e->d_name, AT_REMOVEDIR);
-	}
-	closedir(d);
-}
-
-static void remove_root(void)
-{
-	if (root_fd < 0)
-		return;
-	empty_dir(root_fd);
-	close(root_fd);
-	root_fd = -1;
-	rmdir(root);
-}
-
-/* The directories that runs which ended in a crash left in tmp. */
-static void remove_stale(const char *tmp)
-{
-	DIR *d = opendir(tmp);
-	struct dirent *e;
-	long pid;
-
-	if (!d)
-		return;
-	while ((e = readdir(d)) != 0) {
-		if (sscanf(e->d_name, "moxel-fuzz.%ld.", &pid) != 1 ||
-		    kill((pid_t)pid, 0) == 0 || errno != ESRCH)
-			continue;
-		int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-		if (fd >= 0) {
-			empty_dir(fd);
-			close(fd);
-		}
-		unlinkat(dirfd(d), e->d_name, AT_REMOVEDIR);
-	}
-	closedir(d);
-}
-
-/* Whether a host path stays inside the private directory. */
-static int inside(const char *p)
-{
-	size_t n = strlen(root);
-
-	if (p[0] == '/') {
-		if (strncmp(p, root, n) || (p[n] && p[n] != '/'))
-			return 0;
-		p += n;
-	}
-	while (*p) {
-		while (*p == '/')
-			p++;
-		size_t k = strcspn(p, "/");
-		if (k == 2 && p[0] == '.' && p[1] == '.')
-			return 0;
-		p += k;
-	}
-	return 1;
-}
-
-/*
- * Names: the console is a file of answers in the directory, the null
- * device is itself, and a name that would lead out of the directory
- * names nothing there.
- */
-extern "C" void __real__Z9host_namePKcPc(const char *name, char *out);
-extern "C" void __wrap__Z9host_namePKcPc(const char *name, char *out)
-{
-	__real__Z9host_namePKcPc(name, out);
-	if (!strcmp(out, "/dev/tty"))
-		snprintf(out, PATHSZ, "%s/TTY", root);
-	else if (out[0] && strcmp(out, "/dev/null") && !inside(out))
-		snprintf(out, PATHSZ, "%s/.denied/x", root);
-}
-
-/* The program's own file: the image in BIN, or none (then PATH is searched). */
-static int exe_known;
-
-extern "C" int __wrap__Z9hexe_pathPci(char *out, int size)
-{
-	if (!exe_known)
-		return -1;
-	snprintf(out, (size_t)size, "%s/BIN/MOXEL.EXE", root);
-	return 0;
-}
-
-/* The resident guard: 0 none, 1 there, 2 there but never standing aside. */
-static int guard_kind;
-
-int hguard_call(int ax, int bx, int dx, int *rax, int *rcx)
-{
-	if (!guard_kind) {
-		if (rax)
-			*rax = 1;
-		if (rcx)
-			*rcx = 0;
-		return 1;
-	}
-	if (ax == 0x37d0) {
-		*rax = 0;
-		*rcx = bx;
-		return 0;
-	}
-	return ax == 0x37d2 && guard_kind == 2;
-}
-
-/* =====================================================================
- * What a fatal stop leaves open: streams, directories, descriptors
- */
-
-static int running;		/* an input is being run */
-static std::vector<FILE *> files;
-static std::vector<DIR *> dirs;
-
-template <class T> static T *note(std::vector<T *> &v, T *p)
-{
-	if (p && running)
-		v.push_back(p);
-	return p;
-}
-
-template <class T> static void forget(std::vector<T *> &v, T *p)
-{
-	for (size_t i = 0; i < v.size(); i++)
-		if (v[i] == p) {
-			v.erase(v.begin() + (long)i);
-			return;
-		}
-}
-
-extern "C" {
-FILE *__real_fopen(const char *path, const char *mode);
-FILE *__real_fdopen(int fd, const char *mode);
-FILE *__real_tmpfile(void);
-int __real_fclose(FILE *fp);
-DIR *__real_opendir(const char *path);
-DIR *__real_fdopendir(int fd);
-int __real_closedir(DIR *d);
-
-FILE *__wrap_fopen(const char *path, const char *mode)
-{
-	return note(files, __real_fopen(path, mode));
-}
-
-FILE *__wrap_fdopen(int fd, const char *mode)
-{
-	return note(files, __real_fdopen(fd, mode));
-}
-
-FILE *__wrap_tmpfile(void)
-{
-	return note(files, __real_tmpfile());
-}
-
-int __wrap_fclose(FILE *fp)
-{
-	forget(files, fp);
-	return __real_fclose(fp);
-}
-
-DIR *__wrap_opendir(const char *path)
-{
-	return note(dirs, __real_opendir(path));
-}
-
-DIR *__wrap_fdopendir(int fd)
-{
-	return note(dirs, __real_fdopendir(fd));
-}
-
-int __wrap_closedir(DIR *d)
-{
-	forget(dirs, d);
-	return __real_closedir(d);
-}
-}
-
-/* The descriptors open now, as bits. */
-enum { FDMAX = 1024 };
-
-static void open_fds(std::vector<bool> &bits)
-{
-	bits.assign(FDMAX, false);
-	DIR *d = __real_opendir("/proc/self/fd");
-	struct dirent *e;
-
-	if (!d)
-		return;
-	while ((e = readdir(d)) != 0) {
-		int fd = atoi(e->d_name);
-		if (e->d_name[0] != '.' && fd >= 0 && fd < FDMAX && fd != dirfd(d))
-			bits[(size_t)fd] = true;
-	}
-	__real_closedir(d);
-}
-
-static std::vector<bool> fds_before, fds_after;
-
-/* Close what the input opened and left open. */
-static void close_all(void)
-{
-	while (!files.empty())
-		__wrap_fclose(files.back());
-	while (!dirs.empty())
-		__wrap_closedir(dirs.back());
-	open_fds(fds_after);
-	for (int fd = 0; fd < FDMAX; fd++)
-		if (fds_after[(size_t)fd] && !fds_before[(size_t)fd])
-			close(fd);
-}
-
-/*
- * Character set conversions are opened once: the run opens them anew
- * after its variables are put back, and never closes them.  They are
- * kept in plain static memory, which is there still when the leak
- * check runs at exit.
- */
-enum { CONVMAX = 8 };
-static struct {
-	char to[32], from[32];
-	iconv_t cd;
-} convs[CONVMAX];
-static int nconv;
-
-extern "C" {
-iconv_t __real_iconv_open(const char *to, const char *from);
-
-iconv_t __wrap_iconv_open(const char *to, const char *from)
-{
-	for (int i = 0; i < nconv; i++)
-		if (!strcmp(convs[i].to, to) && !strcmp(convs[i].from, from)) {
-			iconv(convs[i].cd, 0, 0, 0, 0);	/* the initial state again */
-			return convs[i].cd;
-		}
-	iconv_t cd = __real_iconv_open(to, from);
-	if (cd != (iconv_t)-1 && nconv < CONVMAX && strlen(to) < 32 &&
-	    strlen(from) < 32) {
-		strcpy(convs[nconv].to, to);
-		strcpy(convs[nconv].from, from);
-		convs[nconv++].cd = cd;
-	}
-	return cd;
-}
-
-int __wrap_iconv_close(iconv_t cd)
-{
-	return 0;
-}
-}
-
-/* The signals the run catches, given back to libFuzzer after it. */
-static const int caught[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ };
-static struct sigaction fuzzer_sa[5];
-
-static void save_signals(void)
-{
-	for (int i = 0; i < 5; i++)
-		sigaction(caught[i], 0, &fuzzer_sa[i]);
-}
-
-static void restore_signals(void)
-{
-	for (int i = 0; i < 5; i++)
-		sigaction(caught[i], &fuzzer_sa[i], 0);
-}
-
+static int show; /* FUZZ_SHOW is set: each run is shown on stderr */
+static int home_fd = -1;
+static pid_t gone_pid; /* a process that is gone */
 static hfile std_in, std_out, std_err;
-static FILE *null_w, *in_fp, *out_fp, *err_fp;
+static FILE *null_w, *in_fp, *out_fp, *err_fp, *more_fp;
 
 /* =====================================================================
  * What the input chooses
@@ -337,20 +56,20 @@ static const char *const opt_names[] = {
 	"A", "AD", "B", "M", "CA", "CH", "CJ", "CK", "DV", "E", "H", "HELP",
 	"?", "K", "L", "LT", "NP", "ND", "NM", "NY", "N", "O", "RP", "R",
 	"SW", "S", "T", "WP", "W", "D", "X", "C", " ", "\t", "-", "/",
-	"--utf8", "--fold", "--help", "--version", "--x", "a", "lt", "s", "dv",
+	"--utf8", "--fold", "--help", "--version", "--x", "a", "lt", "s", "dv"
 };
 
 static const char *const sig_names[] = {
 	"SIG.TXT", "sig.txt", "BSIG.TXT", "NOSIG.TXT", "SUB", "NUL",
 	"A:SIG.TXT", "SUB\\SIG.TXT", "CON",
 	"SIGNATURE-NAME-THAT-GOES-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-"
-	"AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON.TXT",
+	"AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON.TXT"
 };
 
 static const char *const in_names[] = {
 	"IN.TXT", "*.TXT", "in.txt", "?N.TXT", "IN.*", "NONE.TXT", "SUB",
 	"A:IN.TXT", "SUB\\DEEP.TXT", "NUL", "SIG.TXT", "OUT.TXT", "*.*",
-	"  IN.TXT", ".\\IN.TXT", "SUB\\*.TXT", "B.TXT", "-",
+	"  IN.TXT", ".\\IN.TXT", "SUB\\*.TXT", "B.TXT", "-"
 };
 
 static const char *const out_names[] = {
@@ -358,18 +77,21 @@ static const char *const out_names[] = {
 	"IN.TXT", "SIG.TXT", "NUL", "CON", "OUT", "P*.TXT", "NOSUCH\\OUT.TXT",
 	"*.*", "A:OUT.TXT", "in.TXT", "OUT.TXT.LONGER", "VERYLONGNAME.TEXT",
 	"RESP.RSP", "BIN\\MOXEL.EXE", "OUT.", "OUT*.", "?", "-",
+	/* descriptors the run holds, and links */
+	"/dev/stdout", "/dev/stderr", "/dev/fd/3", "/proc/self/fd/0", "STDOUT",
+	"FD3", "LNK.TXT", "LOOP.TXT", "SUB\\UP.TXT", "/dev/stdin", "/proc/thread-self/fd/3"
 };
 
 static const char *const patterns[] = {
 	"*.TXT", "IN.TXT", "*", "X*.TXT;IN.*", "DIR\\IN.TXT", "?N.TXT", ".TXT",
-	"IN", "B.*;;*.OUT", "*.*", "I*", "",
+	"IN", "B.*;;*.OUT", "*.*", "I*", ""
 };
 
 static const char *const paths[] = {
-	0, "BIN", "NOPE;BIN", "X:\\;;BIN\\", ";", "BIN\\;NOPE", "NOPE",
+	0, "BIN", "NOPE;BIN", "X:\\;;BIN\\", ";", "BIN\\;NOPE", "NOPE"
 };
 
-#define COUNT(a) (sizeof (a) / sizeof (a)[0])
+#define COUNT(a) (sizeof(a) / sizeof(a)[0])
 
 static const char *pick(fz_reader *r, const char *const *set, size_t n)
 {
@@ -470,7 +192,7 @@ static std::string gen_options(fz_reader *r)
 				s += '+';
 			if (!defs.empty())
 				s += defs[fz_byte(r) % defs.size()];
-			return s;	/* a definition takes the rest of the text */
+			return s; /* a definition takes the rest of the text */
 		} else
 			put_value(r, s);
 	}
@@ -480,89 +202,6 @@ static std::string gen_options(fz_reader *r)
 /* =====================================================================
  * The files of one run
  */
-
-/* What the directory holds before a run: made again for a second run. */
-struct made {
-	std::string name, text;
-	int dir;		/* a directory, not a file */
-	unsigned mode;
-};
-static std::vector<made> made_files;
-
-static void make(const made &m)
-{
-	if (m.dir) {
-		mkdirat(root_fd, m.name.c_str(), m.mode);
-		return;
-	}
-	int fd = openat(root_fd, m.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC |
-	    O_CLOEXEC, 0644);
-	if (fd < 0)
-		return;
-	if (!m.text.empty() && write(fd, m.text.data(), m.text.size()) !=
-	    (ssize_t)m.text.size()) {
-		/* a short file is one more case */
-	}
-	if (m.mode != 0644)
-		fchmod(fd, m.mode);
-	close(fd);
-}
-
-static void put_text(const char *name, const std::string &s, unsigned mode = 0644)
-{
-	made_files.push_back({ name, s, 0, mode });
-	make(made_files.back());
-}
-
-static void put_dir(const char *name)
-{
-	made_files.push_back({ name, "", 1, 0755 });
-	make(made_files.back());
-}
-
-/* The directory as it was before the first run. */
-static void remake(void)
-{
-	empty_dir(root_fd);
-	for (const made &m : made_files)
-		make(m);
-}
-
-/* Every file below the directory open as fd, by name, with its bytes. */
-static void snapshot(int fd, const std::string &at, std::vector<std::pair<std::string, std::string>> &out)
-{
-	DIR *d = fdopendir(dup(fd));
-	struct dirent *e;
-
-	if (!d)
-		return;
-	rewinddir(d);
-	std::vector<std::string> names;
-	while ((e = readdir(d)) != 0)
-		if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
-			names.push_back(e->d_name);
-	closedir(d);
-	std::sort(names.begin(), names.end());
-	for (const std::string &n : names) {
-		int sub = openat(fd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-		struct stat st;
-		if (sub < 0 || fstat(sub, &st) != 0) {
-			out.push_back({ at + n, "?" });
-		} else if (S_ISDIR(st.st_mode)) {
-			out.push_back({ at + n + "/", "" });
-			snapshot(sub, at + n + "/", out);
-		} else {
-			std::string text;
-			char buf[4096];
-			ssize_t k;
-			while ((k = read(sub, buf, sizeof buf)) > 0)
-				text.append(buf, (size_t)k);
-			out.push_back({ at + n, text });
-		}
-		if (sub >= 0)
-			close(sub);
-	}
-}
 
 /* The next text of the input, after its two-byte length. */
 static std::string take(const uint8_t **p, size_t *n)
@@ -583,52 +222,6 @@ static std::string take(const uint8_t **p, size_t *n)
 	*p += len;
 	*n -= len;
 	return s;
-}
-
-/* A small MZ load image of 64 bytes, whole or spoiled, then the area. */
-static void put_image(fz_reader *r, const std::string &area)
-{
-	std::string img(64, '\0');
-	unsigned kind = fz_byte(r);
-
-	img[0] = 'M';
-	img[1] = 'Z';
-	img[2] = 64;		/* bytes in the last page */
-	img[4] = 1;		/* pages */
-	switch (kind % 8) {
-	case 1:
-		img[2] = 0;
-		img[4] = 3;	/* an image longer than the file */
-		break;
-	case 2:
-		img[0] = 'X';	/* no known header */
-		break;
-	case 3:
-		img.resize(10);	/* a short header */
-		break;
-	case 4:
-		img[0] = 'Z';
-		img[1] = 'M';
-		break;
-	}
-	switch (kind / 8 % 4) {
-	case 1:
-		img += "MOXEL-OPTION-AREA\n";
-		img += area;
-		break;
-	case 2:
-		img += "MOXEL-OPTION-AREA\n";
-		img += area.substr(0, area.size() / 2);
-		break;
-	case 3:
-		img += "MOXEL-OPTION-ARE?\n";
-		img += area;
-		break;
-	}
-	put_dir("BIN");
-	if (kind / 32 % 4 == 3)
-		return;		/* no program file at all */
-	put_text("BIN/MOXEL.EXE", img, kind / 32 % 4 == 2 ? 0444 : 0755);
 }
 
 /* A date the clock gives: every field inside its range. */
@@ -676,21 +269,27 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 	/* a memory file system where there is one: files are made for every input */
 	if (!tmp || !*tmp)
 		tmp = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-	remove_stale(tmp);
-	snprintf(root, sizeof root, "%s/moxel-fuzz.%ld.XXXXXX", tmp, (long)getpid());
-	if (!mkdtemp(root)) {
+	fz_remove_stale_roots(tmp);
+	snprintf(fz_root, PATH_MAX, "%s/moxel-fuzz.%ld.XXXXXX", tmp, (long)getpid());
+	if (!mkdtemp(fz_root)) {
 		perror("fuzz_run: mkdtemp");
 		__real_exit(1);
 	}
 	char real[PATH_MAX];
-	if (realpath(root, real))
-		snprintf(root, sizeof root, "%s", real);
-	root_fd = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (realpath(fz_root, real))
+		snprintf(fz_root, PATH_MAX, "%s", real);
+	fz_root_fd = open(fz_root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	home_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	atexit(remove_root);
+	atexit(fz_remove_root);
 	null_w = fopen("/dev/null", "w");
+	/* a process that is gone, for the names of temporaries a killed run left */
+	pid_t pid = fork();
+	if (pid == 0)
+		_exit(0);
+	if (pid > 0 && waitpid(pid, 0, 0) == pid)
+		gone_pid = pid;
 	fz_state_save();
-	save_signals();
+	fz_save_signals();
 	show = getenv("FUZZ_SHOW") != 0;
 	return 0;
 }
@@ -705,13 +304,12 @@ static void show_run(const std::vector<std::string> &args, const std::string &re
 	for (int i = 0; i < fz_env_n; i++)
 		fprintf(stderr, "  env %s\n", fz_env[i]);
 	fprintf(stderr, "  RESP.RSP [%s]\n  exe %s, guard %d\n", resp.c_str(),
-	    exe_known ? "known" : "searched", guard_kind);
+	    fz_exe_known ? "known" : "searched", fz_guard_kind);
 	system("ls -lR >&2");
 }
 
 /* Show how two runs differ. */
-static void differ(int a, int b, const std::vector<std::pair<std::string, std::string>> &x,
-    const std::vector<std::pair<std::string, std::string>> &y)
+static void differ(int a, int b, const fz_tree &x, const fz_tree &y)
 {
 	fprintf(stderr, "fuzz_run: fast and plain text routines differ: status %d and %d\n", a, b);
 	for (size_t i = 0; i < x.size() || i < y.size(); i++) {
@@ -724,54 +322,85 @@ static void differ(int a, int b, const std::vector<std::pair<std::string, std::s
 	}
 }
 
-/* A standard stream over fp. */
-static void set_std(hfile *h, FILE *fp, int text)
+/* A standard stream over fp, converting for a terminal as the program's own would. */
+static void set_std(hfile *h, FILE *fp, int text, int tty)
 {
 	memset(h, 0, sizeof *h);
 	h->fp = fp;
 	h->text = text;
+	h->tty = tty && term_wants(fileno(fp));
 }
+
+/* How the system is set for a run: the host choices of the input. */
+struct host_plan {
+	int named;	      /* temporaries named from the start */
+	int pty_out, pty_err; /* output, messages on a terminal */
+	int real_clock;
+	const char *locale; /* LC_ALL, or 0 */
+	int fault, fault_at, fault_all;
+};
+
+static const char *const locales[] = { 0, "C.UTF-8", "ja_JP.eucJP", "en_US.ISO-8859-1",
+	"POSIX", "ja_JP.SJIS", "xx_XX.NONE" };
 
 /*
  * One run of the program as it starts, with its standard streams (the
- * output a file or the null device; the messages kept in a file when
- * two runs are compared); its exit status.
+ * output a file, the null device or a terminal; the messages kept in a
+ * file when two runs are compared) and one more descriptor open for
+ * appending; its exit status.
  */
 static int run_once(std::vector<char *> &argv, const htime *date, int out_file,
-    int fast, int keep_messages)
+    int fast, int keep_messages, const host_plan &hp)
 {
 	int status;
 
 	fz_state_restore();
-	hset_clock(date);
+	hset_clock(hp.real_clock ? 0 : date);
+	hatomic_named = hp.named;
 	fast_paths = fast;
+	if (hp.locale)
+		setenv("LC_ALL", hp.locale, 1);
+	else
+		unsetenv("LC_ALL");
 	in_fp = fopen("STDIN", "r");
-	out_fp = out_file ? fopen("STDOUT", "w") : 0;
-	err_fp = keep_messages && !show ? fopen("STDERR", "w") : 0;
+	out_fp = hp.pty_out ? fz_pty_stream() : out_file ? fopen("STDOUT", "w")
+							 : 0;
+	err_fp = hp.pty_err && !show ? fz_pty_stream() : keep_messages && !show ? fopen("STDERR", "w")
+										: 0;
+	more_fp = fopen("FD3", "a");
 	clearerr(null_w);
-	set_std(&std_in, in_fp, 1);
-	set_std(&std_out, out_fp ? out_fp : null_w, 1);
-	set_std(&std_err, show ? stderr : err_fp ? err_fp : null_w, 0);
+	set_std(&std_in, in_fp, 1, 0);
+	set_std(&std_out, out_fp ? out_fp : null_w, 1, 1);
+	set_std(&std_err, show ? stderr : err_fp ? err_fp
+						 : null_w,
+	    0, 1);
 	hin = &std_in;
 	hout = &std_out;
 	herr = &std_err;
+	fz_std_fds[0] = in_fp ? fileno(in_fp) : -1;
+	fz_std_fds[1] = fileno(std_out.fp);
+	fz_std_fds[2] = fileno(std_err.fp);
+	fz_std_fds[3] = more_fp ? fileno(more_fp) : -1;
 
-	open_fds(fds_before);
+	fz_alarm_restarts();
+	fz_track_begin();
 	fz_heap_begin();
-	running = 1;
+	fz_fault(hp.fault, hp.fault_at, hp.fault_all);
+	fz_running = 1;
 	fz_armed = 1;
 	if (!setjmp(fz_jmp)) {
+		hstd_guard(); /* as main does first */
 		status = moxel_main((int)argv.size() - 1, argv.data());
 		fz_armed = 0;
 		fz_check_buffers();
 	} else
 		status = fz_status;
 	fz_armed = 0;
-	running = 0;
-	close_all();
+	fz_running = 0;
+	fz_close_all();
 	fz_heap_end();
-	restore_signals();
-	for (FILE **fp : { &in_fp, &out_fp, &err_fp })
+	fz_restore_signals();
+	for (FILE **fp : { &in_fp, &out_fp, &err_fp, &more_fp })
 		if (*fp) {
 			fclose(*fp);
 			*fp = 0;
@@ -791,42 +420,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	std::string area = take(&p, &n), answers = take(&p, &n);
 	std::string patlist = take(&p, &n), article((const char *)p, n);
 	std::vector<std::string> args;
+	uint8_t image[FZ_IMAGE_BYTES] = { 0 };
 
-	if (fchdir(root_fd))
+	if (fchdir(fz_root_fd))
 		return 0;
-	empty_dir(root_fd);
-	made_files.clear();
+	fz_empty_dir(fz_root_fd);
+	fz_files_clear();
 	defs = lines_of(deftext);
 	fz_env_reset();
 
 	/* the files */
-	put_text("IN.TXT", article);
-	put_text("STDIN", article);
+	fz_put_text("IN.TXT", article);
+	fz_put_text("STDIN", article);
 	unsigned more = fz_byte(&r);
 	if (more & 1)
-		put_text("B.TXT", more & 2 ? article : "T\r\nbody\r\n");
+		fz_put_text("B.TXT", more & 2 ? article : "T\r\nbody\r\n");
 	if (more & 4) {
-		put_dir("SUB");
-		put_text("SUB/DEEP.TXT", article);
+		fz_put_dir("SUB");
+		fz_put_text("SUB/DEEP.TXT", article);
 	}
 	if (more & 8)
-		put_text("OUT.TXT", "old\r\n");
+		fz_put_text("OUT.TXT", "old\r\n");
 	if (more & 16) {
-		put_text("OUT.1", "old\r\n");
-		put_text("OUT.2", "old\r\n");
+		fz_put_text("OUT.1", "old\r\n");
+		fz_put_text("OUT.2", "old\r\n");
 	}
 	if (more & 32)
-		put_text("TTY", answers);
-	put_image(&r, area);
+		fz_put_text("TTY", answers);
+	image[0] = (uint8_t)fz_byte(&r); /* the image is made once all is chosen */
 	unsigned where = fz_byte(&r);
 	if (where & 1)
-		put_text("SIG.TXT", sig);
+		fz_put_text("SIG.TXT", sig);
 	if (where & 2)
-		put_text("BIN/BSIG.TXT", sig);
+		fz_put_text("BIN/BSIG.TXT", sig);
 	if (where & 4)
-		put_text("BIN/SIG.TXT", sig);
-	exe_known = !(where & 8);
-	guard_kind = (int)(where >> 4) % 3;
+		fz_put_text("BIN/SIG.TXT", sig);
+	fz_exe_known = !(where & 8);
+	fz_guard_kind = (int)(where >> 4) % 3;
 	htime date;
 	pick_date(&r, &date);
 
@@ -843,7 +473,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (k > 1 || (c & 8))
 			resp += c & 4 ? "\r\n" : "\n";
 	}
-	put_text("RESP.RSP", resp);
+	fz_put_text("RESP.RSP", resp);
 
 	/* the environment */
 	unsigned env = fz_byte(&r);
@@ -857,8 +487,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		var[6] = (char)('0' + fz_byte(&r) % 10);
 		unsigned c = fz_byte(&r);
 		if (c & 1)
-			fz_setenv(var, c & 2 ? patlist.c_str() :
-			    pick(&r, patterns, COUNT(patterns)));
+			fz_setenv(
+			    var, c & 2 ? patlist.c_str()
+				       : pick(&r, patterns, COUNT(patterns)));
 		var[5] = 'O';
 		fz_setenv(var, gen_options(&r).c_str());
 	}
@@ -866,7 +497,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	fz_setenv("DOLLAR", "$d$$t$");
 
 	/* the arguments */
-	args.push_back(exe_known ? "moxel" : "MOXEL.EXE");
+	args.push_back(fz_exe_known ? "moxel" : "MOXEL.EXE");
 	unsigned shape = fz_byte(&r);
 	for (unsigned k = shape % 8; k; k--)
 		args.push_back(gen_options(&r));
@@ -881,36 +512,72 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	for (unsigned k = shape / 64; k; k--)
 		args.insert(args.begin() + 1 + fz_byte(&r) % args.size(),
-		    fz_byte(&r) & 1 ? gen_options(&r) :
-		    pick(&r, out_names, COUNT(out_names)));
+		    fz_byte(&r) & 1 ? gen_options(&r)
+				    : pick(&r, out_names, COUNT(out_names)));
 
 	std::vector<char *> argv;
 	for (std::string &a : args)
 		argv.push_back(&a[0]);
 	argv.push_back(0);
 
-	if (show)
+	/*
+	 * The system: how the run is made, then the host's choices, the
+	 * last of the input so that older inputs keep their meaning.
+	 */
+	unsigned how = fz_byte(&r), host = fz_byte(&r), fault = fz_byte(&r);
+	host_plan hp;
+	hp.named = host & 1;
+	hp.pty_out = host >> 1 & 1;
+	hp.pty_err = host >> 2 & 1;
+	hp.real_clock = host >> 3 & 1 && !(how & 2); /* two runs must see one date */
+	hp.locale = hp.pty_out || hp.pty_err ? locales[fz_byte(&r) % COUNT(locales)] : 0;
+	hp.fault = (int)(fault % FZ_F_KINDS);
+	hp.fault_at = (int)(fault / FZ_F_KINDS % 8);
+	hp.fault_all = fault / FZ_F_KINDS / 8 & 1;
+	for (int i = 1; i < FZ_IMAGE_BYTES; i++)
+		image[i] = (uint8_t)fz_byte(&r);
+	fz_put_image(image, area);
+	if (host & 16) {
+		fz_put_link("LNK.TXT", "NEW.TXT"); /* a link to a file not there yet */
+		fz_put_link("LOOP.TXT", "LOOP.TXT");
+		fz_put_link("SUB/UP.TXT", "../UPNEW.TXT");
+	}
+	if (host & 32 && gone_pid > 0) {
+		/* what a killed run left: swept once its process is gone and it is old */
+		std::string t = ".moxel-" + std::to_string(gone_pid) + "-0.tmp";
+		fz_put_old(t.c_str(), "left\r\n");
+		fz_put_text((".moxel-" + std::to_string(gone_pid) + "-1.tmp").c_str(), "new\r\n");
+		if (more & 4)
+			fz_put_old(("SUB/" + t).c_str(), "left\r\n");
+	}
+
+	if (show) {
 		show_run(args, resp);
+		fprintf(stderr, "  host: named %d, terminal %d/%d (%s), real clock %d, "
+				"fault %d at %d%s, runs %s\n",
+		    hp.named, hp.pty_out, hp.pty_err,
+		    hp.locale ? hp.locale : "-", hp.real_clock, hp.fault, hp.fault_at,
+		    hp.fault_all ? " and after" : "", how & 2 ? "two" : "one");
+	}
 
 	/*
 	 * The run; or two of them, with the fast paths of the text routines
 	 * and without, which must leave the same files and status.
 	 */
-	unsigned how = fz_byte(&r);
 	char *env0[FZ_ENVMAX];
 	int nenv = fz_env_n;
 	memcpy(env0, fz_env, sizeof env0);
 	if (!(how & 2)) {
-		run_once(argv, &date, how & 1, !(how & 4), 0);
+		run_once(argv, &date, how & 1, !(how & 4), 0, hp);
 	} else {
-		std::vector<std::pair<std::string, std::string>> fast, slow;
-		int a = run_once(argv, &date, how & 1, 1, 1);
-		snapshot(root_fd, "", fast);
-		remake();
-		memcpy(fz_env, env0, sizeof env0);	/* as the first run found it */
+		fz_tree fast, slow;
+		int a = run_once(argv, &date, how & 1, 1, 1, hp);
+		fz_snapshot(fz_root_fd, "", fast);
+		fz_remake();
+		memcpy(fz_env, env0, sizeof env0); /* as the first run found it */
 		fz_env_n = nenv;
-		int b = run_once(argv, &date, how & 1, 0, 1);
-		snapshot(root_fd, "", slow);
+		int b = run_once(argv, &date, how & 1, 0, 1, hp);
+		fz_snapshot(fz_root_fd, "", slow);
 		if (a != b || fast != slow) {
 			differ(a, b, fast, slow);
 			__builtin_trap();

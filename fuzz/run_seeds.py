@@ -2,8 +2,9 @@
 # run_seeds.py - the seed inputs of fuzz_run, written as the choices they make:
 #   fuzz/run_seeds.py fuzz/corpus/fuzz_run
 # The choice bytes are laid out in the order fuzz_run.cpp reads them; the
-# last one (stdout) also holds 2 for two runs, with the fast text routines
-# and without, or 4 for one run without them.
+# one after the arguments (stdout) also holds 2 for two runs, with the
+# fast text routines and without, or 4 for one run without them; the
+# host's choices (terminals, faults, the image) come last.
 import os, sys, struct
 OPT = ["A", "AD", "B", "M", "CA", "CH", "CJ", "CK", "DV", "E", "H", "HELP",
  "?", "K", "L", "LT", "NP", "ND", "NM", "NY", "N", "O", "RP", "R",
@@ -11,7 +12,12 @@ OPT = ["A", "AD", "B", "M", "CA", "CH", "CJ", "CK", "DV", "E", "H", "HELP",
  "--utf8", "--fold", "--help", "--version", "--x", "a", "lt", "s", "dv"]
 SIG = ["SIG.TXT", "sig.txt", "BSIG.TXT", "NOSIG.TXT", "SUB", "NUL", "A:SIG.TXT", "SUB\\SIG.TXT", "CON", "LONG"]
 INN = ["IN.TXT", "*.TXT", "in.txt", "?N.TXT", "IN.*", "NONE.TXT", "SUB", "A:IN.TXT", "SUB\\DEEP.TXT", "NUL", "SIG.TXT", "OUT.TXT", "*.*", "  IN.TXT", ".\\IN.TXT", "SUB\\*.TXT", "B.TXT", "-"]
-OUTN = ["OUT.TXT", "OUT.*", "*.OUT", "SUB", "SUB\\", "SUB\\*.*", "O?T.TXT", "IN.TXT", "SIG.TXT", "NUL", "CON", "OUT", "P*.TXT", "NOSUCH\\OUT.TXT", "*.*", "A:OUT.TXT", "in.TXT", "OUT.TXT.LONGER", "VERYLONGNAME.TEXT", "RESP.RSP", "BIN\\MOXEL.EXE", "OUT.", "OUT*.", "?", "-"]
+OUTN = ["OUT.TXT", "OUT.*", "*.OUT", "SUB", "SUB\\", "SUB\\*.*", "O?T.TXT", "IN.TXT", "SIG.TXT", "NUL", "CON", "OUT", "P*.TXT", "NOSUCH\\OUT.TXT", "*.*", "A:OUT.TXT", "in.TXT", "OUT.TXT.LONGER", "VERYLONGNAME.TEXT", "RESP.RSP", "BIN\\MOXEL.EXE", "OUT.", "OUT*.", "?", "-",
+ "/dev/stdout", "/dev/stderr", "/dev/fd/3", "/proc/self/fd/0", "STDOUT",
+ "FD3", "LNK.TXT", "LOOP.TXT", "SUB\\UP.TXT", "/dev/stdin", "/proc/thread-self/fd/3"]
+# the host's choices after the last: faults by kind, and the locales of a terminal
+FAULT = ["none", "fdopen", "fopen", "tmpfile", "opendir", "noname", "link", "rename", "iconv"]
+LOCALES = [None, "C.UTF-8", "ja_JP.eucJP", "en_US.ISO-8859-1", "POSIX", "ja_JP.SJIS", "xx_XX.NONE"]
 PAT = ["*.TXT", "IN.TXT", "*", "X*.TXT;IN.*", "DIR\\IN.TXT", "?N.TXT", ".TXT", "IN", "B.*;;*.OUT", "*.*", "I*", ""]
 PATHS = [None, "BIN", "NOPE;BIN", "X:\\;;BIN\\", ";", "BIN\\;NOPE", "NOPE"]
 RESPS = ["@RESP.RSP", "@NONE.RSP", "@SUB", "@", "@NUL"]
@@ -45,8 +51,12 @@ def opts(items, dash=False, lead=0):
 
 def seed(files=0, image=0, where=0, clock=None, resp=(), env=0, moxel=None,
          path=None, pairs=(), args=(), infile="IN.TXT", outfile=None,
-         respat=None, extra=(), stdout=0,
-         sig=b"", defs=b"", area=b"", answers=b"", patlist=b"", article=b""):
+         respat=None, extra=(), stdout=0, host=0, fault=None, locale=None,
+         img=(), sig=b"", defs=b"", area=b"", answers=b"", patlist=b"", article=b""):
+    """host: 1 named temporaries, 2 output and 4 messages on a terminal,
+    8 the real clock, 16 links, 32 temporaries a killed run left;
+    fault: (kind, at, all); img: the image bytes after the first (the
+    first of them 0x80 | ... for an ELF file)."""
     k = [files, image, where]
     if clock: k += [1] + list(clock)
     else: k += [0]
@@ -76,6 +86,13 @@ def seed(files=0, image=0, where=0, clock=None, resp=(), env=0, moxel=None,
         if isinstance(x, str): k += [0, OUTN.index(x)]
         else: k += [1] + opts(x)
     k.append(stdout)
+    if host or fault or img:
+        f = 0
+        if fault:
+            f = FAULT.index(fault[0]) + 9 * fault[1] + (72 if fault[2] else 0)
+        k += [host, f]
+        if host & 6: k.append(LOCALES.index(locale))
+        k += list(img) + [0] * (7 - len(img))
     assert len(k) < 256, len(k)
     out = bytes([len(k)] + k)
     for t in (sig, defs, area, answers, patlist):
@@ -170,7 +187,7 @@ S['join_held'] = seed(article=HELD, where=1, sig=HELDSIG, args=[[("S", "SIG.TXT"
 S['join_wap'] = seed(article=WAP + SPRING, args=[[("N", 2), ("SW", 64), ("R", 5)]], stdout=1)
 LONGJP = sj("　吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。「吾輩はここで始めて人間というものを見た。」しかもあとで聞くとそれは書生という人間中で一番獰悪な種族であったそうだ。") + b"\r\n"
 S['fold_sjis'] = seed(article=b"title\r\n" + LONGJP * 3 + b"x" * 200 + b"\r\n", args=[[("--fold", None)]], outfile="OUT.TXT")
-UTF = "見出し\r\n　本文です。半角ｶﾀｶﾅ、①②、𠮷野家😀、～－∥￠\r\n".encode() + (LONGJP.decode("cp932").encode())
+UTF = "見出し\r\n　本文です。半角ｶﾀｶﾅ、①②、𠮷野家😀、～－∥￠、ⅰⅱ纊褜￤\r\n".encode() + (LONGJP.decode("cp932").encode())
 S['utf8_fold'] = seed(article=UTF, args=[[("--utf8", None), ("--fold", None)]], outfile="OUT.TXT", where=1, sig="署名\r\n二行目😀\r\n".encode(), moxel=[("S", "SIG.TXT")])
 S['utf8_bom'] = seed(article=b"\xef\xbb\xbf" + UTF, args=[[("--utf8", None)]], stdout=1)
 S['utf8_guess'] = seed(article=UTF, stdout=1)
@@ -199,6 +216,40 @@ S['twice_join'] = seed(article=JOINMIX, args=[[("L", 2), ("SW", 128)]], stdout=3
 S['twice_split'] = seed(article=LONGBODY, args=[[("DV", 1), ("RP", 3)]], outfile="OUT.*", stdout=2)
 S['twice_rules'] = seed(article=b"title\r\n" + RULES * 4 + HARM, args=[[("CK", 2), ("CJ", 1), ("CH", 1), ("CA", 1), ("K", 1), ("T", 3)]], stdout=3)
 S['twice_utf8'] = seed(article=UTF, args=[[("--utf8", None), ("--fold", None)]], outfile="OUT.TXT", stdout=2)
+# the host: terminals, the clock, named temporaries, links, what a killed run left
+for i, loc in enumerate(LOCALES):
+    S['tty_%d' % i] = seed(article=UTF + HARM + RULES, host=2 | (4 if i % 2 else 0), locale=loc, args=[[("--utf8", None)]], outfile="CON" if i == 3 else None)
+S['tty_sjis'] = seed(article=ART + RULES + b"\x81", host=6, locale="C.UTF-8", infile="-")
+S['tty_names'] = seed(article=ART, host=4, locale="C.UTF-8", outfile="OUT.TXT")
+S['clock'] = seed(article=MAC, host=8, args=[[("RP", 3)]])
+S['named'] = seed(article=LONGBODY, files=8 | 16, host=1, args=[[("DV", 1), ("O", 1)]], outfile="OUT.*")
+S['named_old'] = seed(article=ART, files=8, host=1, args=[[("O", 1)]], outfile="OUT.TXT")
+for o in ("LNK.TXT", "LOOP.TXT", "SUB\\UP.TXT"):
+    S['link_' + o[:3]] = seed(article=ART, files=4, host=16, outfile=o)
+S['stale'] = seed(article=ART, files=4 | 8, host=32, args=[[("O", 1)]], outfile="OUT.TXT")
+S['stale_sub'] = seed(article=ART, files=4, host=32 | 1, outfile="SUB\\")
+# descriptors as out_file
+for i, o in enumerate(["/dev/stdout", "/dev/stderr", "/dev/fd/3", "/proc/self/fd/0", "STDOUT", "FD3", "/dev/stdin", "NUL", "/proc/thread-self/fd/3"]):
+    S['fd_%d' % i] = seed(article=ART, outfile=o, stdout=1, args=[[("O", 1)]])
+S['fd_pty'] = seed(article=ART, outfile="/dev/stdout", host=2, locale="C.UTF-8", args=[[("O", 1)]])
+# faults in opening, naming and renaming, for outputs and the program file
+for kind in FAULT[1:]:
+    for at in range(3):
+        S['fault_%s_%d' % (kind, at)] = seed(article=ART, files=8, fault=(kind, at, 0), args=[[("O", 1)]], outfile="OUT.TXT", host=1 if at == 2 else 0)
+        S['fault_w_%s_%d' % (kind, at)] = seed(args=[[("W", 1), ("T", 4)]], image=8, area=AREA, fault=(kind, at, at == 1), img=(0, 0, 0, 1 if at == 2 else 0))
+    S['fault_split_' + kind] = seed(article=LONGBODY, args=[[("DV", 1)]], outfile="OUT.*", fault=(kind, 1, 1))
+    S['fault_utf8_' + kind] = seed(article=UTF, args=[[("--utf8", None)]], infile="-", fault=(kind, 0, 1), stdout=1)
+# the spare name taken: a copy a killed run left, or a file of the user's
+S['spare_copy'] = seed(args=[[("W", 1)]], image=8, area=AREA, img=(0, 0, 0, 3))
+S['spare_user'] = seed(args=[[("W", 1)]], image=8, area=AREA, img=(0, 0, 0, 1))
+S['spare_user_noname'] = seed(args=[[("W", 1)]], image=8, area=AREA, img=(0, 0, 0, 1), fault=("noname", 0, 1))
+S['spare_noname'] = seed(args=[[("W", 2)]], image=8, area=AREA, fault=("noname", 0, 1))
+S['spare_link'] = seed(args=[[("W", 1)]], image=8, area=AREA, fault=("link", 0, 1))
+S['spare_link_noname'] = seed(args=[[("W", 1)]], image=8, area=AREA, fault=("noname", 0, 1), img=(0, 0, 0, 1))
+# ELF program files, whole and spoiled
+for k1 in (0x80, 0x81, 0x82, 0x83, 0x85, 0x95, 0xa5, 0xb5, 0xf5, 0xe5, 0xd4, 0xb7):
+    for k2 in range(8):
+        S['elf_%02x_%d' % (k1, k2)] = seed(args=[[("WP", None)]] if k2 % 2 else [[("W", 1), ("T", 3)]], image=8, area=AREA, img=(k1, k2 | (0x80 if k1 & 4 else 0) | (0x40 if k1 & 16 else 0), 3 * k2 + 1))
 outdir = sys.argv[1]
 os.makedirs(outdir, exist_ok=True)
 for name, data in S.items():

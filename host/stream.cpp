@@ -13,7 +13,7 @@
 #include "host/host.h"
 #include "host/local.h"
 
-enum { RBSZ = 64 * 1024 };	/* block of a file read as text */
+enum { RBSZ = 64 * 1024 }; /* block of a file read as text */
 /*
  * Block of an output of hopen_out.  A write that fails shows when its
  * block is written; a block much larger would hide the failure of a
@@ -21,7 +21,10 @@ enum { RBSZ = 64 * 1024 };	/* block of a file read as text */
  */
 enum { WBSZ = 16 * 1024 };
 
-#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
+#define STD_TEXT \
+	{ \
+		0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 \
+	}
 static hfile std_in = STD_TEXT, std_out = STD_TEXT, std_err = STD_TEXT;
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
 
@@ -47,10 +50,26 @@ FILE *hn_fp(hfile *f)
 			if (!isatty(fileno(stderr)))
 				setvbuf(stderr, errbuf, _IOFBF, sizeof errbuf);
 		}
-		if (f->fp && f != &std_in)
-			f->tty = term_wants(fileno(f->fp));
+		if (f->fp && f != &std_in) {
+			f->tty = term_locale();
+			f->log = f->tty && !isatty(fileno(f->fp));
+		}
 	}
 	return f->fp;
+}
+
+/* The stream carries the article: converted on a terminal only. */
+void harticle(hfile *f)
+{
+	hn_fp(f);
+	f->tty = term_wants(fileno(f->fp));
+	f->log = 0;
+}
+
+int hlog(hfile *f)
+{
+	hn_fp(f);
+	return f->log;
 }
 
 /* n bytes as they are; 0 or -1. */
@@ -221,7 +240,7 @@ hfile *hopen_path(const char *path, const char *mode)
 	f->text = !bin;
 	f->own = 1;
 	if (mode[0] != 'r' || plus)
-		f->tty = term_wants(fd);	/* CON, /dev/tty */
+		f->tty = term_wants(fd); /* CON, /dev/tty */
 	return f;
 }
 
@@ -427,7 +446,7 @@ int hputc(int c, hfile *f)
 	char b[2] = { '\r', (char)c };
 
 	hn_fp(f);
-	if (f->text && c == '\n')
+	if (f->text && c == '\n' && !f->log)
 		return put_bytes(f, b, 2) ? -1 : '\n';
 	return put_bytes(f, b + 1, 1) ? -1 : (c & 0xff);
 }
@@ -450,7 +469,7 @@ int hputn(const char *s, size_t left, hfile *f)
 		s += n;
 		left -= n;
 		if (nl) {
-			if (put_bytes(f, "\r\n", 2))
+			if (f->log ? put_bytes(f, "\n", 1) : put_bytes(f, "\r\n", 2))
 				return -1;
 			s++;
 			left--;
@@ -460,15 +479,16 @@ int hputn(const char *s, size_t left, hfile *f)
 }
 
 /*
- * A file name.  The system's names are UTF-8 as often as not: on a
- * terminal that speaks UTF-8 such a name is shown as it is, where read
- * as Shift-JIS it would be unreadable.  Everywhere else, as hputs.
+ * A file name.  The system's names are UTF-8 as often as not: where the
+ * text is converted for the locale, such a name is converted from UTF-8
+ * (a UTF-8 locale shows it as it is), where read as Shift-JIS it would
+ * be unreadable.  Everywhere else, as hputs.
  */
 int hputname(const char *s, hfile *f)
 {
 	hn_fp(f);
 	if (f->tty && !f->lead && term_name_raw(s))
-		return hn_write(f, s, strlen(s));
+		return term_name(f, s);
 	return hputs(s, f);
 }
 
@@ -638,7 +658,7 @@ int hsame_stream(hfile *a, hfile *b)
 	struct stat sa, sb;
 
 	return fid(a, &sa) == 0 && fid(b, &sb) == 0 &&
-	    S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+	       S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 /* Only a regular file can be read again from its start. */
@@ -716,7 +736,7 @@ hfile *hsink(void)
 	hfile *f = hopen_path("/dev/null", "w");
 
 	if (f) {
-		f->known = 1;		/* a regular file as far as the run asks */
+		f->known = 1; /* a regular file as far as the run asks */
 		f->mode = S_IFREG;
 		f->tty = 0;
 	}
@@ -771,7 +791,7 @@ int hstream_is(hfile *f, const hident *id)
 	struct stat st;
 
 	return fid(f, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id->dev &&
-	    st.st_ino == id->ino;
+	       st.st_ino == id->ino;
 }
 
 int hident_is(const char *name, const hident *id)
@@ -781,5 +801,5 @@ int hident_is(const char *name, const hident *id)
 
 	host_name(name, path);
 	return path[0] && stat(path, &st) == 0 && st.st_dev == id->dev &&
-	    st.st_ino == id->ino;
+	       st.st_ino == id->ino;
 }

@@ -1,10 +1,12 @@
 /*
- * term.cpp - text for a terminal that does not speak Shift-JIS.  A
- * stream bound to a terminal, when the locale names another character
- * set, gets every Shift-JIS character converted on its way out; ASCII,
- * and with it every escape sequence, passes as it is.  Files, pipes and
- * other devices never come here.
+ * term.cpp - text for a locale that does not speak Shift-JIS.  When the
+ * locale names another character set, a stream bound to a terminal, and
+ * standard output and error when they carry messages, get every
+ * Shift-JIS character converted on its way out; ASCII, and with it
+ * every escape sequence, passes as it is.  An article written to a file
+ * or a pipe never comes here.
  */
+#include <errno.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -15,15 +17,16 @@
 #include "host/host.h"
 #include "host/local.h"
 
-static int term_state;		/* 0 not asked yet, 1 convert, -1 never */
-static iconv_t term_cd;		/* CP932 to the locale's character set */
-static char bad_char[8];	/* U+FFFD there, or "?" */
+static int term_state;	 /* 0 not asked yet, 1 convert, -1 never */
+static iconv_t term_cd;	 /* CP932 to the locale's character set */
+static char bad_char[8]; /* U+FFFD there, or "?" */
 static size_t bad_len;
-static int term_utf8;		/* the locale's set is UTF-8 */
+static int term_utf8;		      /* the locale's set is UTF-8 */
+static iconv_t name_cd = (iconv_t)-1; /* UTF-8 to the locale's set */
 
 /* Character sets that are Shift-JIS already, without case, "-" or "_". */
 static const char *const sjis_names[] = {
-	"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J", "MSKANJI",
+	"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J", "MSKANJI"
 };
 
 /*
@@ -31,7 +34,7 @@ static const char *const sjis_names[] = {
  * left alone too: every Japanese text would otherwise become "?".
  */
 static const char *const raw_names[] = {
-	"ANSIX3.41968", "ASCII", "USASCII",
+	"ANSIX3.41968", "ASCII", "USASCII"
 };
 
 /* Whether set is one of names, without regard to case, "-" and "_". */
@@ -95,15 +98,13 @@ static int term_setup(void)
 	static const char *const utf8_names[] = { "UTF8" };
 	term_utf8 = named(set, utf8_names, 1);
 
-	iconv_t u = iconv_open(set, "UTF-8");
+	name_cd = iconv_open(set, "UTF-8");
 	char fffd[] = "\xEF\xBF\xBD", *in = fffd, *out = bad_char;
 	size_t inleft = 3, outleft = sizeof bad_char;
 	bad_len = 0;
-	if (u != (iconv_t)-1) {
-		if (iconv(u, &in, &inleft, &out, &outleft) != (size_t)-1 && !inleft)
-			bad_len = sizeof bad_char - outleft;
-		iconv_close(u);
-	}
+	if (name_cd != (iconv_t)-1 &&
+	    iconv(name_cd, &in, &inleft, &out, &outleft) != (size_t)-1 && !inleft)
+		bad_len = sizeof bad_char - outleft;
 	if (!bad_len) {
 		bad_char[0] = '?';
 		bad_len = 1;
@@ -116,6 +117,12 @@ static int term_setup(void)
 int term_wants(int fd)
 {
 	return isatty(fd) && term_setup();
+}
+
+/* Whether messages are to be converted on any stream. */
+int term_locale(void)
+{
+	return term_setup();
 }
 
 /* The first byte of a double-byte character, and the bytes that end one. */
@@ -193,16 +200,17 @@ int term_write(hfile *f, const char *s, size_t n)
 }
 
 /*
- * Whether the file name s goes to a terminal as it is: the terminal
- * speaks UTF-8 and the name, as the system keeps it, is UTF-8 beyond
- * ASCII (a Shift-JIS name is almost never that), without control bytes.
+ * Whether the file name s goes out as UTF-8: the name, as the system
+ * keeps it, is UTF-8 beyond ASCII (a Shift-JIS name is almost never
+ * that), without control bytes.  A locale of UTF-8 takes it as it is,
+ * another one converted (term_name).
  */
 int term_name_raw(const char *s)
 {
 	const u8 *p = (const u8 *)s, *end = p + strlen(s);
 	int wide = 0, n;
 
-	if (term_state <= 0 || !term_utf8)
+	if (term_state <= 0)
 		return 0;
 	while (p < end) {
 		long c = hutf8_char(p, end, &n);
@@ -212,6 +220,35 @@ int term_name_raw(const char *s)
 		p += n;
 	}
 	return wide;
+}
+
+/*
+ * The UTF-8 name s (as term_name_raw tells) written to f in the locale's
+ * set; a character the set lacks is U+FFFD there, or "?".  0 or -1.
+ */
+int term_name(hfile *f, const char *s)
+{
+	if (term_utf8)
+		return hn_write(f, s, strlen(s));
+	char buf[1024], *in = (char *)s;
+	size_t inleft = strlen(s);
+	iconv(name_cd, 0, 0, 0, 0);
+	while (inleft) {
+		char *out = buf;
+		size_t outleft = sizeof buf;
+		size_t r = iconv(name_cd, &in, &inleft, &out, &outleft);
+		if (hn_write(f, buf, (size_t)(out - buf)))
+			return -1;
+		if (r == (size_t)-1 && errno != E2BIG) {
+			int n;
+			hutf8_char((const u8 *)in, (const u8 *)in + inleft, &n);
+			in += n;
+			inleft -= (size_t)n;
+			if (hn_write(f, bad_char, bad_len))
+				return -1;
+		}
+	}
+	return 0;
 }
 
 /* A lead byte still waiting when the stream is closed is shown alone. */

@@ -18,15 +18,16 @@
 #include "text/text.h"
 
 enum {
-	ROW = 80,		/* host columns of a screen row */
-	CW = 10, CH = 22,	/* a cell, in pixels */
-	GUTTER = 92		/* the row and line numbers before the grid */
+	ROW = 80, /* host columns of a screen row */
+	CW = 10,
+	CH = 22,    /* a cell, in pixels */
+	GUTTER = 92 /* the row and line numbers before the grid */
 };
 
 static hfile *page;
-static int *target;		/* each warning: its display line, or -1 */
-static int *first_msg, *next_msg;	/* each display line's warnings, chained */
-static unsigned *src_row;	/* each display line: the row it begins in */
+static int *target;		  /* each warning: its display line, or -1 */
+static int *first_msg, *next_msg; /* each display line's warnings, chained */
+static unsigned *src_row;	  /* each display line: the row it begins in */
 
 /* A character of a physical line: its bytes, row and first cell. */
 struct pv_char {
@@ -80,7 +81,7 @@ static void put_cp(long cp)
 static long char_cp(const char *s, int n)
 {
 	if (n == 1 && is_lead((u8)s[0]))
-		return 0xFFFD;	/* a lead byte alone */
+		return 0xFFFD; /* a lead byte alone */
 	return sjis_unicode((const u8 *)s, n);
 }
 
@@ -147,27 +148,37 @@ static const char style[] =
  * Warnings to display lines
  */
 
-/* The display line that warning m belongs to, or -1. */
-static int find_target(size_t m, size_t end)
+/* The end of output f's bytes in the log. */
+static size_t file_end(size_t f)
+{
+	return f + 1 < pv.nfile ? pv.file[f + 1].at : pv.len;
+}
+
+/*
+ * The display line that warning m belongs to, or -1: the one written
+ * with it, or for a warning printed as its line was read, the first
+ * line of that file and number written after it in the same output.
+ */
+static int find_target(size_t m)
 {
 	const pv_note *w = &pv.msg[m];
+	size_t lo = 0, hi = pv.nsrc, end = file_end(w->out);
 
 	if (w->src >= 0)
 		return w->src;
 	if (w->loose)
 		return -1;
-	/* a warning printed as its line was read: that line, written later */
-	for (size_t i = 0; i < pv.nsrc; i++)
-		if (pv.src[i].at >= w->at && pv.src[i].at < end &&
-		    pv.src[i].file == w->file && pv.src[i].line == w->line)
+	while (lo < hi) {
+		size_t mid = lo + (hi - lo) / 2;
+		if (pv.src[mid].at < w->at)
+			lo = mid + 1;
+		else
+			hi = mid;
+	}
+	for (size_t i = lo; i < pv.nsrc && pv.src[i].at < end; i++)
+		if (pv.src[i].file == w->file && pv.src[i].line == w->line)
 			return (int)i;
 	return -1;
-}
-
-/* The end of output f's bytes in the log. */
-static size_t file_end(size_t f)
-{
-	return f + 1 < pv.nfile ? pv.file[f + 1].at : pv.len;
 }
 
 /* Each warning's display line, and each line's warnings in a chain. */
@@ -181,12 +192,8 @@ static void link_warnings(void)
 		fatal_error(M_NOMEM);
 	for (size_t i = 0; i < pv.nsrc; i++)
 		first_msg[i] = -1;
-	size_t f = 0;
-	for (size_t m = pv.nmsg; m-- > 0;) {
-		while (f + 1 < pv.nfile && pv.file[f + 1].at <= pv.msg[m].at)
-			f++;
-		target[m] = find_target(m, file_end(f));
-	}
+	for (size_t m = 0; m < pv.nmsg; m++)
+		target[m] = find_target(m);
 	/* chained from the last, so that each chain runs in print order */
 	for (size_t m = pv.nmsg; m-- > 0;) {
 		next_msg[m] = -1;
@@ -243,7 +250,7 @@ static void put_char(const pv_char *c)
 	const char *s = pv.log + c->at;
 	u16 bad = c->n == 2 ? code_flags((u8)s[0] << 8 | (u8)s[1]) : 0;
 	int space = (c->n == 1 && s[0] == ' ') ||
-	    (c->n == 2 && (u8)s[0] == 0x81 && (u8)s[1] == 0x40);
+		    (c->n == 2 && (u8)s[0] == 0x81 && (u8)s[1] == 0x40);
 
 	putf("<span class=\"c%s%s%s\" style=\"left:%dpx\"", c->n == 2 ? " w" : "",
 	    space ? " sp" : "", bad ? " ng" : "", c->cell * CW);
@@ -339,7 +346,8 @@ static void put_header(size_t f, unsigned lines, unsigned rows)
 	else if (o->state == PV_KEPT)
 		put("Not written: the older file was kept. ");
 	putf("%u physical lines, %u screen rows (each row: its number, then"
-	    " its physical line's)", lines, rows);
+	     " its physical line's)",
+	    lines, rows);
 	size_t last = f + 1 < pv.nfile ? pv.file[f + 1].art : pv.nart;
 	if (last < o->art + 1)
 		last = o->art + 1;
@@ -375,7 +383,7 @@ static void put_file(size_t f, size_t *src)
 	}
 	put("</div>\n<ol class=\"warns\">\n");
 	for (size_t m = 0; m < pv.nmsg; m++) {
-		if (pv.msg[m].at < b || (pv.msg[m].at >= e && f + 1 < pv.nfile))
+		if (pv.msg[m].out != f)
 			continue;
 		putf("<li id=\"f%zum%zu\">", f + 1, m);
 		if (target[m] >= 0) {

@@ -33,6 +33,16 @@ struct tmpdir_cleanup : testing::Environment {
 static testing::Environment *const cleanup_env =
     testing::AddGlobalTestEnvironment(new tmpdir_cleanup);
 
+/*
+ * The tests expect the design's own bytes on every stream, as the C
+ * locale gives them; a test that wants another locale sets it.
+ */
+static const int c_locale = [] {
+	unsetenv("LC_ALL");
+	unsetenv("LC_CTYPE");
+	return setenv("LANG", "C", 1);
+}();
+
 std::string make_tmpdir(void)
 {
 	char tmpl[] = "/tmp/moxel-test-XXXXXX";
@@ -76,12 +86,12 @@ run_result run_moxel(const std::vector<std::string> &args,
 	write_file(inf, in);
 	pid_t pid = fork();
 	if (pid == 0) {
-		setsid();	/* no controlling terminal: CON answers "n" */
+		setsid(); /* no controlling terminal: CON answers "n" */
 		if (!dir.empty() && chdir(dir.c_str()) != 0)
 			_exit(126);
-		int i = open(inf.c_str(), O_RDONLY), o = open(outf.c_str(),
-		    O_WRONLY | O_CREAT | O_TRUNC, 0644), e = open(errf.c_str(),
-		    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		int i = open(inf.c_str(), O_RDONLY),
+		    o = open(outf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+		    e = open(errf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		dup2(i, 0);
 		dup2(o, 1);
 		dup2(e, 2);

@@ -17,9 +17,9 @@
 #include "text/text.h"
 
 enum {
-	FOLDW = 80,		/* host columns of a display line */
-	PIECEMAX = LINESZ - 3,	/* bytes of a piece: its newline and a NUL fit */
-	TOOWIDE = 0xFFFF	/* shown: a text the refill would refuse */
+	FOLDW = 80,	       /* host columns of a display line */
+	PIECEMAX = LINESZ - 3, /* bytes of a piece: its newline and a NUL fit */
+	TOOWIDE = 0xFFFF       /* shown: a text the refill would refuse */
 };
 
 /*
@@ -28,13 +28,13 @@ enum {
  * ASCII, one character after another.
  */
 static const char no_start[] =
-    "、。，．・：；？！゛゜ヽヾゝゞ々ー〜‐"	/* punctuation, marks, iteration, dashes */
-    "）］｝」』】〕〉》’”〟"			/* closing brackets and quotes */
-    "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"	/* small kana */
-    "｡｣､･ｰｧｨｩｪｫｬｭｮｯﾞﾟ"				/* the half-width forms */
+    "、。，．・：；？！゛゜ヽヾゝゞ々ー〜‐"	   /* punctuation, marks, iteration, dashes */
+    "）］｝」』】〕〉》’”〟"			   /* closing brackets and quotes */
+    "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ" /* small kana */
+    "｡｣､･ｰｧｨｩｪｫｬｭｮｯﾞﾟ"				   /* the half-width forms */
     ")]},.:;?!";
 static const char no_end[] =
-    "（［｛「『【〔〈《‘“〝"			/* opening brackets and quotes */
+    "（［｛「『【〔〈《‘“〝" /* opening brackets and quotes */
     "｢([{";
 
 /* The dashes and leaders that are set in pairs, never split between lines. */
@@ -51,29 +51,31 @@ static const char doubled[] = "―…‥";
  * is where the stream stood after the last read: a stream moved since
  * has left the line.
  */
-enum { F_TRAIL = 1, F_LONE, F_CHAR };	/* after: the line's end, a lone lead byte, a character */
+enum { F_TRAIL = 1,
+	F_LONE,
+	F_CHAR }; /* after: the line's end, a lone lead byte, a character */
 
 struct folding {
 	hfile *f;
 	long pos;
-	int whole;		/* raw is a line given whole, not yet measured */
-	int active;		/* the line has pieces left */
+	int whole;  /* raw is a line given whole, not yet measured */
+	int active; /* the line has pieces left */
 	char raw[LINESZ];
-	size_t rn, ri;		/* raw bytes held, and the next to take */
-	int rlast;		/* the raw bytes end the line */
-	int taken;		/* the raw line is read to its end */
+	size_t rn, ri; /* raw bytes held, and the next to take */
+	int rlast;     /* the raw bytes end the line */
+	int taken;     /* the raw line is read to its end */
 	u8 *win;
 	size_t room, ws, wl, nb, m;
 	int done;
-	unsigned col;		/* screen columns of the text in win, for tabs */
-	int after;		/* F_, 0 not known yet */
-	u8 pc[3];		/* F_CHAR: that character */
+	unsigned col; /* screen columns of the text in win, for tabs */
+	int after;    /* F_, 0 not known yet */
+	u8 pc[3];     /* F_CHAR: that character */
 };
-static folding held[2];		/* the input and the signature */
+static folding held[2]; /* the input and the signature */
 
 enum {
-	LOOK = PIECEMAX + 128,	/* text a piece needs: what fits, and what the rules look at after it */
-	KEEPSZ = 4096		/* text taken before win is moved down */
+	LOOK = PIECEMAX + 128, /* text a piece needs: what fits, and what the rules look at after it */
+	KEEPSZ = 4096	       /* text taken before win is moved down */
 };
 
 /* Room in win for n more bytes and a NUL; fatal when memory runs out. */
@@ -367,7 +369,7 @@ static void fitting(folding *fl, prefix *p)
 {
 	const u8 *x = fl->win;
 	unsigned w = 0;
-	int kind = 0, last = -1;	/* kind: 0 none yet, 1 single, 2 double */
+	int kind = 0, last = -1; /* kind: 0 none yet, 1 single, 2 double */
 	size_t s = fl->ws, q = s;
 
 	p->k = 0;
@@ -417,7 +419,7 @@ static int pair_split(const u8 *x, const prefix *p, int i)
 	if (!in_set(doubled, c))
 		return 0;
 	while (run < i && clen(x + p->at[i - run - 1]) == n &&
-	    !memcmp(x + p->at[i - run - 1], c, n))
+	       !memcmp(x + p->at[i - run - 1], c, n))
 		run++;
 	return run % 2;
 }
