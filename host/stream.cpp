@@ -456,8 +456,35 @@ int hputs(const char *s, hfile *f)
 	return hputn(s, strlen(s), f);
 }
 
+/*
+ * hputn of text into the block of f when the block has room for it
+ * even if every byte were a newline; 0 when it has not.
+ */
+static int into_block(const char *s, size_t n, hfile *f)
+{
+	if (!f->wb || !f->text || f->tty || WBSZ - f->wlen < 2 * n)
+		return 0;
+	char *w = f->wb + f->wlen;
+	for (const char *e = s + n; s < e;) {
+		const char *nl = n == 1 ? (*s == '\n' ? s : 0) : (const char *)memchr(s, '\n', (size_t)(e - s));
+		size_t k = (size_t)((nl ? nl : e) - s);
+		memcpy(w, s, k);
+		w += k;
+		s += k;
+		if (nl) {
+			*w++ = '\r';
+			*w++ = '\n';
+			s++;
+		}
+	}
+	f->wlen = (size_t)(w - f->wb);
+	return 1;
+}
+
 int hputn(const char *s, size_t left, hfile *f)
 {
+	if (into_block(s, left, f))
+		return 0;
 	hn_fp(f);
 	if (!f->text)
 		return put_bytes(f, s, left);

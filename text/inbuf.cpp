@@ -236,23 +236,11 @@ void ib_append(const char *rest)
  */
 static int line_cols(const char *s, size_t len)
 {
-	const u8 *p = (const u8 *)s, *e = p + len;
-	int cols = 0, last = 0; /* 1 single, 2 double */
+	int lone;
+	unsigned runs = kind_runs(s, len, &lone);
 
-	if (!any_high(s, len))
-		return (int)len;
-	while (p < e) {
-		if (is_lead(*p)) {
-			cols += last == 1 ? 4 : 2;
-			last = 2;
-			p += 2;
-		} else {
-			cols += last == 2 ? 3 : 1;
-			last = 1;
-			p++;
-		}
-	}
-	return cols;
+	/* a column a byte, two for each change of kind, one for a lone lead */
+	return (int)(len + (size_t)lone + 2 * (runs ? runs - 1 : 0));
 }
 
 /*

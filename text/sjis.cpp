@@ -146,23 +146,10 @@ u16 disp_width(const char *s)
 
 	if (fast_paths) {
 		/* the bytes, and two for every run of one kind after the first */
-		const u8 *p = (const u8 *)s;
-		unsigned runs = 0;
-		while (*p) {
-			runs++;
-			if (is_lead(*p)) {
-				while (is_lead(*p)) {
-					if (!p[1]) {
-						p++;
-						break;
-					}
-					p += 2;
-				}
-			} else
-				while (*p && !is_lead(*p))
-					p++;
-		}
-		return (u16)((size_t)(p - (const u8 *)s) + 2 * (runs ? runs - 1 : 0));
+		size_t n = strlen(s);
+		int lone;
+		unsigned runs = kind_runs(s, n, &lone);
+		return (u16)(n + 2 * (runs ? runs - 1 : 0));
 	}
 
 	for (const u8 *p = (const u8 *)s; *p; p++) {
@@ -223,41 +210,72 @@ int line_kind(const char *s)
 }
 
 /*
- * line_kind of the n bytes at s (no NUL among them), sixteen at a time:
- * a run of single-byte characters is searched for its first lead byte,
- * a run of double-byte ones for the first character start that is none.
+ * The end of the run of double-byte characters that starts at p: the
+ * first character start before e that is no lead byte, or e (*lone set
+ * when the last lead byte there has no second byte).  Sixteen bytes a
+ * look; character starts lie two bytes apart.
  */
-int line_kind_n(const char *s, size_t n)
+static inline const u8 *double_end(const u8 *p, const u8 *e, int *lone)
 {
-	const u8 *p = (const u8 *)s, *e = p + n;
-
-	if (!n)
-		return 0;
-	if (is_lead(*p)) {
-		for (;; p += 16) {
-			size_t rem = (size_t)(e - p);
-			unsigned evens = rem >= 16 ? 0x5555 : 0x5555 & ((1u << rem) - 1);
-			unsigned off = ~v16_lead(v16_load(p, rem, 0)) & evens;
-			if (off)
-				return 3; /* a character start that is no lead byte */
-			if (rem <= 16) {
-				if (rem & 1) /* a lone lead byte ends the line */
-					return p + rem - 1 == (const u8 *)s ? 2 : 1;
-				return 1;
-			}
+	for (;; p += 16) {
+		size_t rem = (size_t)(e - p);
+		unsigned evens = rem >= 16 ? 0x5555 : 0x5555 & ((1u << rem) - 1);
+		unsigned off = ~v16_lead(v16_load(p, rem, 0)) & evens;
+		if (off)
+			return p + __builtin_ctz(off);
+		if (rem <= 16) {
+			*lone = rem & 1;
+			return e;
 		}
 	}
-	for (; p < e; p += 16) {
+}
+
+/* The first lead byte from p on, or e. */
+static inline const u8 *single_end(const u8 *p, const u8 *e)
+{
+	for (;; p += 16) {
 		size_t rem = (size_t)(e - p);
 		unsigned m = v16_lead(v16_load(p, rem, 0));
 		if (rem < 16)
 			m &= (1u << rem) - 1;
-		if (m) {
-			size_t k = (size_t)__builtin_ctz(m);
-			return k + 1 < rem ? 3 : 2;
-		}
+		if (m)
+			return p + __builtin_ctz(m);
+		if (rem <= 16)
+			return e;
 	}
-	return 2;
+}
+
+/*
+ * The runs of one kind (single-byte or double-byte characters) in the
+ * n bytes at s; *lone is set when the last character is a lead byte
+ * without its second byte.
+ */
+unsigned kind_runs(const char *s, size_t n, int *lone)
+{
+	const u8 *p = (const u8 *)s, *e = p + n;
+	unsigned runs = 0;
+
+	*lone = 0;
+	for (; p < e; runs++)
+		p = is_lead(*p) ? double_end(p, e, lone) : single_end(p, e);
+	return runs;
+}
+
+/* line_kind of the n bytes at s (no NUL among them), by its runs. */
+int line_kind_n(const char *s, size_t n)
+{
+	const u8 *p = (const u8 *)s, *e = p + n, *q;
+	int lone = 0;
+
+	if (!n)
+		return 0;
+	if (is_lead(*p)) {
+		if ((q = double_end(p, e, &lone)) < e)
+			return 3; /* a character start that is no lead byte */
+		return lone && e - 1 == p ? 2 : 1;
+	}
+	q = single_end(p, e);
+	return q + 1 < e ? 3 : 2; /* a lead byte with a byte after it */
 }
 
 /*

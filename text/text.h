@@ -40,8 +40,9 @@ int char_starts(const char *s, size_t i); /* byte i starts a character */
 u16 char_kind(int c);			  /* 1 lead byte, 2 otherwise */
 u16 last_char_kind(const char *s);
 u16 disp_width(const char *s);
-int line_kind(const char *s);		  /* 0 empty, 1 double, 2 single, 3 mixed */
-int line_kind_n(const char *s, size_t n); /* of n bytes, no NUL among them */
+int line_kind(const char *s);				/* 0 empty, 1 double, 2 single, 3 mixed */
+int line_kind_n(const char *s, size_t n);		/* of n bytes, no NUL among them */
+unsigned kind_runs(const char *s, size_t n, int *lone); /* runs of one kind */
 char *upcase_name(char *s);
 int nth_byte_class(const char *s, int n);
 

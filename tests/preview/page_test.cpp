@@ -169,3 +169,43 @@ TEST(preview_page, never_over_an_input_or_output)
 		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "A\na\n" } })) << path;
 	}
 }
+
+/*
+ * The rows the page cuts are the host's: under normal joining every
+ * display line the joiner pads begins a row of its own, on the examples
+ * and on real prose.  Risky joining (/L2) may put a display line of 80
+ * columns after one of the other kind, and the change's two columns
+ * push its last character onto a row of its own: the page shows that
+ * row as the screen does, its number marked.
+ */
+TEST(preview_page, display_lines_begin_rows)
+{
+	std::string d = make_tmpdir(), ex = std::string(MOXEL_SRC) + "/examples/";
+	std::vector<std::string> texts;
+	for (const char *f : { "ARTICLE.TXT", "BBSMSG.TXT", "DIGEST.TXT", "MAIL.TXT", "SARUMEN.TXT" }) {
+		write_file(d + "/" + f, read_file(ex + f));
+		texts.push_back(f);
+	}
+	std::string real = MOXEL_REALDATA, risky = "2262_txt_sarumen_kanjya_kyu.txt";
+	if (!real.empty())
+		for (const std::string &f : { risky, std::string("785_ruby_mon.txt"),
+			 std::string("258_ruby_goodbye.txt") }) {
+			write_file(d + "/" + f, read_file(real + "/" + f));
+			texts.push_back(f);
+		}
+	for (const char *opt : { "/L1", "/L1/LT1", "/L2" })
+		for (const std::string &t : texts) {
+			run_result r = run_moxel({ "--check", "--fold", opt, "--preview=p.html",
+						     t },
+			    d);
+			EXPECT_LE(r.status, 1) << t;
+			std::string page = read_file(d + "/p.html");
+			EXPECT_GT(count(page, "<div class=\"row"), 5u) << t;
+			if (std::string(opt) == "/L2" && t == risky) {
+				EXPECT_EQ(count(page, " cont\""), 3u);
+				EXPECT_NE(page.find("3 rows continue a display line"), std::string::npos);
+			} else if (std::string(opt) != "/L2") {
+				EXPECT_EQ(count(page, " cont\""), 0u) << opt << " " << t;
+			}
+		}
+}
