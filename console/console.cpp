@@ -171,8 +171,18 @@ void report_flags(u16 flags)
  */
 void show_progress(u16 count)
 {
-	if (!hlog(herr))
-		hprintf(herr, "%5u\033[5D", count);
+	if (hlog(herr))
+		return;
+	/* "%5u\033[5D", made by hand: a counting pass shows it every 8 lines */
+	char buf[16] = "     \033[5D";
+	unsigned n = count;
+
+	for (int i = 4; i >= 0; i--) {
+		buf[i] = (char)('0' + n % 10);
+		if (!(n /= 10))
+			break;
+	}
+	hputs(buf, herr);
 }
 
 /* The face of the summary box for that many warnings. */

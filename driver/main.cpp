@@ -20,7 +20,7 @@ char exe_drive[DRVSZ], exe_dir[DIRSZ];
 in_node *input_list;
 in_node *cur_node;
 hident sig_ident;
-static const char *dash_out;	/* an out_file "-": standard output */
+static const char *dash_out; /* an out_file "-": standard output */
 
 /* A node of the input list holding a copy of name. */
 static in_node *input_node(const char *name)
@@ -178,8 +178,8 @@ int process_file(void)
  */
 static const char **in_files;
 static int in_count;
-static in_node **in_lists;	/* the input list of each, kept as the list is */
-static int checked_any;		/* a file of the run ran under --check */
+static in_node **in_lists; /* the input list of each, kept as the list is */
+static int checked_any;	   /* a file of the run ran under --check */
 
 /* The name taken as one more in_file of the run. */
 static void add_in_file(const char *name)
@@ -208,7 +208,7 @@ static void check_out_dir(void)
 	size_t n = strlen(out_dir);
 	snprintf(dir, sizeof dir, "%s", out_dir);
 	if (n > 1 && (dir[n - 1] == '/' || (dir[n - 1] == '\\' &&
-	    nth_byte_class(dir, (int)n - 1) != 2)))
+					       nth_byte_class(dir, (int)n - 1) != 2)))
 		dir[n - 1] = 0;
 	snprintf(msg, sizeof msg, M_NOOUTDIR, dir);
 	fatal_error(msg);
@@ -319,7 +319,7 @@ static int file_loop(void)
 		fatal_error(M_OUTOPEN);
 	check_out_dir();
 	if (!out_file)
-		harticle(hout);	/* the article's bytes, whatever messages join them */
+		harticle(hout); /* the article's bytes, whatever messages join them */
 	page_offset = 0;
 	save_options();
 	err_known = !hident_of(herr, &err_id);
@@ -397,7 +397,7 @@ int moxel_main(int argc, char **argv)
 	out_stream = hout;
 	msg_stream = herr;
 	find_own_exe(argv[0]);
-	hpath_dir(own_exe_path, exe_dir);	/* a host directory, as it is */
+	hpath_dir(own_exe_path, exe_dir); /* a host directory, as it is */
 	set_defaults();
 	load_embedded();
 	if (argc < 2)
@@ -409,7 +409,7 @@ int moxel_main(int argc, char **argv)
 		const char *a = argv[i];
 		opt_from.kind = OF_ARGS;
 		if (!names && !strcmp(a, "--"))
-			names = 1;	/* every later argument is a name */
+			names = 1; /* every later argument is a name */
 		else if (!names && a[0] == '@')
 			read_response_file(a + 1);
 		else if (names || hpath_rooted(a) || !parse_options(a))
@@ -426,7 +426,7 @@ int moxel_main(int argc, char **argv)
 		 */
 		const char *dir = more_names[more_count - 1];
 		if (arg_names < 3 || !hisdir(dir))
-			fatal_error(M_MANYNAMES);	/* the shell's wildcard */
+			fatal_error(M_MANYNAMES); /* the shell's wildcard */
 		add_in_file(in_file);
 		add_in_file(out_file);
 		for (int k = 0; k < more_count - 1; k++)
@@ -434,8 +434,8 @@ int moxel_main(int argc, char **argv)
 		out_file = dir;
 	}
 	if (out_file && !strcmp(out_file, "-")) {
-		dash_out = out_file;	/* kept, as every name is */
-		out_file = 0;		/* standard output */
+		dash_out = out_file; /* kept, as every name is */
+		out_file = 0;	     /* standard output */
 	}
 
 	/*

@@ -20,7 +20,7 @@ static void inputs(const std::string &d)
 	write_file(d + "/IN.TXT", "タイトル\n本文の一行目です。\nsecond line of the body\n");
 	/* a gaiji, a machine-dependent character and a line too wide */
 	write_file(d + "/WARN.TXT", "Title\n\xEB\x9F gaiji\n\x87\x40 machdep\n" +
-	    std::string(100, 'x') + "\n");
+					std::string(100, 'x') + "\n");
 	std::string big = "Long $p$/$tp$\n";
 	for (int i = 0; i < 450; i++)
 		big += "line " + std::to_string(i) + "\n";
@@ -39,14 +39,14 @@ TEST(check_run, same_run_nothing_written)
 	const std::vector<std::pair<bool, std::vector<std::string>>> runs = {
 		{ false, { "IN.TXT", "OUT.TXT" } },
 		{ true, { "IN.TXT" } },
-		{ true, { "/E1", "WARN.TXT" } },	/* messages on standard output */
-		{ false, { "WARN.TXT", "OUT.TXT" } },	/* status 1 */
-		{ false, { "/RP3", "/DV1", "BIG.TXT", "P.*" } },	/* page files */
-		{ false, { "/B", "BIG.TXT", "OUT.TXT" } },	/* over the body limit */
-		{ false, { "/O1", "IN.TXT", "OLD.TXT" } },	/* an output replaced */
-		{ false, { "IN.TXT", "IN.TXT" } },	/* status 2: the input itself */
-		{ false, { "IN.TXT", "nodir/OUT.TXT" } },	/* status 2: cannot open */
-		{ false, { "/O1", "*.TXT", "OUT" } },	/* several files into a name */
+		{ true, { "/E1", "WARN.TXT" } },		 /* messages on standard output */
+		{ false, { "WARN.TXT", "OUT.TXT" } },		 /* status 1 */
+		{ false, { "/RP3", "/DV1", "BIG.TXT", "P.*" } }, /* page files */
+		{ false, { "/B", "BIG.TXT", "OUT.TXT" } },	 /* over the body limit */
+		{ false, { "/O1", "IN.TXT", "OLD.TXT" } },	 /* an output replaced */
+		{ false, { "IN.TXT", "IN.TXT" } },		 /* status 2: the input itself */
+		{ false, { "IN.TXT", "nodir/OUT.TXT" } },	 /* status 2: cannot open */
+		{ false, { "/O1", "*.TXT", "OUT" } },		 /* several files into a name */
 	};
 	for (const auto &run : runs) {
 		const std::vector<std::string> &args = run.second;
@@ -70,7 +70,8 @@ TEST(check_run, same_run_nothing_written)
 				n = lines.find("\r\n", p);
 				ASSERT_NE(n, std::string::npos);
 				EXPECT_NE(lines.substr(p, n - p).find(" : error : "),
-				    std::string::npos) << lines;
+				    std::string::npos)
+				    << lines;
 			}
 			EXPECT_NE(c.out, "");
 		} else
@@ -107,7 +108,7 @@ TEST(check_run, option_area_untouched)
 	write_file(exe, orig);
 	chmod(exe.c_str(), 0755);
 	for (const std::vector<std::string> &args : { std::vector<std::string>{ "/W1" },
-	    { "/W2" }, { "/W0" } }) {
+		 { "/W2" }, { "/W0" } }) {
 		std::vector<std::string> cargs = args;
 		cargs.push_back("--check");
 		run_result c = run_moxel(cargs, d, {}, "", exe);
