@@ -352,13 +352,14 @@ static int end_run(int status)
 	return status;
 }
 
-/* Command-line names after in_file and out_file. */
+/* Command-line names after in_file and out_file; all the command line gave. */
 static const char **more_names;
-static int more_count;
+static int more_count, arg_names;
 
 /* A name of the command line: in_file, out_file, or one more. */
 static void add_name(const char *name)
 {
+	arg_names++;
 	if (!in_file) {
 		in_file = name;
 		return;
@@ -422,9 +423,13 @@ int moxel_main(int argc, char **argv)
 	if (!more_names)
 		add_in_file(in_file);
 	else {
-		/* several inputs into a directory, as cp and mv take them */
+		/*
+		 * Several inputs into a directory, as cp and mv take them: three
+		 * names of the command line at least, so that an out_file that a
+		 * response file gave is never taken for an input.
+		 */
 		const char *dir = more_names[more_count - 1];
-		if (!hisdir(dir))
+		if (arg_names < 3 || !hisdir(dir))
 			fatal_error(M_MANYNAMES); /* the shell's wildcard */
 		add_in_file(in_file);
 		add_in_file(out_file);
