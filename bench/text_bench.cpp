@@ -26,7 +26,7 @@
 namespace {
 
 const size_t SAMPLE = 1 << 20;
-const size_t MAXLINE = 1000;	/* pieces of longer lines, so that all fit */
+const size_t MAXLINE = 1000; /* pieces of longer lines, so that all fit */
 
 std::string slurp(const std::string &path)
 {

@@ -128,13 +128,25 @@ void report_hint(const char *text)
 		hputs(text, msg_stream ? msg_stream : herr);
 }
 
+/* A text, or a file name, highlighted on standard error unless colour is off. */
+static void highlighted(const char *text, int name)
+{
+	int color = !no_color(herr);
+
+	if (color)
+		hputs("\033[37;7m", herr);
+	if (name)
+		hputname(text, herr);
+	else
+		hputs(text, herr);
+	if (color)
+		hputs("\033[0m", herr);
+}
+
 /* One highlighted piece of a note, always on standard error. */
 void print_note(const char *text)
 {
-	if (no_color(herr))
-		hputs(text, herr);
-	else
-		hprintf(herr, "\033[37;7m%s\033[0m", text);
+	highlighted(text, 0);
 	/*
 	 * Standard error is buffered when it is no terminal; a note that ends
 	 * its line goes out at once with what came before it (the last
@@ -148,13 +160,7 @@ void print_note(const char *text)
 /* A file name as a piece of a note. */
 void print_name(const char *name)
 {
-	int color = !no_color(herr);
-
-	if (color)
-		hputs("\033[37;7m", herr);
-	hputname(name, herr);
-	if (color)
-		hputs("\033[0m", herr);
+	highlighted(name, 1);
 }
 
 /* One error line for each warning bit of a display line, in bit order. */
@@ -171,8 +177,18 @@ void report_flags(u16 flags)
  */
 void show_progress(u16 count)
 {
-	if (!hlog(herr))
-		hprintf(herr, "%5u\033[5D", count);
+	if (hlog(herr))
+		return;
+	/* "%5u\033[5D", made by hand: a counting pass shows it every 8 lines */
+	char buf[16] = "     \033[5D";
+	unsigned n = count;
+
+	for (int i = 4; i >= 0; i--) {
+		buf[i] = (char)('0' + n % 10);
+		if (!(n /= 10))
+			break;
+	}
+	hputs(buf, herr);
 }
 
 /* The face of the summary box for that many warnings. */

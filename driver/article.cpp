@@ -18,7 +18,7 @@
 in_mark article_start;
 long in_size = -1;
 
-static int counted;		/* this article had counting passes */
+static int counted; /* this article had counting passes */
 
 /*
  * The pages of the last pass when it moved a paragraph to the next page:
@@ -28,6 +28,20 @@ static u8 *sizes;
 static u32 sizes_room, sizes_n, last_sizes_n;
 static u32 last_pages;
 static int moves, last_moves;
+
+/*
+ * What a counting pass found in the body of the article: the body gives
+ * the same count in every pass while no macro changes a line of it and
+ * no page is broken, so that the passes after it read only what a macro
+ * may change.
+ */
+static struct {
+	int ok;
+	long start;  /* the article it counted */
+	u32 lines;   /* its body lines */
+	u32 line_no; /* cur_line_no at its end */
+	u8 end;	     /* article_end at its end */
+} body_seen;
 
 void mark_input(hfile *f)
 {
@@ -94,6 +108,7 @@ int run_article(void)
 	last_moves = 0;
 	if (option_set.macro_scope) {
 		counted = 1;
+		body_seen.ok = 0; /* a new article: its body not counted yet */
 		settle_macros();
 	} else {
 		counted = 0;
@@ -303,6 +318,28 @@ static void note_size(void)
 		sizes_n = page_no;
 }
 
+/* Whether the body's count of this counting pass can serve the next. */
+static int body_stays(u32 macro_lines)
+{
+	return !emit_enabled && fast_paths && ib_macro_lines == macro_lines &&
+	       !(option_set.split_mode && body_limit) && !utf8_marked;
+}
+
+/*
+ * The body of a counting pass, counted already: the pass's counters and
+ * its progress on the console as reading it gave them.
+ */
+static void body_again(void)
+{
+	for (u32 k = 8; k <= body_seen.lines; k += 8)
+		show_progress((u16)k);
+	pass_lines = body_seen.lines;
+	page_fill = (u16)body_seen.lines;
+	cur_line_no = body_seen.line_no;
+	article_end = body_seen.end;
+	ib_reset();
+}
+
 /* One pass over the article; the number of body lines it put. */
 u32 emit_article(void)
 {
@@ -329,7 +366,17 @@ u32 emit_article(void)
 	cur_section = 3;
 	moves = 0;
 	sizes_n = 0;
-	body_loop(in_stream, buf);
+	if (!emit_enabled && body_seen.ok && body_seen.start == article_start.pos)
+		body_again();
+	else {
+		u32 m = ib_macro_lines;
+		body_loop(in_stream, buf);
+		body_seen.ok = body_stays(m);
+		body_seen.start = article_start.pos;
+		body_seen.lines = pass_lines;
+		body_seen.line_no = cur_line_no;
+		body_seen.end = article_end;
+	}
 	if (sig_stream) {
 		const char *name = cur_file_name;
 		u32 line = cur_line_no;
@@ -349,7 +396,7 @@ u32 emit_article(void)
 	 * further page has written the ".." already.
 	 */
 	if (option_set.end_marker && (!option_set.split_mode || page_lines ||
-	    page_fill || !pass_lines))
+					 page_fill || !pass_lines))
 		put_marker();
 	if (!emit_enabled)
 		show_progress((u16)pass_lines);

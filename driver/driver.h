@@ -11,7 +11,7 @@
 
 /* ---- entry and file loop (main.cpp) ---- */
 struct in_node {
-	char *name;		/* as found, without directory */
+	char *name; /* as found, without directory */
 	in_node *next;
 };
 
@@ -19,8 +19,8 @@ extern char in_drive[DRVSZ], in_dir[DIRSZ], in_name[NAMESZ], in_ext[EXTSZ];
 extern char out_drive[DRVSZ], out_dir[DIRSZ], out_name[NAMESZ], out_ext[EXTSZ];
 extern char exe_drive[DRVSZ], exe_dir[DIRSZ];
 extern in_node *input_list;
-extern in_node *cur_node;		/* the input file being processed */
-extern hident sig_ident;		/* the signature file, as opened */
+extern in_node *cur_node; /* the input file being processed */
+extern hident sig_ident;  /* the signature file, as opened */
 
 int moxel_main(int argc, char **argv);
 in_node *find_input_files(const char *pattern);
@@ -35,7 +35,7 @@ struct in_mark {
 };
 
 extern in_mark article_start;
-extern long in_size;		/* the input's size when opened; -1 unknown */
+extern long in_size; /* the input's size when opened; -1 unknown */
 
 int run_article(void);
 void page_check(void);
@@ -47,7 +47,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 void fill_wildcards(const char *src, char *tmpl);
 int file_exists(const char *path);
 int confirm_overwrite(void);
-extern int out_kept;		/* an existing output was not replaced */
+extern int out_kept; /* an existing output was not replaced */
 int same_file(const char *a, const char *b);
 void merge_path(char *path, const char *drv, const char *dir,
     const char *name, const char *ext);

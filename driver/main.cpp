@@ -20,7 +20,7 @@ char exe_drive[DRVSZ], exe_dir[DIRSZ];
 in_node *input_list;
 in_node *cur_node;
 hident sig_ident;
-static const char *dash_out;	/* an out_file "-": standard output */
+static const char *dash_out; /* an out_file "-": standard output */
 
 /* A node of the input list holding a copy of name. */
 static in_node *input_node(const char *name)
@@ -178,8 +178,8 @@ int process_file(void)
  */
 static const char **in_files;
 static int in_count;
-static in_node **in_lists;	/* the input list of each, kept as the list is */
-static int checked_any;		/* a file of the run ran under --check */
+static in_node **in_lists; /* the input list of each, kept as the list is */
+static int checked_any;	   /* a file of the run ran under --check */
 
 /* The name taken as one more in_file of the run. */
 static void add_in_file(const char *name)
@@ -208,7 +208,7 @@ static void check_out_dir(void)
 	size_t n = strlen(out_dir);
 	snprintf(dir, sizeof dir, "%s", out_dir);
 	if (n > 1 && (dir[n - 1] == '/' || (dir[n - 1] == '\\' &&
-	    nth_byte_class(dir, (int)n - 1) != 2)))
+					       nth_byte_class(dir, (int)n - 1) != 2)))
 		dir[n - 1] = 0;
 	snprintf(msg, sizeof msg, M_NOOUTDIR, dir);
 	fatal_error(msg);
@@ -297,8 +297,12 @@ static int file_loop(void)
 	if (!lists)
 		fatal_error(M_NOMEM);
 	pv_on = preview_path != 0;
-	if (pv_on && !hcan_open_out(preview_path))
-		fatal_error(M_OUTOPEN);
+	if (pv_on) {
+		hfile *t = hopen_check(preview_path);
+		if (!t)
+			fatal_error(M_OUTOPEN);
+		hclose(t);
+	}
 	export_definitions();
 	for (int k = 0; k < in_count; k++)
 		if (!(lists[k] = find_input_files(in_files[k]))) {
@@ -319,7 +323,7 @@ static int file_loop(void)
 		fatal_error(M_OUTOPEN);
 	check_out_dir();
 	if (!out_file)
-		harticle(hout);	/* the article's bytes, whatever messages join them */
+		harticle(hout); /* the article's bytes, whatever messages join them */
 	page_offset = 0;
 	save_options();
 	err_known = !hident_of(herr, &err_id);
@@ -348,13 +352,14 @@ static int end_run(int status)
 	return status;
 }
 
-/* Command-line names after in_file and out_file. */
+/* Command-line names after in_file and out_file; all the command line gave. */
 static const char **more_names;
-static int more_count;
+static int more_count, arg_names;
 
 /* A name of the command line: in_file, out_file, or one more. */
 static void add_name(const char *name)
 {
+	arg_names++;
 	if (!in_file) {
 		in_file = name;
 		return;
@@ -396,7 +401,7 @@ int moxel_main(int argc, char **argv)
 	out_stream = hout;
 	msg_stream = herr;
 	find_own_exe(argv[0]);
-	hpath_dir(own_exe_path, exe_dir);	/* a host directory, as it is */
+	hpath_dir(own_exe_path, exe_dir); /* a host directory, as it is */
 	set_defaults();
 	load_embedded();
 	if (argc < 2)
@@ -408,7 +413,7 @@ int moxel_main(int argc, char **argv)
 		const char *a = argv[i];
 		opt_from.kind = OF_ARGS;
 		if (!names && !strcmp(a, "--"))
-			names = 1;	/* every later argument is a name */
+			names = 1; /* every later argument is a name */
 		else if (!names && a[0] == '@')
 			read_response_file(a + 1);
 		else if (names || hpath_rooted(a) || !parse_options(a))
@@ -418,10 +423,14 @@ int moxel_main(int argc, char **argv)
 	if (!more_names)
 		add_in_file(in_file);
 	else {
-		/* several inputs into a directory, as cp and mv take them */
+		/*
+		 * Several inputs into a directory, as cp and mv take them: three
+		 * names of the command line at least, so that an out_file that a
+		 * response file gave is never taken for an input.
+		 */
 		const char *dir = more_names[more_count - 1];
-		if (!hisdir(dir))
-			fatal_error(M_MANYNAMES);	/* the shell's wildcard */
+		if (arg_names < 3 || !hisdir(dir))
+			fatal_error(M_MANYNAMES); /* the shell's wildcard */
 		add_in_file(in_file);
 		add_in_file(out_file);
 		for (int k = 0; k < more_count - 1; k++)
@@ -429,8 +438,8 @@ int moxel_main(int argc, char **argv)
 		out_file = dir;
 	}
 	if (out_file && !strcmp(out_file, "-")) {
-		dash_out = out_file;	/* kept, as every name is */
-		out_file = 0;		/* standard output */
+		dash_out = out_file; /* kept, as every name is */
+		out_file = 0;	     /* standard output */
 	}
 
 	/*

@@ -72,7 +72,7 @@ void split_path(const char *path, char *drv, char *dir, char *name, char *ext)
 	const char *rest = p + (seen ? sep : 0);
 	size_t rn = len - (size_t)(rest - p);
 	if ((rn == 1 && rest[0] == '.') || (rn == 2 && rest[0] == '.' &&
-	    rest[1] == '.')) {
+					       rest[1] == '.')) {
 		copy_piece(dir, p, len, DIRSZ - 1);
 		name[0] = ext[0] = 0;
 		return;
@@ -118,7 +118,7 @@ void merge_path(char *path, const char *drv, const char *dir,
 	if (k) {
 		n = put_piece(path, n, dir);
 		if (dir[k - 1] != '/' && (dir[k - 1] != '\\' ||
-		    nth_byte_class(dir, (int)k - 1) == 2))
+					     nth_byte_class(dir, (int)k - 1) == 2))
 			n = put_piece(path, n, "/");
 	}
 	n = put_piece(path, n, name);
@@ -138,7 +138,7 @@ hfile *open_fallback(const char *name, const char *mode)
 		return f;
 	split_path(name, drv, dir, base, ext);
 	if (drv[0] || dir[0])
-		return 0;	/* a path of its own is not looked up elsewhere */
+		return 0; /* a path of its own is not looked up elsewhere */
 	while (*name == ' ')
 		name++;
 	return hopen_beside(exe_dir, name, mode);
@@ -198,7 +198,7 @@ int confirm_overwrite(void)
 
 	if (option_set.overwrite)
 		return 1;
-	hflush(herr);		/* the notes before it, when messages go elsewhere */
+	hflush(herr); /* the notes before it, when messages go elsewhere */
 	hfile *con = hopen("CON", "r");
 	hfile *tty = con ? hopen("CON", "w") : 0;
 	hfile *q = tty ? tty : msg_stream;
@@ -292,7 +292,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		fatal_error(M_SAMEFILE);
 	/* a check writes nothing and asks nothing: would the file open? */
 	if (long_set.check) {
-		hfile *f = hcan_open_out(path) ? hsink() : 0;
+		hfile *f = hopen_check(path);
 		if (!f)
 			fatal_error(M_OUTOPEN);
 		return f;
@@ -309,7 +309,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		pv_kept();
 		f = hopen("NUL", "w");
 	} else
-		f = hopen_out(path);	/* in place only once it is whole */
+		f = hopen_out(path); /* in place only once it is whole */
 	if (!f)
 		fatal_error(M_OUTOPEN);
 	return f;

@@ -19,8 +19,8 @@ char title_line[1024], sig_title[1024];
 u32 title_line_no;
 
 enum {
-	SHORTEST = 10,		/* fewest bytes of title kept when it is cut */
-	APPEND_BLANKS = 5	/* fewer leading blanks: follow the title */
+	SHORTEST = 10,	  /* fewest bytes of title kept when it is cut */
+	APPEND_BLANKS = 5 /* fewer leading blanks: follow the title */
 };
 
 /* The state of inbuf, kept across a trial composition. */
@@ -250,7 +250,7 @@ void emit_title(void)
 	cur_file_name = in_path;
 	cur_line_no = title_line_no;
 	pv_title();
-	put_line(o, flags & (u16)~(LF_FORCED | IB_END));
+	put_line(o, flags & (u16) ~(LF_FORCED | IB_END));
 	while (flush_joined() > 0)
 		;
 	cur_file_name = name;

@@ -10,8 +10,8 @@ src, dst = sys.argv[1], sys.argv[2]
 text = open(src, encoding="utf-8").read()
 out = []
 for ch in text:
-	if ord(ch) < 0x80:
-		out.append(ch)
-	else:
-		out.append("".join("\\%03o" % b for b in ch.encode("cp932")))
+    if ord(ch) < 0x80:
+        out.append(ch)
+    else:
+        out.append("".join("\\%03o" % b for b in ch.encode("cp932")))
 open(dst, "w", encoding="ascii").write("".join(out))

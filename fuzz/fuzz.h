@@ -26,7 +26,7 @@
 
 static jmp_buf fz_jmp;
 static int fz_armed;
-static int fz_status;		/* what the program gave exit */
+static int fz_status; /* what the program gave exit */
 
 extern "C" void __real_exit(int status);
 
@@ -42,11 +42,14 @@ extern "C" void __wrap_exit(int status)
 }
 
 /* Run the statement; a fatal error inside it ends it early. */
-#define FZ_RUN(...) do { \
-	fz_armed = 1; \
-	if (!setjmp(fz_jmp)) { __VA_ARGS__; } \
-	fz_armed = 0; \
-} while (0)
+#define FZ_RUN(...) \
+	do { \
+		fz_armed = 1; \
+		if (!setjmp(fz_jmp)) { \
+			__VA_ARGS__; \
+		} \
+		fz_armed = 0; \
+	} while (0)
 
 /*
  * The environment the program sees (hgetenv and hputenv are wrapped at
@@ -55,11 +58,11 @@ extern "C" void __wrap_exit(int status)
  * until fz_env_reset, which the next input calls.  A replaced value
  * stays readable until then, as it does in the C library.
  */
-enum { FZ_ENVMAX = 40 };	/* variables at once; more is a full environment */
+enum { FZ_ENVMAX = 40 }; /* variables at once; more is a full environment */
 
 static char *fz_env[FZ_ENVMAX];
 static int fz_env_n;
-static std::vector<char *> fz_env_all;	/* every text made since the reset */
+static std::vector<char *> fz_env_all; /* every text made since the reset */
 
 static int fz_env_find(const char *name, size_t n)
 {

@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	fz_env_reset();
 	fz_setenv("E", "value");
 	fz_setenv("LONG", "0123456789012345678901234567890123456789"
-	    "0123456789012345678901234567890123456789"
-	    "0123456789012345678901234567890123456789");
+			  "0123456789012345678901234567890123456789"
+			  "0123456789012345678901234567890123456789");
 	fz_setenv("DOLLAR", "$d$$t$");
 	size_t n = r.n < LINESZ - 1 ? r.n : LINESZ - 1;
 	memcpy(line, r.p, n);

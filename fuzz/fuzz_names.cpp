@@ -54,8 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		char *drv2 = (char *)malloc(DRVSZ), *dir2 = (char *)malloc(DIRSZ);
 		char *nm2 = (char *)malloc(NAMESZ), *ext2 = (char *)malloc(EXTSZ);
 		split_path(out, drv2, dir2, nm2, ext2);
-		free(drv2); free(dir2); free(nm2); free(ext2);
-		free(pp); free(drv); free(dir); free(nm); free(ext); free(out);
+		free(drv2);
+		free(dir2);
+		free(nm2);
+		free(ext2);
+		free(pp);
+		free(drv);
+		free(dir);
+		free(nm);
+		free(ext);
+		free(out);
 	});
 	return 0;
 }

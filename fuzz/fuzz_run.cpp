@@ -42,9 +42,9 @@ void fz_heap_end(void);
 void fz_state_save(void);
 void fz_state_restore(void);
 
-static int show;		/* FUZZ_SHOW is set: each run is shown on stderr */
+static int show; /* FUZZ_SHOW is set: each run is shown on stderr */
 static int home_fd = -1;
-static pid_t gone_pid;		/* a process that is gone */
+static pid_t gone_pid; /* a process that is gone */
 static hfile std_in, std_out, std_err;
 static FILE *null_w, *in_fp, *out_fp, *err_fp, *more_fp;
 
@@ -65,7 +65,7 @@ static const char *const sig_names[] = {
 	"SIG.TXT", "sig.txt", "BSIG.TXT", "NOSIG.TXT", "SUB", "NUL",
 	"A:SIG.TXT", "SUB\\SIG.TXT", "CON",
 	"SIGNATURE-NAME-THAT-GOES-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-"
-	"AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON.TXT",
+	"AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON.TXT"
 };
 
 static const char *const in_names[] = {
@@ -83,19 +83,19 @@ static const char *const out_names[] = {
 	"RESP.RSP", "BIN\\MOXEL.EXE", "OUT.", "OUT*.", "?", "-",
 	/* descriptors the run holds, and links */
 	"/dev/stdout", "/dev/stderr", "/dev/fd/3", "/proc/self/fd/0", "STDOUT",
-	"FD3", "LNK.TXT", "LOOP.TXT", "SUB\\UP.TXT", "/dev/stdin", "/proc/thread-self/fd/3",
+	"FD3", "LNK.TXT", "LOOP.TXT", "SUB\\UP.TXT", "/dev/stdin", "/proc/thread-self/fd/3"
 };
 
 static const char *const patterns[] = {
 	"*.TXT", "IN.TXT", "*", "X*.TXT;IN.*", "DIR\\IN.TXT", "?N.TXT", ".TXT",
-	"IN", "B.*;;*.OUT", "*.*", "I*", "",
+	"IN", "B.*;;*.OUT", "*.*", "I*", ""
 };
 
 static const char *const paths[] = {
-	0, "BIN", "NOPE;BIN", "X:\\;;BIN\\", ";", "BIN\\;NOPE", "NOPE",
+	0, "BIN", "NOPE;BIN", "X:\\;;BIN\\", ";", "BIN\\;NOPE", "NOPE"
 };
 
-#define COUNT(a) (sizeof (a) / sizeof (a)[0])
+#define COUNT(a) (sizeof(a) / sizeof(a)[0])
 
 static const char *pick(fz_reader *r, const char *const *set, size_t n)
 {
@@ -196,7 +196,7 @@ static std::string gen_options(fz_reader *r)
 				s += '+';
 			if (!defs.empty())
 				s += defs[fz_byte(r) % defs.size()];
-			return s;	/* a definition takes the rest of the text */
+			return s; /* a definition takes the rest of the text */
 		} else
 			put_value(r, s);
 	}
@@ -337,10 +337,10 @@ static void set_std(hfile *h, FILE *fp, int text, int tty)
 
 /* How the system is set for a run: the host choices of the input. */
 struct host_plan {
-	int named;		/* temporaries named from the start */
-	int pty_out, pty_err;	/* output, messages on a terminal */
+	int named;	      /* temporaries named from the start */
+	int pty_out, pty_err; /* output, messages on a terminal */
 	int real_clock;
-	const char *locale;	/* LC_ALL, or 0 */
+	const char *locale; /* LC_ALL, or 0 */
 	int fault, fault_at, fault_all;
 };
 
@@ -367,14 +367,17 @@ static int run_once(std::vector<char *> &argv, const htime *date, int out_file,
 	else
 		unsetenv("LC_ALL");
 	in_fp = fopen("STDIN", "r");
-	out_fp = hp.pty_out ? fz_pty_stream() : out_file ? fopen("STDOUT", "w") : 0;
-	err_fp = hp.pty_err && !show ? fz_pty_stream() :
-	    keep_messages && !show ? fopen("STDERR", "w") : 0;
+	out_fp = hp.pty_out ? fz_pty_stream() : out_file ? fopen("STDOUT", "w")
+							 : 0;
+	err_fp = hp.pty_err && !show ? fz_pty_stream() : keep_messages && !show ? fopen("STDERR", "w")
+										: 0;
 	more_fp = fopen("FD3", "a");
 	clearerr(null_w);
 	set_std(&std_in, in_fp, 1, 0);
 	set_std(&std_out, out_fp ? out_fp : null_w, 1, 1);
-	set_std(&std_err, show ? stderr : err_fp ? err_fp : null_w, 0, 1);
+	set_std(&std_err, show ? stderr : err_fp ? err_fp
+						 : null_w,
+	    0, 1);
 	hin = &std_in;
 	hout = &std_out;
 	herr = &std_err;
@@ -390,7 +393,7 @@ static int run_once(std::vector<char *> &argv, const htime *date, int out_file,
 	fz_running = 1;
 	fz_armed = 1;
 	if (!setjmp(fz_jmp)) {
-		hstd_guard();	/* as main does first */
+		hstd_guard(); /* as main does first */
 		status = moxel_main((int)argv.size() - 1, argv.data());
 		fz_armed = 0;
 		fz_check_buffers();
@@ -493,8 +496,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		var[6] = (char)('0' + fz_byte(&r) % 10);
 		unsigned c = fz_byte(&r);
 		if (c & 1)
-			fz_setenv(var, c & 2 ? patlist.c_str() :
-			    pick(&r, patterns, COUNT(patterns)));
+			fz_setenv(
+			    var, c & 2 ? patlist.c_str()
+				       : pick(&r, patterns, COUNT(patterns)));
 		var[5] = 'O';
 		fz_setenv(var, gen_options(&r).c_str());
 	}
@@ -517,8 +521,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	for (unsigned k = shape / 64; k; k--)
 		args.insert(args.begin() + 1 + fz_byte(&r) % args.size(),
-		    fz_byte(&r) & 1 ? gen_options(&r) :
-		    pick(&r, out_names, COUNT(out_names)));
+		    fz_byte(&r) & 1 ? gen_options(&r)
+				    : pick(&r, out_names, COUNT(out_names)));
 
 	std::vector<char *> argv;
 	for (std::string &a : args)
@@ -534,7 +538,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	hp.named = host & 1;
 	hp.pty_out = host >> 1 & 1;
 	hp.pty_err = host >> 2 & 1;
-	hp.real_clock = host >> 3 & 1 && !(how & 2);	/* two runs must see one date */
+	hp.real_clock = host >> 3 & 1 && !(how & 2); /* two runs must see one date */
 	hp.locale = hp.pty_out || hp.pty_err ? locales[fz_byte(&r) % COUNT(locales)] : 0;
 	hp.fault = (int)(fault % FZ_F_KINDS);
 	hp.fault_at = (int)(fault / FZ_F_KINDS % 8);
@@ -543,7 +547,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		image[i] = (uint8_t)fz_byte(&r);
 	fz_put_image(image, area);
 	if (host & 16) {
-		fz_put_link("LNK.TXT", "NEW.TXT");	/* a link to a file not there yet */
+		fz_put_link("LNK.TXT", "NEW.TXT"); /* a link to a file not there yet */
 		fz_put_link("LOOP.TXT", "LOOP.TXT");
 		fz_put_link("SUB/UP.TXT", "../UPNEW.TXT");
 	}
@@ -559,7 +563,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (show) {
 		show_run(args, resp);
 		fprintf(stderr, "  host: named %d, terminal %d/%d (%s), real clock %d, "
-		    "fault %d at %d%s, runs %s\n", hp.named, hp.pty_out, hp.pty_err,
+				"fault %d at %d%s, runs %s\n",
+		    hp.named, hp.pty_out, hp.pty_err,
 		    hp.locale ? hp.locale : "-", hp.real_clock, hp.fault, hp.fault_at,
 		    hp.fault_all ? " and after" : "", how & 2 ? "two" : "one");
 	}
@@ -578,7 +583,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		int a = run_once(argv, &date, how & 1, 1, 1, hp);
 		fz_snapshot(fz_root_fd, "", fast);
 		fz_remake();
-		memcpy(fz_env, env0, sizeof env0);	/* as the first run found it */
+		memcpy(fz_env, env0, sizeof env0); /* as the first run found it */
 		fz_env_n = nenv;
 		int b = run_once(argv, &date, how & 1, 0, 1, hp);
 		fz_snapshot(fz_root_fd, "", slow);

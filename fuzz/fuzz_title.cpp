@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		emit_title();
 		cur_section = 3;
 		fz_body(in_stream, buf, 80, 64);
-		emit_title();	/* as at a page break */
+		emit_title(); /* as at a page break */
 		while (flush_joined() > 0)
 			;
 	});

@@ -17,7 +17,7 @@
 #undef strndup
 #undef free
 
-static std::unordered_set<void *> *held;	/* blocks taken in this input */
+static std::unordered_set<void *> *held; /* blocks taken in this input */
 static int tracking;
 
 static void *note(void *p)
@@ -64,7 +64,6 @@ void fz_free(void *p)
 		held->erase(p);
 	free(p);
 }
-
 }
 
 /* Track from now on. */
@@ -104,8 +103,7 @@ static char *saved_bss, *saved_data;
  * A copy that the address checker does not look at: the sections hold
  * the red zones it keeps between variables.
  */
-__attribute__((no_sanitize("address")))
-static void copy_raw(char *to, const char *from, size_t n)
+__attribute__((no_sanitize("address"))) static void copy_raw(char *to, const char *from, size_t n)
 {
 	size_t i = 0;
 

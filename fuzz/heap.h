@@ -32,7 +32,10 @@ void fz_free(void *p);
 }
 #endif
 
+/* the pragma takes no blanks around "=" */
+// clang-format off
 #pragma clang section bss="moxel_bss" data="moxel_data"
+// clang-format on
 
 #define malloc(n) fz_malloc(n)
 #define calloc(n, size) fz_calloc(n, size)

@@ -17,19 +17,19 @@
 #include <vector>
 
 /* whole_dir.cpp: the private directory */
-extern char fz_root[];		/* absolute, without a last "/" */
+extern char fz_root[]; /* absolute, without a last "/" */
 extern int fz_root_fd;
-void fz_empty_dir(int fd);	/* everything inside goes; it stays */
+void fz_empty_dir(int fd); /* everything inside goes; it stays */
 void fz_remove_root(void);
-void fz_remove_stale_roots(const char *tmp);	/* those of crashed runs */
-int fz_inside(const char *path);	/* stays inside the directory */
+void fz_remove_stale_roots(const char *tmp); /* those of crashed runs */
+int fz_inside(const char *path);	     /* stays inside the directory */
 
 /* whole_dir.cpp: the files of one run, made again for a second run */
 void fz_files_clear(void);
 void fz_put_text(const char *name, const std::string &s, unsigned mode = 0644);
 void fz_put_dir(const char *name);
 void fz_put_link(const char *name, const char *to);
-void fz_put_old(const char *name, const std::string &s);	/* an hour and more old */
+void fz_put_old(const char *name, const std::string &s); /* an hour and more old */
 void fz_remake(void);
 typedef std::vector<std::pair<std::string, std::string>> fz_tree;
 void fz_snapshot(int fd, const std::string &at, fz_tree &out);
@@ -42,23 +42,31 @@ enum { FZ_IMAGE_BYTES = 8 };
 void fz_put_image(const uint8_t *k, const std::string &area);
 
 /* whole_host.cpp: how the run sees the system */
-extern int fz_exe_known;	/* the host knows the program's file */
-extern int fz_guard_kind;	/* resident guard: 0 none, 1 there, 2 never aside */
-extern int fz_running;		/* an input is being run */
-extern int fz_std_fds[4];	/* what /dev/fd/N names: input, output, error, more */
-void fz_track_begin(void);	/* the descriptors open before the run */
-void fz_close_all(void);	/* what the run opened and left open */
+extern int fz_exe_known;   /* the host knows the program's file */
+extern int fz_guard_kind;  /* resident guard: 0 none, 1 there, 2 never aside */
+extern int fz_running;	   /* an input is being run */
+extern int fz_std_fds[4];  /* what /dev/fd/N names: input, output, error, more */
+void fz_track_begin(void); /* the descriptors open before the run */
+void fz_close_all(void);   /* what the run opened and left open */
 void fz_save_signals(void);
 void fz_restore_signals(void);
-void fz_alarm_restarts(void);	/* a write the timer interrupts goes on */
+void fz_alarm_restarts(void); /* a write the timer interrupts goes on */
 
 /*
  * Faults: the at-th call (from 0) of one kind fails, and every later
  * one too when all is set.  Kinds: FZ_F_NONE, then the calls below.
  */
 enum {
-	FZ_F_NONE, FZ_F_FDOPEN, FZ_F_FOPEN, FZ_F_TMPFILE, FZ_F_OPENDIR,
-	FZ_F_NONAME, FZ_F_LINK, FZ_F_RENAME, FZ_F_ICONV, FZ_F_KINDS
+	FZ_F_NONE,
+	FZ_F_FDOPEN,
+	FZ_F_FOPEN,
+	FZ_F_TMPFILE,
+	FZ_F_OPENDIR,
+	FZ_F_NONAME,
+	FZ_F_LINK,
+	FZ_F_RENAME,
+	FZ_F_ICONV,
+	FZ_F_KINDS
 };
 void fz_fault(int kind, int at, int all);
 

@@ -33,7 +33,7 @@ void fz_empty_dir(int fd)
 
 	if (!d)
 		return;
-	rewinddir(d);		/* the copy shares its position with fd */
+	rewinddir(d); /* the copy shares its position with fd */
 	while ((e = readdir(d)) != 0) {
 		if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
 			continue;
@@ -105,10 +105,13 @@ int fz_inside(const char *p)
  * The files of one run
  */
 
-enum { M_FILE, M_DIR, M_LINK, M_OLD };
+enum { M_FILE,
+	M_DIR,
+	M_LINK,
+	M_OLD };
 
 struct made {
-	std::string name, text;	/* text: a link's target */
+	std::string name, text; /* text: a link's target */
 	int kind;
 	unsigned mode;
 };
@@ -124,12 +127,12 @@ static void make(const made &m)
 		symlinkat(m.text.c_str(), fz_root_fd, m.name.c_str());
 		return;
 	}
-	int fd = openat(fz_root_fd, m.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC |
-	    O_CLOEXEC, 0644);
+	int fd = openat(fz_root_fd, m.name.c_str(),
+	    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 	if (fd < 0)
 		return;
 	if (!m.text.empty() && write(fd, m.text.data(), m.text.size()) !=
-	    (ssize_t)m.text.size()) {
+				   (ssize_t)m.text.size()) {
 		/* a short file is one more case */
 	}
 	if (m.mode != 0644)
@@ -241,7 +244,8 @@ static std::string elf_image(const uint8_t *k)
 	size_t phoff = hs, shoff = phoff + phnum * phsz, data = shoff + shnum * shsz;
 	std::string b(data + 64, '\0');
 
-	b.replace(0, 4, "\x7f" "ELF");
+	b.replace(0, 4, "\x7f"
+			"ELF");
 	b[4] = (char)(wide ? 2 : 1);
 	b[5] = (char)(big ? 2 : 1);
 	b[6] = 1;
@@ -255,16 +259,18 @@ static std::string elf_image(const uint8_t *k)
 	put(b, h + 8, ext ? 0 : shnum, 2, big);
 	for (unsigned i = 0; i < phnum; i++) {
 		size_t e = phoff + i * phsz;
-		put(b, e, i == 0 && (k[2] & 0x80) ? 0 : 1, 4, big);	/* PT_NULL or PT_LOAD */
+		put(b, e, i == 0 && (k[2] & 0x80) ? 0 : 1, 4, big); /* PT_NULL or PT_LOAD */
 		put(b, e + (wide ? 8 : 4), data + 16 * i, w, big);
 		put(b, e + (wide ? 32 : 16), 16, w, big);
 	}
 	for (unsigned i = 0; i < shnum; i++) {
 		size_t e = shoff + i * shsz;
-		put(b, e + 4, i == 0 ? 0 : (k[2] & 0x40) ? 8 : 1, 4, big);
+		put(b, e + 4, i == 0 ? 0 : (k[2] & 0x40) ? 8
+							 : 1,
+		    4, big);
 		put(b, e + (wide ? 24 : 16), data + 16 * i, w, big);
 		put(b, e + (wide ? 32 : 20), i == 0 ? 0 : 48, w, big);
-		if (i == 0 && ext) {	/* the counts that did not fit */
+		if (i == 0 && ext) { /* the counts that did not fit */
 			put(b, e + (wide ? 32 : 20), shnum, w, big);
 			put(b, e + (wide ? 44 : 28), phnum, 4, big);
 		}
@@ -272,29 +278,29 @@ static std::string elf_image(const uint8_t *k)
 	unsigned long long v = k[3];
 	switch (k[2] & 7) {
 	case 1:
-		b[4] = (char)v;		/* a class, or a byte order, not known */
+		b[4] = (char)v; /* a class, or a byte order, not known */
 		b[5] = (char)(v >> 4);
 		break;
 	case 2:
-		put(b, h + 2, v % 64, 2, big);	/* entries smaller than their fields */
+		put(b, h + 2, v % 64, 2, big); /* entries smaller than their fields */
 		put(b, h + 6, v % 64, 2, big);
 		break;
 	case 3:
-		if (phnum)		/* a segment past the end */
+		if (phnum) /* a segment past the end */
 			put(b, phoff + (wide ? 8 : 4), data + v * 16, w, big);
 		break;
 	case 4:
-		if (shnum > 1)		/* a section larger than the file */
+		if (shnum > 1) /* a section larger than the file */
 			put(b, shoff + shsz + (wide ? 32 : 20), v << 24 | 1, w, big);
 		break;
 	case 5:
 		put(b, wide ? 40 : 32, shnum ? shoff + v * 8 : v, w, big);
 		break;
 	case 6:
-		put(b, h, 52 + v * 8, 2, big);	/* a header claiming more */
+		put(b, h, 52 + v * 8, 2, big); /* a header claiming more */
 		break;
 	case 7:
-		b.resize(data / 2 + v % 32);	/* a file cut short */
+		b.resize(data / 2 + v % 32); /* a file cut short */
 		break;
 	}
 	return b;
@@ -307,18 +313,18 @@ static std::string mz_image(unsigned kind)
 
 	img[0] = 'M';
 	img[1] = 'Z';
-	img[2] = 64;		/* bytes in the last page */
-	img[4] = 1;		/* pages */
+	img[2] = 64; /* bytes in the last page */
+	img[4] = 1;  /* pages */
 	switch (kind % 8) {
 	case 1:
 		img[2] = 0;
-		img[4] = 3;	/* an image longer than the file */
+		img[4] = 3; /* an image longer than the file */
 		break;
 	case 2:
-		img[0] = 'X';	/* no known header */
+		img[0] = 'X'; /* no known header */
 		break;
 	case 3:
-		img.resize(10);	/* a short header */
+		img.resize(10); /* a short header */
 		break;
 	case 4:
 		img[0] = 'Z';
@@ -349,7 +355,7 @@ void fz_put_image(const uint8_t *k, const std::string &area)
 	}
 	fz_put_dir("BIN");
 	if (kind / 32 % 4 == 3)
-		return;		/* no program file at all */
+		return; /* no program file at all */
 	fz_put_text("BIN/MOXEL.EXE", img, kind / 32 % 4 == 2 ? 0444 : 0755);
 	/* a new copy that a killed run left beside it, or a file of the user's by that name */
 	if (k[4] & 1)

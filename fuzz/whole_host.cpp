@@ -150,14 +150,16 @@ int hguard_call(int ax, int bx, int dx, int *rax, int *rcx)
 static std::vector<FILE *> files;
 static std::vector<DIR *> dirs;
 
-template <class T> static T *note(std::vector<T *> &v, T *p)
+template <class T>
+static T *note(std::vector<T *> &v, T *p)
 {
 	if (p && fz_running)
 		v.push_back(p);
 	return p;
 }
 
-template <class T> static void forget(std::vector<T *> &v, T *p)
+template <class T>
+static void forget(std::vector<T *> &v, T *p)
 {
 	for (size_t i = 0; i < v.size(); i++)
 		if (v[i] == p) {
@@ -323,7 +325,7 @@ iconv_t __wrap_iconv_open(const char *to, const char *from)
 		return (iconv_t)-1;
 	for (int i = 0; i < nconv; i++)
 		if (!strcmp(convs[i].to, to) && !strcmp(convs[i].from, from)) {
-			iconv(convs[i].cd, 0, 0, 0, 0);	/* the initial state again */
+			iconv(convs[i].cd, 0, 0, 0, 0); /* the initial state again */
 			return convs[i].cd;
 		}
 	iconv_t cd = __real_iconv_open(to, from);
@@ -411,7 +413,7 @@ FILE *fz_pty_stream(void)
 		}
 		pty_master = m;
 		if (pthread_create(&t, 0, drain, 0) != 0) {
-			close(s);	/* nobody would read: a write could wait for ever */
+			close(s); /* nobody would read: a write could wait for ever */
 			return 0;
 		}
 		pthread_detach(t);

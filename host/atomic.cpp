@@ -34,15 +34,16 @@ int hatomic_named;
  * a slot is filled before it is marked used and only plain calls that
  * are safe in a handler (unlink) work on it there.
  */
-enum { SLOTS = 16, STALE_SECS = 3600 };
+enum { SLOTS = 16,
+	STALE_SECS = 3600 };
 
 struct pending {
 	volatile sig_atomic_t used;
-	volatile sig_atomic_t dropped;	/* never to be put in place */
+	volatile sig_atomic_t dropped; /* never to be put in place */
 	int fd;
-	char tmp[PATHSZ];	/* the named temporary, or "" while it has none */
-	char dst[PATHSZ];	/* the host path it is to take */
-	int old;		/* an older file is there: its bits are kept */
+	char tmp[PATHSZ]; /* the named temporary, or "" while it has none */
+	char dst[PATHSZ]; /* the host path it is to take */
+	int old;	  /* an older file is there: its bits are kept */
 	mode_t mode;
 	uid_t uid;
 	gid_t gid;
@@ -50,7 +51,7 @@ struct pending {
 
 static pending slots[SLOTS];
 static unsigned seq;
-static char swept[PATHSZ];	/* the directory last cleared of stale temporaries */
+static char swept[PATHSZ]; /* the directory last cleared of stale temporaries */
 
 static const char TMP_PREFIX[] = ".moxel-", TMP_SUFFIX[] = ".tmp";
 
@@ -60,7 +61,7 @@ int htemp_name(const char *name)
 	size_t n = strlen(name), p = sizeof TMP_PREFIX - 1, s = sizeof TMP_SUFFIX - 1;
 
 	return n > p + s && !strncmp(name, TMP_PREFIX, p) &&
-	    !strcmp(name + n - s, TMP_SUFFIX);
+	       !strcmp(name + n - s, TMP_SUFFIX);
 }
 
 /* The directory part of path into dir ("." when it has none). */
@@ -96,7 +97,7 @@ static void remove_stale(const char *dir)
 		long pid = strtol(e->d_name + sizeof TMP_PREFIX - 1, 0, 10);
 		if (pid <= 0 || pid == (long)getpid() || kill((pid_t)pid, 0) == 0 ||
 		    errno != ESRCH)
-			continue;	/* its run may still be writing it */
+			continue; /* its run may still be writing it */
 		if (hn_join_path(path, dir, e->d_name) || lstat(path, &st) ||
 		    !S_ISREG(st.st_mode) || time(0) - st.st_mtime < STALE_SECS)
 			continue;
@@ -141,7 +142,7 @@ static int may_replace(const char *dir, const struct stat *st)
 	uid_t me = geteuid();
 
 	return me == 0 || st->st_uid == me || stat(dir, &ds) != 0 ||
-	    !(ds.st_mode & S_ISVTX) || ds.st_uid == me;
+	       !(ds.st_mode & S_ISVTX) || ds.st_uid == me;
 }
 
 /* The next temporary's path in dir into tmp; -1 when it does not fit. */
@@ -219,7 +220,7 @@ hfile *hopen_out(const char *name)
 		return 0;
 	strcpy(s->dst, path);
 	s->old = old;
-	s->mode = st.st_mode & 0777;	/* no set-id bits on a new text */
+	s->mode = st.st_mode & 0777; /* no set-id bits on a new text */
 	s->uid = st.st_uid;
 	s->gid = st.st_gid;
 	s->dropped = 0;
@@ -237,7 +238,7 @@ hfile *hopen_out(const char *name)
 		s->fd = open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 #endif
 	if (s->fd < 0) {
-		s->used = 1;	/* from here a signal removes the named one */
+		s->used = 1; /* from here a signal removes the named one */
 		s->fd = named_temp(dir, s->tmp, mode);
 	}
 	if (s->fd < 0) {
@@ -265,27 +266,38 @@ hfile *hopen_out(const char *name)
 }
 
 /*
- * Whether hopen_out could open name, asked without writing anything:
- * an existing file writable in a directory that takes the replacement,
- * a device writable, or a new name in a writable directory.
+ * What hopen_out would open for name, asked without writing anything:
+ * a sink that is a device when that output would be one, or none when
+ * it could not open (an older file it may not write, a directory that
+ * takes no new file).  A descriptor of the run it would write through.
  */
-int hcan_open_out(const char *name)
+hfile *hopen_check(const char *name)
 {
 	char path[PATHSZ], dir[PATHSZ];
 	struct stat st;
+	int through;
 
 	host_name(name, path);
 	if (!path[0])
 		return 0;
+	hfile *fd = hn_open_fd(path, &through);
+	if (through) {
+		if (!fd)
+			return 0;
+		int dev = hisdevice(fd);
+		if (fd != hout && fd != herr)
+			hclose(fd);
+		return hsink(dev);
+	}
 	int old = stat(path, &st) == 0;
 	if (old && S_ISDIR(st.st_mode))
 		return 0;
 	if (old && access(path, W_OK) != 0)
 		return 0;
 	if (old && !S_ISREG(st.st_mode))
-		return 1;
+		return hsink(S_ISCHR(st.st_mode));
 	hn_dir_of(path, dir);
-	return access(dir, W_OK | X_OK) == 0;
+	return access(dir, W_OK | X_OK) == 0 ? hsink(0) : 0;
 }
 
 /* Give the temporary of s a hidden name, when it has none yet. */
@@ -352,7 +364,7 @@ int hn_close_out(hfile *f)
 	if (!r)
 		r = commit(s);
 	if (!r && !s->old)
-		hn_created(s->dst);	/* a name the lookup may not know yet */
+		hn_created(s->dst); /* a name the lookup may not know yet */
 	if (fclose(f->fp) != 0)
 		r = -1;
 	if (r && s->tmp[0])
@@ -382,7 +394,7 @@ void hdrop_all(void)
 static void on_signal(int sig)
 {
 	hdrop_all();
-	raise(sig);	/* the default action again, once this returns */
+	raise(sig); /* the default action again, once this returns */
 }
 
 /*

@@ -20,7 +20,10 @@ static int tried;
  */
 static unsigned nec_code(unsigned long cp)
 {
-	static struct { u32 cp; u16 sjis; } rows[640];
+	static struct {
+		u32 cp;
+		u16 sjis;
+	} rows[640];
 	static int n = -1;
 
 	if (n < 0) {

@@ -130,8 +130,8 @@ int hputenv_all(const char *const *defs, size_t n)
 	while (size < 2 * (have + n))
 		size *= 2;
 	char **env = (char **)malloc((have + n + 1) * sizeof *env);
-	size_t *slot = (size_t *)calloc(size, sizeof *slot);	/* index + 1 */
-	char *text = (char *)malloc(bytes);	/* the last block first, then the texts */
+	size_t *slot = (size_t *)calloc(size, sizeof *slot); /* index + 1 */
+	char *text = (char *)malloc(bytes);		     /* the last block first, then the texts */
 	if (!env || !slot || !text) {
 		free(env);
 		free(slot);
@@ -144,10 +144,10 @@ int hputenv_all(const char *const *defs, size_t n)
 		const char *e = i < have ? environ[i] : defs[i - have];
 		size_t len = env_name_len(e), at = env_hash(e, len) & (size - 1);
 		while (slot[at] && (env_name_len(env[slot[at] - 1]) != len ||
-		    strncmp(env[slot[at] - 1], e, len)))
+				       strncmp(env[slot[at] - 1], e, len)))
 			at = (at + 1) & (size - 1);
 		if (i < have) {
-			env[count++] = environ[i];	/* a name met again stays too */
+			env[count++] = environ[i]; /* a name met again stays too */
 			if (!slot[at] && e[len])
 				slot[at] = count;
 			continue;
@@ -165,7 +165,7 @@ int hputenv_all(const char *const *defs, size_t n)
 	env[count] = 0;
 	free(slot);
 	environ = env;
-	free(made_env);		/* the system copies an array it did not make */
+	free(made_env); /* the system copies an array it did not make */
 	made_env = env;
 	made_text = text;
 	return 0;

@@ -88,7 +88,7 @@ __attribute__((weak)) int hguard_call(int ax, int bx, int dx, int *rax, int *rcx
 
 typedef unsigned long long u64;
 
-static int elf_big;		/* the ELF file is big-endian */
+static int elf_big; /* the ELF file is big-endian */
 
 /* An unsigned field of n bytes (2, 4 or 8) in the file's byte order. */
 static u64 field(const u8 *p, int n)
@@ -129,7 +129,7 @@ static int cover(u64 off, u64 n, u64 size, u64 fsize, u64 *end)
 static long elf_end(hfile *f, const u8 *id, u64 fsize)
 {
 	u8 eh[64], ent[64];
-	int wide = id[4] == 2;		/* ELFCLASS64 */
+	int wide = id[4] == 2; /* ELFCLASS64 */
 
 	if ((id[4] != 1 && !wide) || (id[5] != 1 && id[5] != 2))
 		return -1;
@@ -143,7 +143,7 @@ static long elf_end(hfile *f, const u8 *id, u64 fsize)
 	u64 ehsize = field(h, 2), phsz = field(h + 2, 2), phnum = field(h + 4, 2);
 	u64 shsz = field(h + 6, 2), shnum = field(h + 8, 2);
 	u64 phneed = wide ? 56 : 32, shneed = wide ? 64 : 40;
-	u64 hsize = wide ? 64 : 52;	/* the header itself, whatever ehsize claims */
+	u64 hsize = wide ? 64 : 52; /* the header itself, whatever ehsize claims */
 	u64 end = ehsize > hsize ? ehsize : hsize;
 
 	if (shoff) {
@@ -165,7 +165,7 @@ static long elf_end(hfile *f, const u8 *id, u64 fsize)
 	for (u64 i = 0; i < phnum; i++) {
 		if (read_at(f, phoff + i * phsz, ent, phneed))
 			return -1;
-		if (field(ent, 4) == 0)		/* PT_NULL: an unused entry */
+		if (field(ent, 4) == 0) /* PT_NULL: an unused entry */
 			continue;
 		u64 off = wide ? field(ent + 8, 8) : field(ent + 4, 4);
 		u64 sz = wide ? field(ent + 32, 8) : field(ent + 16, 4);
@@ -176,7 +176,7 @@ static long elf_end(hfile *f, const u8 *id, u64 fsize)
 		if (read_at(f, shoff + i * shsz, ent, shneed))
 			return -1;
 		u64 type = field(ent + 4, 4);
-		if (type == 0 || type == 8)	/* SHT_NULL, SHT_NOBITS: nothing in the file */
+		if (type == 0 || type == 8) /* SHT_NULL, SHT_NOBITS: nothing in the file */
 			continue;
 		u64 off = wide ? field(ent + 24, 8) : field(ent + 16, 4);
 		u64 sz = wide ? field(ent + 32, 8) : field(ent + 20, 4);
@@ -202,13 +202,15 @@ long himage_end(hfile *f)
 		return -1;
 	if (read_at(f, 0, head, sizeof head))
 		return -1;
-	if (!memcmp(head, "\x7f" "ELF", 4))
+	if (!memcmp(head, "\x7f"
+			  "ELF",
+		4))
 		return elf_end(f, head, (u64)st.st_size);
 	if (memcmp(head, "MZ", 2) && memcmp(head, "ZM", 2))
 		return -1;
 	u32 pages = head[4] | head[5] << 8, last = head[2] | head[3] << 8;
 	u32 end = last ? (pages - 1) * 512 + last : pages * 512;
-	end &= 0xffffffffUL;		/* the sum is formed in 32 bits */
+	end &= 0xffffffffUL; /* the sum is formed in 32 bits */
 	if (end < sizeof head || end > (u64)st.st_size)
 		return -1;
 	return (long)end;
@@ -220,11 +222,11 @@ long himage_end(hfile *f)
 
 /* The one replacement under way. */
 static struct {
-	hfile *f;		/* the stream on the new file */
-	char path[PATHSZ];	/* the host path of the file replaced */
-	char tmp[PATHSZ];	/* the new file's name, once it has one */
-	char spare[PATHSZ];	/* the name it takes when it can */
-	uid_t uid;		/* the old file's owner */
+	hfile *f;	    /* the stream on the new file */
+	char path[PATHSZ];  /* the host path of the file replaced */
+	char tmp[PATHSZ];   /* the new file's name, once it has one */
+	char spare[PATHSZ]; /* the name it takes when it can */
+	uid_t uid;	    /* the old file's owner */
 	gid_t gid;
 } repl;
 
@@ -282,7 +284,9 @@ static int spare_name(const char *path, char *out)
 	int dl = b ? (int)(b - path) + 1 : 0;
 
 	return snprintf(out, PATHSZ, "%.*s.%s.new", dl, path, path + dl) >=
-	    PATHSZ ? -1 : 0;
+		       PATHSZ
+		   ? -1
+		   : 0;
 }
 
 /* Up to n bytes from the start of fd; how many came. */
@@ -375,7 +379,7 @@ static int new_spare(void)
 	int fd = mkostemp(own, O_CLOEXEC);
 	if (fd < 0)
 		return -1;
-	flock(fd, LOCK_EX | LOCK_NB);	/* a new file: nobody else holds it */
+	flock(fd, LOCK_EX | LOCK_NB); /* a new file: nobody else holds it */
 	for (int i = 0; i < 2; i++) {
 		if (link(own, repl.spare) == 0) {
 			unlink(own);
@@ -459,7 +463,7 @@ static int name_new(int fd)
 	}
 	for (int i = 0; i < 100; i++) {
 		if (snprintf(repl.tmp, sizeof repl.tmp, "%s.%ld.%d", repl.path,
-		    (long)getpid(), i) >= (int)sizeof repl.tmp)
+			(long)getpid(), i) >= (int)sizeof repl.tmp)
 			break;
 		if (!linkat(AT_FDCWD, proc, AT_FDCWD, repl.tmp, AT_SYMLINK_FOLLOW))
 			return 0;
@@ -492,7 +496,7 @@ hfile *hreplace_open(const char *path, hstamp *old)
 	int from, to;
 
 	if (repl.f || snprintf(repl.path, sizeof repl.path, "%s", path) >=
-	    (int)sizeof repl.path)
+			  (int)sizeof repl.path)
 		return 0;
 	if ((from = open(repl.path, O_RDONLY | O_CLOEXEC)) < 0)
 		return 0;
@@ -598,7 +602,7 @@ int hreplace_commit(hfile *f, const hstamp *old)
 		return -1;
 	}
 	repl.tmp[0] = 0;
-	hclose(f);		/* flushed and synced above: nothing is left to fail */
+	hclose(f); /* flushed and synced above: nothing is left to fail */
 	sync_dir(repl.path);
 	return 0;
 }

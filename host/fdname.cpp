@@ -76,7 +76,7 @@ static int behind(hfile *h, const struct stat *st)
 	struct stat hs;
 
 	return fp && fstat(fileno(fp), &hs) == 0 && hs.st_dev == st->st_dev &&
-	    hs.st_ino == st->st_ino;
+	       hs.st_ino == st->st_ino;
 }
 
 /*

@@ -16,7 +16,7 @@ static int canon(const char *name, char *out)
 
 	host_name(name, path);
 	if (!path[0])
-		return -1;	/* too long for the host: no file at all */
+		return -1; /* too long for the host: no file at all */
 	if (realpath(path, out))
 		return 0;
 	/* not there: the canonical directory and the last piece */
@@ -47,7 +47,7 @@ int hsame_file(const char *a, const char *b)
 	if (ea && eb)
 		return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 	if (ea != eb)
-		return 0;	/* one is there and the other is not */
+		return 0; /* one is there and the other is not */
 	char ca[PATHSZ], cb[PATHSZ];
 	if (canon(a, ca) || canon(b, cb))
 		return 0;

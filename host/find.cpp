@@ -41,7 +41,7 @@ int hn_join_path(char *out, const char *dir, const char *name)
  */
 static int match_at(const char *pat, const char *name, int noext)
 {
-	static u8 row[3][PATHSZ + 1];	/* bit 0: at a character, bit 1: at its second byte */
+	static u8 row[3][PATHSZ + 1]; /* bit 0: at a character, bit 1: at its second byte */
 	int np = (int)strlen(pat), nn = (int)strlen(name), last = -1;
 
 	if (np >= PATHSZ)
@@ -236,7 +236,7 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 		const char *b = strrchr(path, '/');
 		const char *found = b ? b + 1 : path;
 		if (hn_device(last, "CON") || hn_device(last, "NUL"))
-			found = last;	/* a device keeps its DOS name */
+			found = last; /* a device keeps its DOS name */
 		if (add_match(f, found, &cap))
 			return -1;
 		f->attr = attr_of(&st);
@@ -256,7 +256,7 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 	else
 		strcpy(dir, ".");
 	if (!dir[0])
-		return -1;	/* too long for the host */
+		return -1; /* too long for the host */
 	DIR *d = opendir(dir);
 	if (!d)
 		return -1;
@@ -264,7 +264,7 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 	while ((e = readdir(d)) != 0) {
 		if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..") ||
 		    htemp_name(e->d_name))
-			continue;	/* an output still being written is no input */
+			continue; /* an output still being written is no input */
 		if (!wild_match(pat, e->d_name))
 			continue;
 		if (hn_join_path(path, dir, e->d_name) ||

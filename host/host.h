@@ -20,11 +20,11 @@ typedef unsigned long u32;
  * host name: Linux keeps 255 bytes a name, so no piece is ever cut.
  */
 enum {
-	PATHSZ = 4096,		/* whole path, terminator included */
-	DRVSZ = 3,		/* "A:" */
-	DIRSZ = 4096,		/* directory piece, with its last separator */
-	NAMESZ = 256,		/* base name, 255 bytes */
-	EXTSZ = 256		/* extension with its ".", 255 bytes */
+	PATHSZ = 4096, /* whole path, terminator included */
+	DRVSZ = 3,     /* "A:" */
+	DIRSZ = 4096,  /* directory piece, with its last separator */
+	NAMESZ = 256,  /* base name, 255 bytes */
+	EXTSZ = 256    /* extension with its ".", 255 bytes */
 };
 
 /* ---------------------------------------------------------------------
@@ -34,33 +34,33 @@ enum {
  */
 struct hfile {
 	FILE *fp;
-	int text;		/* DOS text translation on */
-	int eof;		/* a 0x1A byte was met */
-	int own;		/* close fp on hclose */
-	int tty;		/* text converted for the locale's character set */
-	int log;		/* so converted and no terminal: "\n" alone, no escapes */
-	int lead;		/* a lead byte waiting for its second byte */
+	int text; /* DOS text translation on */
+	int eof;  /* a 0x1A byte was met */
+	int own;  /* close fp on hclose */
+	int tty;  /* text converted for the locale's character set */
+	int log;  /* so converted and no terminal: "\n" alone, no escapes */
+	int lead; /* a lead byte waiting for its second byte */
 	/* a regular file read as text: read in blocks, past stdio */
-	char *rb;		/* the block buffer, or 0 */
-	size_t rpos, rlen;	/* next byte, bytes held */
-	long rbase;		/* file offset of rb[0] */
-	int rend, rerr;		/* a read found the end; a read failed */
-	int pend;		/* an output of hopen_out not yet in place */
+	char *rb;	   /* the block buffer, or 0 */
+	size_t rpos, rlen; /* next byte, bytes held */
+	long rbase;	   /* file offset of rb[0] */
+	int rend, rerr;	   /* a read found the end; a read failed */
+	int pend;	   /* an output of hopen_out not yet in place */
 	/* such an output is written in blocks: its bytes gather here */
-	char *wb;		/* the block, or 0 */
-	size_t wlen;		/* bytes held */
-	int wnone;		/* no block could be had: written straight */
+	char *wb;    /* the block, or 0 */
+	size_t wlen; /* bytes held */
+	int wnone;   /* no block could be had: written straight */
 	/* what the file is, noted when it was opened (an open file stays it) */
 	int known;
 	unsigned long dev, ino;
 	unsigned mode;
-	int sized;		/* size: its size when it was opened */
+	int sized; /* size: its size when it was opened */
 	long size;
 };
 
-extern hfile *hin, *hout, *herr;	/* standard input, output, error */
+extern hfile *hin, *hout, *herr; /* standard input, output, error */
 
-void hstd_guard(void);			/* closed descriptors 0-2 reopened */
+void hstd_guard(void); /* closed descriptors 0-2 reopened */
 /*
  * Standard output and error carry messages, which are converted for the
  * locale's character set when it is neither Shift-JIS nor ASCII, on a
@@ -71,36 +71,36 @@ void hstd_guard(void);			/* closed descriptors 0-2 reopened */
  */
 void harticle(hfile *f);
 int hlog(hfile *f);
-hfile *hopen(const char *name, const char *mode);	/* "r" "w" "rb" "r+b" "wb" */
-hfile *hopen_path(const char *path, const char *mode);	/* a host path as it is */
-hfile *hwrap(FILE *fp, int text);	/* a stream over an open FILE (tests) */
-int hclose(hfile *f);			/* 0, or -1 when a write failed */
-int hgetc(hfile *f);			/* -1 at the end */
+hfile *hopen(const char *name, const char *mode);      /* "r" "w" "rb" "r+b" "wb" */
+hfile *hopen_path(const char *path, const char *mode); /* a host path as it is */
+hfile *hwrap(FILE *fp, int text);		       /* a stream over an open FILE (tests) */
+int hclose(hfile *f);				       /* 0, or -1 when a write failed */
+int hgetc(hfile *f);				       /* -1 at the end */
 int hungetc(int c, hfile *f);
-char *hgets(char *buf, int n, hfile *f);	/* as fgets */
-int hgetline(hfile *f, char *buf, int n);	/* bytes stored, as hgets */
+char *hgets(char *buf, int n, hfile *f);  /* as fgets */
+int hgetline(hfile *f, char *buf, int n); /* bytes stored, as hgets */
 int hputc(int c, hfile *f);
 int hputs(const char *s, hfile *f);
-int hputn(const char *s, size_t n, hfile *f);	/* n bytes of text, as hputs */
-int hputname(const char *s, hfile *f);	/* a file name, as hputs */
+int hputn(const char *s, size_t n, hfile *f); /* n bytes of text, as hputs */
+int hputname(const char *s, hfile *f);	      /* a file name, as hputs */
 int hprintf(hfile *f, const char *fmt, ...)
-	__attribute__((format(printf, 2, 3)));
+    __attribute__((format(printf, 2, 3)));
 size_t hread(void *buf, size_t n, hfile *f);
 size_t hwrite(const void *buf, size_t n, hfile *f);
-size_t hwrite_raw(const void *buf, size_t n, hfile *f);	/* no conversion at all */
+size_t hwrite_raw(const void *buf, size_t n, hfile *f); /* no conversion at all */
 int heof(hfile *f);
 int herror(hfile *f);
 void hclearerr(hfile *f);
 long htell(hfile *f);
-int hseek(hfile *f, long pos);		/* from the start; 0 or -1 */
+int hseek(hfile *f, long pos); /* from the start; 0 or -1 */
 int hflush(hfile *f);
 void hunbuffer(hfile *f);
-int htruncate(hfile *f, long size);	/* 0 or -1 */
-int hisdevice(hfile *f);		/* a character device (tty, null) */
-int hrereadable(hfile *f);		/* can be read again from its start */
-int hsame_stream(hfile *a, hfile *b);	/* two open streams on one file */
-long hsize(hfile *f);			/* its size now, or -1 */
-long hsize_opened(hfile *f);		/* its size when opened, else now */
+int htruncate(hfile *f, long size);   /* 0 or -1 */
+int hisdevice(hfile *f);	      /* a character device (tty, null) */
+int hrereadable(hfile *f);	      /* can be read again from its start */
+int hsame_stream(hfile *a, hfile *b); /* two open streams on one file */
+long hsize(hfile *f);		      /* its size now, or -1 */
+long hsize_opened(hfile *f);	      /* its size when opened, else now */
 
 /*
  * An anonymous file in TMPDIR (or /tmp), removed when it is closed, or
@@ -115,18 +115,18 @@ hfile *htemp(void);
 int htemp_ready(hfile *f);
 int hspool(hfile *f, hfile *t);
 /*
- * A stream that drops what is written to it and is no device: what a
- * run that writes nothing holds for an output file it would open.
+ * A stream that drops what is written to it, a device or not: what a
+ * run that writes nothing holds for an output it would open.
  */
-hfile *hsink(void);
+hfile *hsink(int device);
 
 /* Which file an open stream is, to know a name for it later. */
 struct hident {
 	unsigned long long dev, ino;
 };
-int hident_of(hfile *f, hident *id);	/* 0 or -1 */
-int hident_is(const char *name, const hident *id);	/* 1 when that file */
-int hstream_is(hfile *f, const hident *id);	/* 1: f is that regular file */
+int hident_of(hfile *f, hident *id);		   /* 0 or -1 */
+int hident_is(const char *name, const hident *id); /* 1 when that file */
+int hstream_is(hfile *f, const hident *id);	   /* 1: f is that regular file */
 
 /*
  * Outputs written whole.  hopen_out opens a regular file (or a name not
@@ -141,12 +141,12 @@ int hstream_is(hfile *f, const hident *id);	/* 1: f is that regular file */
  * SIGTERM, SIGHUP and SIGPIPE do that before they end the run, and makes
  * a write past the file-size limit fail instead of ending it.
  */
-hfile *hopen_out(const char *name);	/* as hopen(name, "w") */
-int hcan_open_out(const char *name);	/* it would open; nothing written */
+hfile *hopen_out(const char *name);   /* as hopen(name, "w") */
+hfile *hopen_check(const char *name); /* what it would open, as a sink */
 void hdrop_all(void);
 void hcatch_signals(void);
-int htemp_name(const char *name);	/* a temporary's name: never an input */
-extern int hatomic_named;		/* tests: named temporaries only */
+int htemp_name(const char *name); /* a temporary's name: never an input */
+extern int hatomic_named;	  /* tests: named temporaries only */
 
 /* ---------------------------------------------------------------------
  * Character sets.  The Shift-JIS (CP932) form of a Unicode character,
@@ -194,62 +194,66 @@ int hpath_rooted(const char *text);
 
 /* Find first / next.  Attribute bits as DOS has them. */
 enum {
-	HA_RDONLY = 0x01, HA_HIDDEN = 0x02, HA_SYSTEM = 0x04,
-	HA_VOLUME = 0x08, HA_DIR = 0x10, HA_ARCH = 0x20
+	HA_RDONLY = 0x01,
+	HA_HIDDEN = 0x02,
+	HA_SYSTEM = 0x04,
+	HA_VOLUME = 0x08,
+	HA_DIR = 0x10,
+	HA_ARCH = 0x20
 };
 
 struct hfind {
-	char name[256];		/* the entry found, without directory */
-	int attr;		/* its attribute bits */
-	char dirname[PATHSZ];	/* internal: the host directory searched */
-	char **list;		/* internal: the matches, sorted */
+	char name[256];	      /* the entry found, without directory */
+	int attr;	      /* its attribute bits */
+	char dirname[PATHSZ]; /* internal: the host directory searched */
+	char **list;	      /* internal: the matches, sorted */
 	int count, next;
 };
 
-int hfind_first(const char *pattern, int attr, hfind *f);	/* 0 found */
-int hfind_next(hfind *f);					/* 0 found */
+int hfind_first(const char *pattern, int attr, hfind *f); /* 0 found */
+int hfind_next(hfind *f);				  /* 0 found */
 void hfind_close(hfind *f);
 
-int hsame_file(const char *a, const char *b);	/* 1 when one file */
-int hexists(const char *name);		/* a file (not a directory) is there */
+int hsame_file(const char *a, const char *b); /* 1 when one file */
+int hexists(const char *name);		      /* a file (not a directory) is there */
 int hisdir(const char *name);
 
 /* ---------------------------------------------------------------------
  * Date and time, and a file's modification time.
  */
 struct htime {
-	int year, month, day, wday;	/* month 1..12, wday 0 = Sunday */
+	int year, month, day, wday; /* month 1..12, wday 0 = Sunday */
 	int hour, minute, second;
 };
 
 void hnow(htime *t);
-void hset_clock(const htime *t);	/* fixed clock for tests; 0 = real */
+void hset_clock(const htime *t); /* fixed clock for tests; 0 = real */
 
 struct hstamp {
 	struct timespec mtime;
 	unsigned mode;
 };
-int hget_stamp(const char *name, hstamp *s);	/* 0 or -1 */
+int hget_stamp(const char *name, hstamp *s); /* 0 or -1 */
 int hset_stamp(const char *name, const hstamp *s);
 
 /* ---------------------------------------------------------------------
  * Environment.
  */
 const char *hgetenv(const char *name);
-int hputenv(const char *def);		/* "NAME=VALUE"; 0 or -1 */
-int hputenv_all(const char *const *defs, size_t n);	/* each in turn; 0 or -1 */
+int hputenv(const char *def);			    /* "NAME=VALUE"; 0 or -1 */
+int hputenv_all(const char *const *defs, size_t n); /* each in turn; 0 or -1 */
 
 /* ---------------------------------------------------------------------
  * The running program's own executable and its replacement on disk.
  */
-int hexe_path(char *out, int size);	/* 0 or -1; a host path */
-void hpath_dir(const char *path, char *dir);	/* up to its last "/", PATHSZ */
+int hexe_path(char *out, int size);	     /* 0 or -1; a host path */
+void hpath_dir(const char *path, char *dir); /* up to its last "/", PATHSZ */
 /*
  * A file beside the program: name, a DOS name without directory, in the
  * host directory dir taken as it is (as hpath_dir gives it).
  */
 hfile *hopen_beside(const char *dir, const char *name, const char *mode);
-long himage_end(hfile *f);		/* where the load image ends; -1 */
+long himage_end(hfile *f); /* where the load image ends; -1 */
 
 /*
  * A running executable cannot be written in place: a new file beside it
@@ -258,12 +262,12 @@ long himage_end(hfile *f);		/* where the load image ends; -1 */
  * (drop).  One replacement at a time; path is a host path.  A new file
  * that a killed run left under its name is removed by hreplace_tidy.
  */
-hfile *hreplace_open(const char *path, hstamp *old);	/* "r+b" at 0 */
+hfile *hreplace_open(const char *path, hstamp *old); /* "r+b" at 0 */
 void hreplace_tidy(const char *path);
-int hreplace_commit(hfile *f, const hstamp *old);	/* 0 or -1 */
+int hreplace_commit(hfile *f, const hstamp *old); /* 0 or -1 */
 void hreplace_drop(hfile *f);
 
 /* The resident write guard does not exist here (tests may stand in one). */
-int hguard_call(int ax, int bx, int dx, int *rax, int *rcx);	/* carry */
+int hguard_call(int ax, int bx, int dx, int *rax, int *rcx); /* carry */
 
 #endif

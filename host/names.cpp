@@ -128,11 +128,11 @@ int hn_same_name(const char *a, const char *b)
  */
 
 struct dir_names {
-	char *path;		/* the path it was last asked by */
+	char *path; /* the path it was last asked by */
 	dev_t dev;
 	ino_t ino;
-	char **slot;		/* open addressing; 0 = free */
-	size_t cap, count;	/* cap a power of two */
+	char **slot;	   /* open addressing; 0 = free */
+	size_t cap, count; /* cap a power of two */
 	dir_names *next;
 };
 
@@ -187,7 +187,7 @@ static int name_add(dir_names *t, const char *name)
 	}
 	char **s = name_slot(t, name);
 	if (*s)
-		return 0;	/* the first of two names equal but for case stays */
+		return 0; /* the first of two names equal but for case stays */
 	if (!(*s = strdup(name)))
 		return -1;
 	t->count++;
@@ -227,7 +227,7 @@ static dir_names *dir_table(const char *dir)
 	struct dirent *e;
 	while ((e = readdir(d)) != 0)
 		if (name_add(t, e->d_name))
-			break;	/* short of memory: what was read still serves */
+			break; /* short of memory: what was read still serves */
 	closedir(d);
 	t->next = dir_list;
 	dir_list = t;
@@ -282,7 +282,7 @@ void hn_created(const char *path)
 	struct stat st;
 	size_t n = b ? (size_t)(b - path) + 1 : 0;
 
-	memo_ok = looked_ok = 0;	/* a name may now find this file */
+	memo_ok = looked_ok = 0; /* a name may now find this file */
 
 	if (!dir_list || n >= sizeof dir)
 		return;
@@ -340,8 +340,8 @@ static int build_path(const char *p, char *out, int look)
 	char buf[PATHSZ], piece[PATHSZ];
 	size_t n = 0;
 	struct stat st;
-	int written = 1;	/* every piece so far taken as written */
-	int missing = 0;	/* the last piece is known not to be there */
+	int written = 1; /* every piece so far taken as written */
+	int missing = 0; /* the last piece is known not to be there */
 
 	out[0] = 0;
 	if (hn_sep(*p)) {
@@ -353,7 +353,7 @@ static int build_path(const char *p, char *out, int look)
 	while (*p) {
 		size_t k = hn_piece_len(p);
 		if (k >= sizeof piece || n + k + 2 >= PATHSZ) {
-			out[0] = 0;	/* too long for the host: names nothing */
+			out[0] = 0; /* too long for the host: names nothing */
 			return 1;
 		}
 		memcpy(piece, p, k);
@@ -373,7 +373,7 @@ static int build_path(const char *p, char *out, int look)
 			else if (dir_seen(buf, n + k))
 				there = 1;
 			else if ((there = lstat(buf, &st) == 0) && S_ISDIR(st.st_mode) &&
-			    n + k + 1 < sizeof seen_dir) {
+				 n + k + 1 < sizeof seen_dir) {
 				memcpy(seen_dir, buf, n + k);
 				seen_dir[n + k] = '/';
 				seen_dir[n + k + 1] = 0;
@@ -471,7 +471,7 @@ int hpath_arg(const char *text)
 	struct stat st;
 
 	if (text[0] != '/' || !text[strspn(text, "/")])
-		return 0;	/* slashes alone are an empty option */
+		return 0; /* slashes alone are an empty option */
 	if (stat(text, &st) == 0)
 		return 1;
 	const char *b = strrchr(text, '/');

@@ -13,7 +13,7 @@
 #include "host/host.h"
 #include "host/local.h"
 
-enum { RBSZ = 64 * 1024 };	/* block of a file read as text */
+enum { RBSZ = 64 * 1024 }; /* block of a file read as text */
 /*
  * Block of an output of hopen_out.  A write that fails shows when its
  * block is written; a block much larger would hide the failure of a
@@ -21,7 +21,10 @@ enum { RBSZ = 64 * 1024 };	/* block of a file read as text */
  */
 enum { WBSZ = 16 * 1024 };
 
-#define STD_TEXT { 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }
+#define STD_TEXT \
+	{ \
+		0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 \
+	}
 static hfile std_in = STD_TEXT, std_out = STD_TEXT, std_err = STD_TEXT;
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
 
@@ -237,7 +240,7 @@ hfile *hopen_path(const char *path, const char *mode)
 	f->text = !bin;
 	f->own = 1;
 	if (mode[0] != 'r' || plus)
-		f->tty = term_wants(fd);	/* CON, /dev/tty */
+		f->tty = term_wants(fd); /* CON, /dev/tty */
 	return f;
 }
 
@@ -453,8 +456,35 @@ int hputs(const char *s, hfile *f)
 	return hputn(s, strlen(s), f);
 }
 
+/*
+ * hputn of text into the block of f when the block has room for it
+ * even if every byte were a newline; 0 when it has not.
+ */
+static int into_block(const char *s, size_t n, hfile *f)
+{
+	if (!f->wb || !f->text || f->tty || WBSZ - f->wlen < 2 * n)
+		return 0;
+	char *w = f->wb + f->wlen;
+	for (const char *e = s + n; s < e;) {
+		const char *nl = n == 1 ? (*s == '\n' ? s : 0) : (const char *)memchr(s, '\n', (size_t)(e - s));
+		size_t k = (size_t)((nl ? nl : e) - s);
+		memcpy(w, s, k);
+		w += k;
+		s += k;
+		if (nl) {
+			*w++ = '\r';
+			*w++ = '\n';
+			s++;
+		}
+	}
+	f->wlen = (size_t)(w - f->wb);
+	return 1;
+}
+
 int hputn(const char *s, size_t left, hfile *f)
 {
+	if (into_block(s, left, f))
+		return 0;
 	hn_fp(f);
 	if (!f->text)
 		return put_bytes(f, s, left);
@@ -466,7 +496,7 @@ int hputn(const char *s, size_t left, hfile *f)
 		s += n;
 		left -= n;
 		if (nl) {
-			if (put_bytes(f, "\r\n" + f->log, 2 - f->log))
+			if (f->log ? put_bytes(f, "\n", 1) : put_bytes(f, "\r\n", 2))
 				return -1;
 			s++;
 			left--;
@@ -621,8 +651,9 @@ int htruncate(hfile *f, long size)
 }
 
 /*
- * What an open stream is: noted at its opening, else asked once and
- * noted (the standard streams are asked each time: a test may move them).
+ * What an open stream is: noted at its opening, else asked, and noted
+ * for a stream the run opened itself (one it was handed, a standard
+ * stream among them, is asked each time: a test may move it).
  */
 static int fid(hfile *f, struct stat *st)
 {
@@ -634,7 +665,7 @@ static int fid(hfile *f, struct stat *st)
 	}
 	if (fstat(fileno(hn_fp(f)), st) != 0)
 		return -1;
-	if (f != &std_in && f != &std_out && f != &std_err) {
+	if (f->own) {
 		f->known = 1;
 		f->dev = (unsigned long)st->st_dev;
 		f->ino = (unsigned long)st->st_ino;
@@ -655,7 +686,7 @@ int hsame_stream(hfile *a, hfile *b)
 	struct stat sa, sb;
 
 	return fid(a, &sa) == 0 && fid(b, &sb) == 0 &&
-	    S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+	       S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 /* Only a regular file can be read again from its start. */
@@ -728,13 +759,13 @@ int htemp_ready(hfile *f)
 	return 0;
 }
 
-hfile *hsink(void)
+hfile *hsink(int device)
 {
 	hfile *f = hopen_path("/dev/null", "w");
 
 	if (f) {
-		f->known = 1;		/* a regular file as far as the run asks */
-		f->mode = S_IFREG;
+		f->known = 1; /* what it stands for, as far as the run asks */
+		f->mode = device ? S_IFCHR : S_IFREG;
 		f->tty = 0;
 	}
 	return f;
@@ -788,7 +819,7 @@ int hstream_is(hfile *f, const hident *id)
 	struct stat st;
 
 	return fid(f, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id->dev &&
-	    st.st_ino == id->ino;
+	       st.st_ino == id->ino;
 }
 
 int hident_is(const char *name, const hident *id)
@@ -798,5 +829,5 @@ int hident_is(const char *name, const hident *id)
 
 	host_name(name, path);
 	return path[0] && stat(path, &st) == 0 && st.st_dev == id->dev &&
-	    st.st_ino == id->ino;
+	       st.st_ino == id->ino;
 }

@@ -17,16 +17,16 @@
 #include "host/host.h"
 #include "host/local.h"
 
-static int term_state;		/* 0 not asked yet, 1 convert, -1 never */
-static iconv_t term_cd;		/* CP932 to the locale's character set */
-static char bad_char[8];	/* U+FFFD there, or "?" */
+static int term_state;	 /* 0 not asked yet, 1 convert, -1 never */
+static iconv_t term_cd;	 /* CP932 to the locale's character set */
+static char bad_char[8]; /* U+FFFD there, or "?" */
 static size_t bad_len;
-static int term_utf8;		/* the locale's set is UTF-8 */
-static iconv_t name_cd = (iconv_t)-1;	/* UTF-8 to the locale's set */
+static int term_utf8;		      /* the locale's set is UTF-8 */
+static iconv_t name_cd = (iconv_t)-1; /* UTF-8 to the locale's set */
 
 /* Character sets that are Shift-JIS already, without case, "-" or "_". */
 static const char *const sjis_names[] = {
-	"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J", "MSKANJI",
+	"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J", "MSKANJI"
 };
 
 /*
@@ -34,7 +34,7 @@ static const char *const sjis_names[] = {
  * left alone too: every Japanese text would otherwise become "?".
  */
 static const char *const raw_names[] = {
-	"ANSIX3.41968", "ASCII", "USASCII",
+	"ANSIX3.41968", "ASCII", "USASCII"
 };
 
 /* Whether set is one of names, without regard to case, "-" and "_". */

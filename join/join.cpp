@@ -20,7 +20,7 @@ u16 held_flags[3];
 u32 held_line_no[3];
 const char *held_file[3];
 
-enum { ROW = 80 };		/* host columns of one terminal row */
+enum { ROW = 80 }; /* host columns of one terminal row */
 
 /* ---------------------------------------------------------------------
  * Held lines
@@ -177,7 +177,7 @@ static int may_join(char *text)
 	switch (option_set.join_mode) {
 	case 1: {
 		if (a == 3)
-			return 0;	/* a mixed line joins nothing */
+			return 0; /* a mixed line joins nothing */
 		int k = line_kind(p);
 		return (k == 1 || k == 2) && k == a;
 	}

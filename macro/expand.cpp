@@ -91,7 +91,8 @@ static void put_text(char **cur, char *end, const char *text)
  * stands for a percent sign.  Anything else is written as literal text.
  */
 
-enum { T_NUM, T_TEXT };
+enum { T_NUM,
+	T_TEXT };
 
 /*
  * Widths and precisions are held at this ceiling: any width or number
@@ -101,8 +102,8 @@ enum { T_NUM, T_TEXT };
 enum { FMT_CEIL = 9999 };
 
 struct conv_form {
-	char flags[6];		/* each of "-+ #0" at most once */
-	int width, prec;	/* -1 when not given */
+	char flags[6];	 /* each of "-+ #0" at most once */
+	int width, prec; /* -1 when not given */
 	char conv;
 };
 
@@ -139,7 +140,7 @@ static int format_fits(const char *fmt, int type)
 	conv_form s;
 	int n = 0;
 
-	for (const char *p = fmt; *p; ) {
+	for (const char *p = fmt; *p;) {
 		if (*p++ != '%')
 			continue;
 		if (*p == '%') {
@@ -216,7 +217,7 @@ static void put_value(char **cur, char *end, const char *fmt, int type,
 		put_text(cur, end, fmt);
 		return;
 	}
-	for (const char *p = fmt; *p; ) {
+	for (const char *p = fmt; *p;) {
 		if (*p != '%') {
 			put_bytes(cur, end, p++, 1);
 			continue;
@@ -235,11 +236,15 @@ static void put_value(char **cur, char *end, const char *fmt, int type,
  * The macro table
  */
 
-enum { K_NUM, K_TEXT, K_DATE, K_TIME, K_ENV };
+enum { K_NUM,
+	K_TEXT,
+	K_DATE,
+	K_TIME,
+	K_ENV };
 
 struct macro_val {
 	int kind;
-	const char *fmt;	/* default format */
+	const char *fmt; /* default format */
 	u16 num;
 	const char *text;
 };
@@ -533,7 +538,7 @@ void expand_one(char **cur, char *end, const char *text, int len)
 		name[nl++] = text[2];
 	arg[0] = 0;
 	if (text[1 + nl] == '(') {
-		int n = len - nl - 4;	/* "$", name, "(" ... ")$" */
+		int n = len - nl - 4; /* "$", name, "(" ... ")$" */
 		if (n >= LINESZ)
 			n = LINESZ - 1;
 		memcpy(arg, text + nl + 2, (size_t)n);
@@ -544,13 +549,15 @@ void expand_one(char **cur, char *end, const char *text, int len)
 		undefined_macro(name);
 	switch (v.kind) {
 	case K_DATE:
-		advance(cur, end, snprintf(*cur, (size_t)(end - *cur) + 1,
-		    "%u-%02u-%02u (%s)", r->last_year, r->last_month, r->last_day,
-		    name_at(jp_wday, 7, r->last_wday)));
+		advance(cur, end,
+		    snprintf(*cur, (size_t)(end - *cur) + 1,
+			"%u-%02u-%02u (%s)", r->last_year, r->last_month,
+			r->last_day, name_at(jp_wday, 7, r->last_wday)));
 		break;
 	case K_TIME:
-		advance(cur, end, snprintf(*cur, (size_t)(end - *cur) + 1,
-		    "%u:%02u:%02u", r->last_hour, r->last_minute, r->last_second));
+		advance(cur, end,
+		    snprintf(*cur, (size_t)(end - *cur) + 1, "%u:%02u:%02u",
+			r->last_hour, r->last_minute, r->last_second));
 		break;
 	case K_ENV:
 		put_env(cur, end, arg, has_arg);
@@ -576,7 +583,7 @@ void expand_macros(char *line)
 		return;
 	memcpy(copy, line, n);
 	copy[n] = 0;
-	for (const char *p = copy; *p; ) {
+	for (const char *p = copy; *p;) {
 		int len = *p == '$' ? macro_length(p) : 0;
 		if (len) {
 			expand_one(&cur, end, p, len);

@@ -7,7 +7,7 @@
 
 #include "host/host.h"
 
-void expand_macros(char *line);		/* in a 1024-byte buffer */
+void expand_macros(char *line); /* in a 1024-byte buffer */
 int macro_length(const char *text);
 /* the macro of len bytes at text, written at *cur; output stays before end */
 void expand_one(char **cur, char *end, const char *text, int len);

@@ -18,15 +18,16 @@
 #include "text/text.h"
 
 enum {
-	ROW = 80,		/* host columns of a screen row */
-	CW = 10, CH = 22,	/* a cell, in pixels */
-	GUTTER = 92		/* the row and line numbers before the grid */
+	ROW = 80, /* host columns of a screen row */
+	CW = 10,
+	CH = 22,    /* a cell, in pixels */
+	GUTTER = 92 /* the row and line numbers before the grid */
 };
 
 static hfile *page;
-static int *target;		/* each warning: its display line, or -1 */
-static int *first_msg, *next_msg;	/* each display line's warnings, chained */
-static unsigned *src_row;	/* each display line: the row it begins in */
+static int *target;		  /* each warning: its display line, or -1 */
+static int *first_msg, *next_msg; /* each display line's warnings, chained */
+static unsigned *src_row;	  /* each display line: the row it begins in */
 
 /* A character of a physical line: its bytes, row and first cell. */
 struct pv_char {
@@ -80,7 +81,7 @@ static void put_cp(long cp)
 static long char_cp(const char *s, int n)
 {
 	if (n == 1 && is_lead((u8)s[0]))
-		return 0xFFFD;	/* a lead byte alone */
+		return 0xFFFD; /* a lead byte alone */
 	return sjis_unicode((const u8 *)s, n);
 }
 
@@ -130,7 +131,7 @@ static const char style[] =
     ".rn{left:0}.ln{left:44px}"
     ".g{position:absolute;top:0;left:92px;width:800px;height:22px;background:#0b0b14}"
     ".title .g{background:#13233a}.title .ln{color:#6cf}"
-    ".warn .g{background:#3a1a10}"
+    ".warn .g{background:#3a1a10}.cont .rn{color:#f66}"
     ".c{position:absolute;top:0;width:10px;height:22px;line-height:22px;"
     "text-align:center;overflow:hidden;white-space:pre;color:#e8e8e8;"
     "font-size:16px;font-family:monospace}"
@@ -147,27 +148,37 @@ static const char style[] =
  * Warnings to display lines
  */
 
-/* The display line that warning m belongs to, or -1. */
-static int find_target(size_t m, size_t end)
+/* The end of output f's bytes in the log. */
+static size_t file_end(size_t f)
+{
+	return f + 1 < pv.nfile ? pv.file[f + 1].at : pv.len;
+}
+
+/*
+ * The display line that warning m belongs to, or -1: the one written
+ * with it, or for a warning printed as its line was read, the first
+ * line of that file and number written after it in the same output.
+ */
+static int find_target(size_t m)
 {
 	const pv_note *w = &pv.msg[m];
+	size_t lo = 0, hi = pv.nsrc, end = file_end(w->out);
 
 	if (w->src >= 0)
 		return w->src;
 	if (w->loose)
 		return -1;
-	/* a warning printed as its line was read: that line, written later */
-	for (size_t i = 0; i < pv.nsrc; i++)
-		if (pv.src[i].at >= w->at && pv.src[i].at < end &&
-		    pv.src[i].file == w->file && pv.src[i].line == w->line)
+	while (lo < hi) {
+		size_t mid = lo + (hi - lo) / 2;
+		if (pv.src[mid].at < w->at)
+			lo = mid + 1;
+		else
+			hi = mid;
+	}
+	for (size_t i = lo; i < pv.nsrc && pv.src[i].at < end; i++)
+		if (pv.src[i].file == w->file && pv.src[i].line == w->line)
 			return (int)i;
 	return -1;
-}
-
-/* The end of output f's bytes in the log. */
-static size_t file_end(size_t f)
-{
-	return f + 1 < pv.nfile ? pv.file[f + 1].at : pv.len;
 }
 
 /* Each warning's display line, and each line's warnings in a chain. */
@@ -181,12 +192,8 @@ static void link_warnings(void)
 		fatal_error(M_NOMEM);
 	for (size_t i = 0; i < pv.nsrc; i++)
 		first_msg[i] = -1;
-	size_t f = 0;
-	for (size_t m = pv.nmsg; m-- > 0;) {
-		while (f + 1 < pv.nfile && pv.file[f + 1].at <= pv.msg[m].at)
-			f++;
-		target[m] = find_target(m, file_end(f));
-	}
+	for (size_t m = 0; m < pv.nmsg; m++)
+		target[m] = find_target(m);
 	/* chained from the last, so that each chain runs in print order */
 	for (size_t m = pv.nmsg; m-- > 0;) {
 		next_msg[m] = -1;
@@ -203,7 +210,11 @@ static void link_warnings(void)
 
 /*
  * Cut the physical line [b, e) of the log into rows: the characters
- * into chars, with their row and first cell; the number of rows.
+ * into chars, with their row and first cell; the number of rows.  The
+ * host counts the line's columns on from its start, the two of a change
+ * of kind between two characters included, and each 80 make a row: a
+ * change that still fits ends its row, one past the end begins the
+ * next, and a character that does not fit whole begins the next.
  */
 static int cut_rows(size_t b, size_t e, size_t *count)
 {
@@ -212,10 +223,12 @@ static int cut_rows(size_t b, size_t e, size_t *count)
 
 	for (size_t i = b; i < e;) {
 		int k = char_len(pv.log + i, e - i), kind = k == 2 ? 1 : 2;
-		int cost = k + (prev && prev != kind ? 2 : 0);
-		if (col + cost > ROW && col > 0) {
+		int change = prev && prev != kind ? 2 : 0;
+		if (col + change + k > ROW) {
 			row++;
-			col = cell = 0;
+			cell = 0;
+			col = col + change > ROW ? col + change - ROW : 0;
+			change = 0;
 		}
 		if (n == char_room) {
 			char_room = char_room ? char_room * 2 : 256;
@@ -228,7 +241,7 @@ static int cut_rows(size_t b, size_t e, size_t *count)
 		chars[n].row = row;
 		chars[n].cell = cell;
 		n++;
-		col += cost;
+		col += change + k;
 		cell += k;
 		prev = kind;
 		i += (size_t)k;
@@ -243,7 +256,7 @@ static void put_char(const pv_char *c)
 	const char *s = pv.log + c->at;
 	u16 bad = c->n == 2 ? code_flags((u8)s[0] << 8 | (u8)s[1]) : 0;
 	int space = (c->n == 1 && s[0] == ' ') ||
-	    (c->n == 2 && (u8)s[0] == 0x81 && (u8)s[1] == 0x40);
+		    (c->n == 2 && (u8)s[0] == 0x81 && (u8)s[1] == 0x40);
 
 	putf("<span class=\"c%s%s%s\" style=\"left:%dpx\"", c->n == 2 ? " w" : "",
 	    space ? " sp" : "", bad ? " ng" : "", c->cell * CW);
@@ -279,13 +292,16 @@ static void put_line(size_t f, size_t b, size_t e, unsigned ln, unsigned *rown,
 		while (s1 < pv.nsrc && pv.src[s1].at < re)
 			s1++;
 		int title = 0, warned = 0;
+		/* a display line that goes on from the row before: the screen breaks it */
+		int cont = s0 > 0 && pv.src[s0 - 1].at >= b && pv.src[s0 - 1].at < rb &&
+			   (s0 == s1 || pv.src[s0].at > rb);
 		for (size_t s = s0; s < s1; s++) {
 			src_row[s] = *rown;
 			title |= pv.src[s].title && pv.src[s].at >= rb;
 			warned |= first_msg[s] >= 0;
 		}
-		putf("<div class=\"row%s%s\" id=\"f%zur%u\">", title ? " title" : "",
-		    warned ? " warn" : "", f + 1, *rown);
+		putf("<div class=\"row%s%s%s\" id=\"f%zur%u\">", title ? " title" : "",
+		    warned ? " warn" : "", cont ? " cont" : "", f + 1, *rown);
 		putf("<span class=\"rn\">%u</span><span class=\"ln\">", *rown);
 		if (r == 0)
 			putf("%u", ln);
@@ -294,20 +310,19 @@ static void put_line(size_t f, size_t b, size_t e, unsigned ln, unsigned *rown,
 			put_char(&chars[c]);
 		put("</span>");
 		if (warned) {
-			int first = 1;
+			/* the mark names every warning of the row, links to the first */
+			int first = -1;
+			for (size_t s = s0; s < s1 && first < 0; s++)
+				first = first_msg[s];
+			putf("<a class=\"mk\" href=\"#f%zum%d\" title=\"", f + 1, first);
 			for (size_t s = s0; s < s1; s++)
 				for (int m = first_msg[s]; m >= 0; m = next_msg[m]) {
-					if (first)
-						putf("<a class=\"mk\" href=\"#f%zum%d\" title=\"",
-						    f + 1, m);
-					else
+					if (m != first)
 						put(" / ");
 					put_sjis(pv.msg[m].text);
-					if (first)
-						put("\">!</a><span class=\"ms\">");
-					first = 0;
 				}
-			/* the message again, readable without a pointer */
+			/* and again beside the row, readable without a pointer */
+			put("\">!</a><span class=\"ms\">");
 			for (size_t s = s0; s < s1; s++)
 				for (int m = first_msg[s]; m >= 0; m = next_msg[m]) {
 					put_sjis(pv.msg[m].text);
@@ -326,8 +341,37 @@ static void put_line(size_t f, size_t b, size_t e, unsigned ln, unsigned *rown,
  * Files
  */
 
-/* The header of output f: its name, lines, rows and its articles' figures. */
-static void put_header(size_t f, unsigned lines, unsigned rows)
+/*
+ * The rows of the physical line [b, e) that go on with a display line
+ * begun in the row before, the display lines from *src on; *src is left
+ * at the first display line of the next physical line.
+ */
+static unsigned broken_rows(size_t b, size_t e, size_t *src)
+{
+	size_t n, s = *src;
+	unsigned k = 0;
+	int seen = 0;
+
+	cut_rows(b, e, &n);
+	for (size_t c = 1; c < n; c++) {
+		if (chars[c].row == chars[c - 1].row)
+			continue;
+		for (; s < pv.nsrc && pv.src[s].at < chars[c].at; s++)
+			seen |= pv.src[s].at >= b;
+		if (seen && (s == pv.nsrc || pv.src[s].at != chars[c].at))
+			k++;
+	}
+	while (s < pv.nsrc && pv.src[s].at <= e)
+		s++;
+	*src = s;
+	return k;
+}
+
+/*
+ * The header of output f: its name, lines, rows, the rows that break a
+ * display line, and its articles' figures.
+ */
+static void put_header(size_t f, unsigned lines, unsigned rows, unsigned broken)
 {
 	const pv_out *o = &pv.file[f];
 
@@ -339,7 +383,12 @@ static void put_header(size_t f, unsigned lines, unsigned rows)
 	else if (o->state == PV_KEPT)
 		put("Not written: the older file was kept. ");
 	putf("%u physical lines, %u screen rows (each row: its number, then"
-	    " its physical line's)", lines, rows);
+	     " its physical line's)",
+	    lines, rows);
+	if (broken)
+		putf("; %u rows continue a display line the screen broke (their"
+		     " numbers in red)",
+		    broken);
 	size_t last = f + 1 < pv.nfile ? pv.file[f + 1].art : pv.nart;
 	if (last < o->art + 1)
 		last = o->art + 1;
@@ -354,18 +403,19 @@ static void put_header(size_t f, unsigned lines, unsigned rows)
 /* Output f whole: header, screen, and the list of its warnings. */
 static void put_file(size_t f, size_t *src)
 {
-	size_t b = pv.file[f].at, e = file_end(f);
-	unsigned lines = 0, rows = 0, rown = 1, ln = 1;
+	size_t b = pv.file[f].at, e = file_end(f), s = *src;
+	unsigned lines = 0, rows = 0, broken = 0, rown = 1, ln = 1;
 
-	/* the figures first: lines and rows */
+	/* the figures first: lines, rows and broken rows */
 	for (size_t i = b; i < e;) {
 		const char *nl = (const char *)memchr(pv.log + i, '\n', e - i);
 		size_t le = nl ? (size_t)(nl - pv.log) : e, n;
 		lines++;
 		rows += (unsigned)cut_rows(i, le, &n);
+		broken += broken_rows(i, le, &s);
 		i = le + 1;
 	}
-	put_header(f, lines, rows);
+	put_header(f, lines, rows, broken);
 	putf("<div class=\"screen\" id=\"f%zu\">\n", f + 1);
 	for (size_t i = b; i < e; ln++) {
 		const char *nl = (const char *)memchr(pv.log + i, '\n', e - i);
@@ -375,7 +425,7 @@ static void put_file(size_t f, size_t *src)
 	}
 	put("</div>\n<ol class=\"warns\">\n");
 	for (size_t m = 0; m < pv.nmsg; m++) {
-		if (pv.msg[m].at < b || (pv.msg[m].at >= e && f + 1 < pv.nfile))
+		if (pv.msg[m].out != f)
 			continue;
 		putf("<li id=\"f%zum%zu\">", f + 1, m);
 		if (target[m] >= 0) {

@@ -12,11 +12,13 @@
 struct pv_out {
 	char *name;
 	size_t at;
-	size_t art;		/* the first article written into it */
-	int state;		/* PV_WRITTEN, PV_CHECKED, PV_KEPT */
+	size_t art; /* the first article written into it */
+	int state;  /* PV_WRITTEN, PV_CHECKED, PV_KEPT */
 };
 
-enum { PV_WRITTEN, PV_CHECKED, PV_KEPT };
+enum { PV_WRITTEN,
+	PV_CHECKED,
+	PV_KEPT };
 
 /* A display line of an output: where it begins, where it came from. */
 struct pv_src {
@@ -28,12 +30,13 @@ struct pv_src {
 
 /* A warning: where the output stood, what it names, and its line if known. */
 struct pv_note {
+	size_t out; /* the output being written when it was printed */
 	size_t at;
 	const char *file;
 	u32 line;
 	char *text;
-	int src;		/* the display line written with it, or -1 */
-	int loose;		/* about the whole article, not one line */
+	int src;   /* the display line written with it, or -1 */
+	int loose; /* about the whole article, not one line */
 };
 
 /* The summary box of an article. */
@@ -43,7 +46,7 @@ struct pv_sum {
 };
 
 struct pv_record {
-	char *log;		/* every byte of every output, in order */
+	char *log; /* every byte of every output, in order */
 	size_t len, room;
 	pv_out *file;
 	size_t nfile, fileroom;
@@ -59,7 +62,7 @@ extern pv_record pv;
 
 /* record.cpp: called as the run goes (pv_on and pv_bytes are in run.h) */
 void pv_file(const char *name, int checked);
-void pv_kept(void);		/* the output is not written: an older file kept */
+void pv_kept(void); /* the output is not written: an older file kept */
 void pv_title(void);
 void pv_from(const char *file, u32 line);
 void pv_msg(const char *text);

@@ -15,9 +15,9 @@
 int pv_on;
 pv_record pv;
 
-static int in_held = -1;	/* the display line being written, its warnings first */
-static int next_title;		/* the next display line is the title */
-static int after_pass;		/* the article's lines are all written */
+static int in_held = -1; /* the display line being written, its warnings first */
+static int next_title;	 /* the next display line is the title */
+static int after_pass;	 /* the article's lines are all written */
 
 /* Room for one more of n items of size bytes in *a, which holds *room. */
 static void *grow(void *a, size_t n, size_t *room, size_t size)
@@ -137,6 +137,7 @@ void pv_msg(const char *text)
 		return;
 	pv.msg = (pv_note *)grow(pv.msg, pv.nmsg, &pv.msgroom, sizeof *pv.msg);
 	pv_note *m = &pv.msg[pv.nmsg++];
+	m->out = pv.nfile - 1;
 	m->at = pv.len;
 	m->file = name_of(cur_file_name);
 	m->line = cur_line_no;

@@ -8,11 +8,11 @@
 
 #include "run/run.h"
 
-int out_drop;			/* --check: nothing is written */
-int out_utf8;			/* --output-utf8 */
-static int lead = -1;		/* a lead byte waiting for its second byte */
+int out_drop;	      /* --check: nothing is written */
+int out_utf8;	      /* --output-utf8 */
+static int lead = -1; /* a lead byte waiting for its second byte */
 
-enum { BADCHAR = 0xFFFD };	/* a byte that is no character */
+enum { BADCHAR = 0xFFFD }; /* a byte that is no character */
 
 /* A Shift-JIS lead byte: 0x81-0x9F and 0xE0-0xFC. */
 static int lead_byte(u8 c)

@@ -25,7 +25,7 @@ extern u16 page_no, page_lines, total_lines, total_pages;
 extern u16 page_fill;
 /* the body lines of a pass and those not yet paged: counted in 32 bits */
 extern u32 pass_lines, lines_left;
-extern u16 page_offset;		/* pages of earlier articles and files */
+extern u16 page_offset; /* pages of earlier articles and files */
 
 /*
  * The driver's procedures that the subsystems call back: a counting pass
@@ -46,9 +46,9 @@ void split_path(const char *path, char *drv, char *dir, char *name, char *ext);
 extern int out_drop, out_utf8;
 void out_put(const char *s, size_t n);
 void out_puts(const char *s);
-void out_end(void);		/* before out_stream is closed or changed */
-long sjis_unicode(const u8 *c, int n);	/* one character of 1 or 2 bytes */
-size_t put_ucs(long cp, char *o);	/* its UTF-8 form, 1 to 4 bytes */
+void out_end(void);		       /* before out_stream is closed or changed */
+long sjis_unicode(const u8 *c, int n); /* one character of 1 or 2 bytes */
+size_t put_ucs(long cp, char *o);      /* its UTF-8 form, 1 to 4 bytes */
 
 /*
  * The preview's record of the run (preview/record.cpp), kept while

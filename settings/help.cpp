@@ -89,8 +89,8 @@ void print_help(int level)
 void print_version(void)
 {
 	static const char text[] = "moxel " MOXEL_VERSION "\n"
-	    "Shift-JIS Japanese text made ready to post to PC-VAN "
-	    "as articles, BBS messages and mail\n";
+				   "Shift-JIS Japanese text made ready to post to PC-VAN "
+				   "as articles, BBS messages and mail\n";
 
 	hwrite(text, sizeof text - 1, hout);
 }
@@ -148,30 +148,30 @@ static const char *const n_embed[] = {
 
 struct list_entry {
 	const char *label;
-	const char *const *names;	/* 0: the value as a number */
+	const char *const *names; /* 0: the value as a number */
 	int count;
 };
 
 #define NAMES(a) a, (int)(sizeof a / sizeof a[0])
 
 static const list_entry list_entries[] = {
-	{ "ＴＡＢサイズ\t/T", 0, 0 },			/* 0 tab_size */
-	{ "処理モード\t/A,M,B", NAMES(n_post) },	/* 1 post_mode */
-	{ "行連結モード\t/L", NAMES(n_join) },		/* 2 join_mode */
-	{ "最大行連結行数\t/LT", NAMES(n_lines) },	/* 3 join_lines */
-	{ "行連結制限桁数\t/R", 0, 0 },			/* 4 join_min */
-	{ "ﾌｧｲﾙの存在確認\t/O", NAMES(n_over) },	/* 5 overwrite */
-	{ "ﾏｸﾛﾌｧｲﾙ処理\t/N", NAMES(n_kind) },		/* 6 file_kind */
-	{ "ＮＥＣ罫線\t/CK", NAMES(n_nec) },		/* 7 nec_rule */
-	{ "ＪＩＳ罫線\t/CJ", NAMES(n_jis) },		/* 8 jis_rule */
-	{ "ＮＥＣ半角罫線\t/CH", NAMES(n_hrule) },	/* 9 nec_half_rule */
-	{ "ＮＥＣ半角漢字\t/CA", NAMES(n_hchar) },	/* 10 nec_half_char */
-	{ "機種依存文字\t/K", NAMES(n_check) },		/* 11 machdep_check */
-	{ "マクロ置換\t/RP", NAMES(n_macro) },		/* 12 macro_scope */
-	{ "ファイル分割\t/DV", NAMES(n_split) },	/* 13 split_mode */
-	{ "エラー表示先\t/E", NAMES(n_msg) },		/* 14 msg_to_stdout */
-	{ "｢..｣追加\t/AD", NAMES(n_mark) },		/* 15 end_marker */
-	{ "埋め込みｵﾌﾟｼｮﾝ\t/W", NAMES(n_embed) },	/* 16 embed_mode */
+	{ "ＴＡＢサイズ\t/T", 0, 0 },		   /* 0 tab_size */
+	{ "処理モード\t/A,M,B", NAMES(n_post) },   /* 1 post_mode */
+	{ "行連結モード\t/L", NAMES(n_join) },	   /* 2 join_mode */
+	{ "最大行連結行数\t/LT", NAMES(n_lines) }, /* 3 join_lines */
+	{ "行連結制限桁数\t/R", 0, 0 },		   /* 4 join_min */
+	{ "ﾌｧｲﾙの存在確認\t/O", NAMES(n_over) },   /* 5 overwrite */
+	{ "ﾏｸﾛﾌｧｲﾙ処理\t/N", NAMES(n_kind) },	   /* 6 file_kind */
+	{ "ＮＥＣ罫線\t/CK", NAMES(n_nec) },	   /* 7 nec_rule */
+	{ "ＪＩＳ罫線\t/CJ", NAMES(n_jis) },	   /* 8 jis_rule */
+	{ "ＮＥＣ半角罫線\t/CH", NAMES(n_hrule) }, /* 9 nec_half_rule */
+	{ "ＮＥＣ半角漢字\t/CA", NAMES(n_hchar) }, /* 10 nec_half_char */
+	{ "機種依存文字\t/K", NAMES(n_check) },	   /* 11 machdep_check */
+	{ "マクロ置換\t/RP", NAMES(n_macro) },	   /* 12 macro_scope */
+	{ "ファイル分割\t/DV", NAMES(n_split) },   /* 13 split_mode */
+	{ "エラー表示先\t/E", NAMES(n_msg) },	   /* 14 msg_to_stdout */
+	{ "｢..｣追加\t/AD", NAMES(n_mark) },	   /* 15 end_marker */
+	{ "埋め込みｵﾌﾟｼｮﾝ\t/W", NAMES(n_embed) },  /* 16 embed_mode */
 };
 
 enum { LIST_ENTRIES = sizeof list_entries / sizeof list_entries[0] };

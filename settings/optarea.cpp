@@ -19,11 +19,11 @@
 char own_exe_path[PATHSZ];
 int guard_found;
 
-static hstamp exe_stamp;	/* the executable's mode and time when opened for writing */
-static hfile *writing;		/* the area open for writing */
+static hstamp exe_stamp; /* the executable's mode and time when opened for writing */
+static hfile *writing;	 /* the area open for writing */
 
 static const char area_marker[] = "MOXEL-OPTION-AREA\n";
-enum { MARKSZ = sizeof area_marker - 1 };	/* 18: no terminator stored */
+enum { MARKSZ = sizeof area_marker - 1 }; /* 18: no terminator stored */
 
 /* The key the resident guard answers to, the same in every call. */
 enum { guard_key = 0x4d58 };
@@ -96,7 +96,7 @@ int search_path(const char *name, const char *var, char *out)
 		if (*list == ';')
 			list++;
 		if (n >= sizeof cand - 1) {
-			n = sizeof cand;	/* too long: no candidate */
+			n = sizeof cand; /* too long: no candidate */
 			continue;
 		}
 		if (!n || (cand[n - 1] != ':' && cand[n - 1] != '\\'))
@@ -218,23 +218,23 @@ int close_option_area(hfile *f, int truncate)
 static const struct {
 	u8 lo, hi, def;
 } field_range[17] = {
-	{ 0, 79, 8 },		/* tab_size, 1 aside */
-	{ 0, 2, 0 },		/* post_mode */
-	{ 0, 2, 1 },		/* join_mode */
-	{ 1, 3, 3 },		/* join_lines */
-	{ 1, 79, 15 },		/* join_min */
-	{ 0, 2, 0 },		/* overwrite */
-	{ 0, 3, 0 },		/* file_kind */
-	{ 0, 3, 0 },		/* nec_rule */
-	{ 0, 3, 0 },		/* jis_rule */
-	{ 0, 1, 0 },		/* nec_half_rule */
-	{ 0, 1, 0 },		/* nec_half_char */
-	{ 0, 1, 0 },		/* machdep_check */
-	{ 0, 3, 0 },		/* macro_scope */
-	{ 0, 2, 0 },		/* split_mode */
-	{ 0, 1, 0 },		/* msg_to_stdout */
-	{ 0, 2, 1 },		/* end_marker */
-	{ 0, 2, 0 },		/* embed_mode */
+	{ 0, 79, 8 },  /* tab_size, 1 aside */
+	{ 0, 2, 0 },   /* post_mode */
+	{ 0, 2, 1 },   /* join_mode */
+	{ 1, 3, 3 },   /* join_lines */
+	{ 1, 79, 15 }, /* join_min */
+	{ 0, 2, 0 },   /* overwrite */
+	{ 0, 3, 0 },   /* file_kind */
+	{ 0, 3, 0 },   /* nec_rule */
+	{ 0, 3, 0 },   /* jis_rule */
+	{ 0, 1, 0 },   /* nec_half_rule */
+	{ 0, 1, 0 },   /* nec_half_char */
+	{ 0, 1, 0 },   /* machdep_check */
+	{ 0, 3, 0 },   /* macro_scope */
+	{ 0, 2, 0 },   /* split_mode */
+	{ 0, 1, 0 },   /* msg_to_stdout */
+	{ 0, 2, 1 },   /* end_marker */
+	{ 0, 2, 0 },   /* embed_mode */
 };
 
 /*
@@ -306,8 +306,8 @@ void load_embedded(void)
 	if (hread(mark, MARKSZ, f) == MARKSZ && !memcmp(mark, area_marker, MARKSZ)) {
 		found = 1;
 		whole = hread(&run_stamp, sizeof run_stamp, f) == sizeof run_stamp &&
-		    hread(&option_set, sizeof option_set, f) == sizeof option_set &&
-		    !herror(f) && load_definitions(f);
+			hread(&option_set, sizeof option_set, f) == sizeof option_set &&
+			!herror(f) && load_definitions(f);
 		check_loaded();
 	}
 	hclose(f);

@@ -8,15 +8,16 @@
 
 #include "host/host.h"
 
-enum { OA_READ = 0, OA_WRITE = 1 };	/* open_option_area modes */
+enum { OA_READ = 0,
+	OA_WRITE = 1 }; /* open_option_area modes */
 
 extern char own_exe_path[PATHSZ];
 extern int guard_found;
 
 void find_own_exe(const char *start_path);
-int search_path(const char *name, const char *var, char *out);	/* 1 found */
+int search_path(const char *name, const char *var, char *out); /* 1 found */
 hfile *open_option_area(int mode);
-int close_option_area(hfile *f, int truncate);	/* 0 or -1 */
+int close_option_area(hfile *f, int truncate); /* 0 or -1 */
 void guard_suspend(void);
 void guard_resume(void);
 

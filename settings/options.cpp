@@ -9,9 +9,9 @@
 #include "console/console.h"
 #include "settings/settings.h"
 
-opt_origin opt_from;		/* where the text being read came from */
-static const char *opt_text;	/* the text being read, as written */
-static int sig_cut;		/* a /S+ name of the text ended at a "/" */
+opt_origin opt_from;	     /* where the text being read came from */
+static const char *opt_text; /* the text being read, as written */
+static int sig_cut;	     /* a /S+ name of the text ended at a "/" */
 
 /*
  * A refused option: the fatal line, then a line naming the text as it
@@ -67,7 +67,7 @@ void option_refused(const char *text, const char *msg)
 
 	opt_text = text;
 	if (n > 100)
-		n = 100;	/* enough to tell the word */
+		n = 100; /* enough to tell the word */
 	snprintf(msg, sizeof msg, M_NOLONG, (int)n, word);
 	bad_option(msg);
 }
@@ -116,7 +116,7 @@ static u8 ranged(u16 v, u16 max)
 /* When the byte at *p is the second letter l, step past it. */
 static int second(const char **p, int l)
 {
-	if (up((u8)**p) != l)
+	if (up((u8) * *p) != l)
 		return 0;
 	(*p)++;
 	return 1;
@@ -183,8 +183,15 @@ static void join_count(u16 n)
  */
 
 enum {
-	LO_UTF8, LO_SJIS, LO_FOLD, LO_SIGNATURE, LO_CHECK, LO_OUTUTF8, LO_PREVIEW,
-	LO_HELP, LO_VERSION
+	LO_UTF8,
+	LO_SJIS,
+	LO_FOLD,
+	LO_SIGNATURE,
+	LO_CHECK,
+	LO_OUTUTF8,
+	LO_PREVIEW,
+	LO_HELP,
+	LO_VERSION
 };
 
 /*
@@ -192,7 +199,8 @@ enum {
  * name with "=" takes the rest of its text, whatever bytes it holds, as
  * its value; what follows the "=" only names the value in the help.
  */
-const long_opt long_options[] = {	/* by LO_ */
+const long_opt long_options[] = {
+	/* by LO_ */
 	{ "utf8", "入力・署名・レスポンスファイルをUTF-8として読む" },
 	{ "sjis", "どのファイルもShift-JISとして読む(UTF-8と見ない)" },
 	{ "fold", "長い行を80桁以内に折り返して読む(行の長さの制限なし)" },
@@ -263,8 +271,14 @@ int long_option(const char **cur)
 		unknown_long(opt_text, p);
 	p += 2 + long_len(long_options[i].name);
 	switch (i) {
-	case LO_UTF8: long_set.utf8 = 1; long_set.sjis = 0; break;
-	case LO_SJIS: long_set.sjis = 1; long_set.utf8 = 0; break;
+	case LO_UTF8:
+		long_set.utf8 = 1;
+		long_set.sjis = 0;
+		break;
+	case LO_SJIS:
+		long_set.sjis = 1;
+		long_set.utf8 = 0;
+		break;
 	case LO_FOLD: long_set.fold = 1; break;
 	case LO_SIGNATURE:
 		sig_path(p);
@@ -299,9 +313,9 @@ int parse_options(const char *text)
 	if (*p != '-' && *p != '/')
 		return 0;
 	if (p[0] == '-' && !p[1])
-		return 0;	/* standard input or output, as every Unix tool has it */
+		return 0; /* standard input or output, as every Unix tool has it */
 	if (hpath_arg(p))
-		return 0;	/* an absolute host path such as /dev/tty */
+		return 0; /* an absolute host path such as /dev/tty */
 	opt_text = text;
 	sig_cut = 0;
 	while (long_option(&p))
@@ -319,7 +333,11 @@ int parse_options(const char *text)
 		u16 v = parse_number(&p), n;
 
 		switch (c) {
-		case ' ': case '\t': case '\n': case '-': case '/':
+		case ' ':
+		case '\t':
+		case '\n':
+		case '-':
+		case '/':
 			break;
 		case 'A':
 			if (second(&p, 'D'))

@@ -12,22 +12,22 @@
 
 /* The settings record; its bytes are stored in the option area as they stand. */
 struct option_rec {
-	u8 tab_size;		/* 0 tabs kept */
-	u8 post_mode;		/* 0 article, 1 BBS, 2 mail */
-	u8 join_mode;		/* 0 off, 1 normal, 2 risky */
-	u8 join_lines;		/* 1..3 */
+	u8 tab_size;   /* 0 tabs kept */
+	u8 post_mode;  /* 0 article, 1 BBS, 2 mail */
+	u8 join_mode;  /* 0 off, 1 normal, 2 risky */
+	u8 join_lines; /* 1..3 */
 	u8 join_min;
-	u8 overwrite;		/* 0 ask, 1 overwrite, 2 free name */
-	u8 file_kind;		/* 0 normal, 1 PC-AUTO, 2 WAPVAN, 3 detect */
+	u8 overwrite; /* 0 ask, 1 overwrite, 2 free name */
+	u8 file_kind; /* 0 normal, 1 PC-AUTO, 2 WAPVAN, 3 detect */
 	u8 nec_rule;
 	u8 jis_rule;
 	u8 nec_half_rule;
 	u8 nec_half_char;
 	u8 machdep_check;
 	u8 macro_scope;
-	u8 split_mode;		/* 0 off, 1 ISHC, 2 PC-AUTO */
+	u8 split_mode; /* 0 off, 1 ISHC, 2 PC-AUTO */
 	u8 msg_to_stdout;
-	u8 end_marker;		/* 0 none, 1 "..\n", 2 ".." */
+	u8 end_marker; /* 0 none, 1 "..\n", 2 ".." */
 	u8 embed_mode;
 	u8 sw_bits;
 	char signature_file[128];
@@ -57,17 +57,22 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 
 /* switch bits of sw_bits */
 enum {
-	SW_SIGBLANK = 0x01, SW_NOHARM = 0x02, SW_ENVWARN = 0x04,
-	SW_NOGAIJI = 0x08, SW_NOA0 = 0x10, SW_HALF2 = 0x20,
-	SW_WAPJOIN = 0x40, SW_JOINKIND = 0x80
+	SW_SIGBLANK = 0x01,
+	SW_NOHARM = 0x02,
+	SW_ENVWARN = 0x04,
+	SW_NOGAIJI = 0x08,
+	SW_NOA0 = 0x10,
+	SW_HALF2 = 0x20,
+	SW_WAPJOIN = 0x40,
+	SW_JOINKIND = 0x80
 };
 
 extern option_rec option_set, saved_options;
 extern stamp_rec run_stamp;
 
 /* run values outside the record */
-extern u16 body_limit;		/* follows post_mode: 200, 100, 0 */
-extern u8 help_level;		/* 0, 1 brief, 2 full, 3 --help */
+extern u16 body_limit; /* follows post_mode: 200, 100, 0 */
+extern u8 help_level;  /* 0, 1 brief, 2 full, 3 --help */
 extern int embed_request, list_request;
 extern u16 article_no;
 extern u16 pending_nd, pending_nm, pending_ny;
@@ -78,15 +83,15 @@ extern u16 pending_nd, pending_nm, pending_ny;
  * area.
  */
 struct long_rec {
-	u8 utf8;		/* --utf8: inputs are read as UTF-8, strictly */
-	u8 fold;		/* --fold: long input lines are folded */
-	u8 sjis;		/* --sjis: every file is read as Shift-JIS */
-	u8 check;		/* --check: the run writes nothing */
-	u8 out_utf8;		/* --output-utf8: the output in UTF-8 */
+	u8 utf8;     /* --utf8: inputs are read as UTF-8, strictly */
+	u8 fold;     /* --fold: long input lines are folded */
+	u8 sjis;     /* --sjis: every file is read as Shift-JIS */
+	u8 check;    /* --check: the run writes nothing */
+	u8 out_utf8; /* --output-utf8: the output in UTF-8 */
 };
 extern long_rec long_set, saved_long;
-extern int version_request;	/* --version */
-extern char *preview_path;	/* --preview=PATH, or 0 */
+extern int version_request; /* --version */
+extern char *preview_path;  /* --preview=PATH, or 0 */
 
 /*
  * The long options: the name after "--" ("fold"; "signature=" takes
@@ -104,7 +109,10 @@ extern const int long_option_count;
  * it is refused: the command line, MOXEL, a response file (name, line)
  * or MOXELOn (num n) for the input file name.
  */
-enum { OF_ARGS, OF_ENV, OF_RESPONSE, OF_PATTERN };
+enum { OF_ARGS,
+	OF_ENV,
+	OF_RESPONSE,
+	OF_PATTERN };
 struct opt_origin {
 	int kind;
 	const char *name;
@@ -113,14 +121,14 @@ struct opt_origin {
 extern opt_origin opt_from;
 
 struct def_node {
-	char *text;		/* NAME=VALUE */
+	char *text; /* NAME=VALUE */
 	def_node *next;
 };
 extern def_node *definitions;
 
 /* record.cpp */
 void set_defaults(void);
-void sync_body_limit(void);	/* body_limit from post_mode */
+void sync_body_limit(void); /* body_limit from post_mode */
 void save_options(void);
 void restore_options(void);
 
@@ -128,12 +136,12 @@ void restore_options(void);
 int parse_options(const char *text);
 u16 parse_number(const char **cur);
 int long_option(const char **cur);
-void check_long_word(const char *text);	/* an unknown --word is refused */
+void check_long_word(const char *text); /* an unknown --word is refused */
 [[noreturn]] void option_refused(const char *text, const char *msg);
 
 /* sources.cpp */
 void read_response_file(const char *name);
-int is_response_file(const char *name);	/* a response file read this run */
+int is_response_file(const char *name); /* a response file read this run */
 void define_var(const char *text);
 void export_definitions(void);
 void drop_definitions(void);
@@ -143,7 +151,7 @@ int match_name(const char *name, const char *pat);
 
 /* help.cpp */
 void print_help(int level);
-void print_version(void);		/* --version */
+void print_version(void); /* --version */
 void print_settings(void);
 
 #endif

@@ -13,7 +13,7 @@
 #include "text/text.h"
 
 def_node *definitions;
-static int exported;		/* the definitions are in the environment */
+static int exported; /* the definitions are in the environment */
 
 /* =====================================================================
  * Response files
@@ -80,13 +80,16 @@ static void trim_line(char *s)
  * become in_file and out_file, later ones are ignored.  A last line
  * without a line end is not used.  Only a regular file is read (a
  * device or a FIFO may never end), and only up to RESPONSE_MAX bytes.
+ * The lines are taken as the file has them: in a UTF-8 file the names
+ * keep their bytes, as the disk has them too, and define_var converts
+ * the /D+ values.
  */
 void read_response_file(const char *name)
 {
 	hfile *f = open_fallback(name, "r");
 	long used = 0;
 	u32 line = 0;
-	int whole = 1;		/* the last piece read ended its line */
+	int whole = 1; /* the last piece read ended its line */
 
 	if (!f)
 		fatal_error(M_RESOPEN);
@@ -131,7 +134,7 @@ void read_response_file(const char *name)
  * another hand has changed (a new head) is indexed again.
  */
 static struct {
-	def_node **slot;	/* size entries, a power of two */
+	def_node **slot; /* size entries, a power of two */
 	size_t size, count;
 	def_node *head, *tail;
 } def_index;
@@ -378,7 +381,7 @@ int pattern_list_match(const char *name, const char *var)
 		const char *pat = v;
 		for (size_t i = 0; i < n; i++) {
 			if (!utf && is_lead(v[i]) && i + 1 < n)
-				i++;	/* a second byte 5Ch is no "\" */
+				i++; /* a second byte 5Ch is no "\" */
 			else if (v[i] == '\\' || v[i] == '/')
 				pat = v + i + 1;
 		}

@@ -16,9 +16,9 @@
 static const std::string examples = std::string(MOXEL_SRC) + "/examples";
 
 struct example {
-	std::vector<std::string> args;	/* options and the input */
+	std::vector<std::string> args; /* options and the input */
 	std::string out_file;
-	std::vector<std::string> written;	/* files it writes, in order */
+	std::vector<std::string> written; /* files it writes, in order */
 	int status;
 };
 
@@ -62,7 +62,8 @@ TEST(examples, write_the_kept_outputs)
 		EXPECT_EQ(r.out, "");
 		for (const auto &w : c.written) {
 			EXPECT_EQ(read_file(d + "/" + w),
-			    read_file(examples + "/expected/" + w)) << w;
+			    read_file(examples + "/expected/" + w))
+			    << w;
 			names.insert(w);
 		}
 		EXPECT_EQ(entries(d), names);

@@ -86,12 +86,12 @@ run_result run_moxel(const std::vector<std::string> &args,
 	write_file(inf, in);
 	pid_t pid = fork();
 	if (pid == 0) {
-		setsid();	/* no controlling terminal: CON answers "n" */
+		setsid(); /* no controlling terminal: CON answers "n" */
 		if (!dir.empty() && chdir(dir.c_str()) != 0)
 			_exit(126);
-		int i = open(inf.c_str(), O_RDONLY), o = open(outf.c_str(),
-		    O_WRONLY | O_CREAT | O_TRUNC, 0644), e = open(errf.c_str(),
-		    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		int i = open(inf.c_str(), O_RDONLY),
+		    o = open(outf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+		    e = open(errf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		dup2(i, 0);
 		dup2(o, 1);
 		dup2(e, 2);

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-std::string make_tmpdir(void);			/* a fresh directory */
+std::string make_tmpdir(void); /* a fresh directory */
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
-std::string crlf(const std::string &lf);	/* "\n" -> "\r\n" */
+std::string crlf(const std::string &lf); /* "\n" -> "\r\n" */
 
 struct run_result {
-	int status;		/* exit status, or 128 + signal */
+	int status; /* exit status, or 128 + signal */
 	std::string out, err;
 };
 

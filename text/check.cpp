@@ -11,21 +11,21 @@
 #include "settings/settings.h"
 #include "text/text.h"
 
-enum { ROW = 80 };		/* host columns of one terminal row */
+enum { ROW = 80 }; /* host columns of one terminal row */
 
 struct code_range {
-	u16 lo, hi;		/* lead byte * 256 + second byte, inclusive */
+	u16 lo, hi; /* lead byte * 256 + second byte, inclusive */
 };
 
 static const code_range gaiji_codes[] = {
-	{ 0xEB9F, 0xED3F },	/* user-defined characters, JIS rows 86-88 */
+	{ 0xEB9F, 0xED3F }, /* user-defined characters, JIS rows 86-88 */
 };
 
 static const code_range machdep_codes[] = {
-	{ 0x81B8, 0x81FC },	/* JIS row 2, from the element sign to the big circle */
-	{ 0x849F, 0x879C },	/* JIS ruled lines, NEC rows 9-12 and the specials of row 13 */
-	{ 0xEA9F, 0xEAA2 },	/* row 84: 堯 槇 遙 瑤 */
-	{ 0xED40, 0xEEFC },	/* NEC extended kanji and symbols, rows 89-92 */
+	{ 0x81B8, 0x81FC }, /* JIS row 2, from the element sign to the big circle */
+	{ 0x849F, 0x879C }, /* JIS ruled lines, NEC rows 9-12 and the specials of row 13 */
+	{ 0xEA9F, 0xEAA2 }, /* row 84: 堯 槇 遙 瑤 */
+	{ 0xED40, 0xEEFC }, /* NEC extended kanji and symbols, rows 89-92 */
 };
 
 static const size_t n_gaiji = sizeof gaiji_codes / sizeof gaiji_codes[0];
@@ -250,17 +250,17 @@ u16 check_rec(char *s, const line_rec *r)
 		return harmful_check(s);
 	}
 	if (control_needed(bits))
-		flags = control_check(s);	/* the length stays */
+		flags = control_check(s); /* the length stays */
 	trim_end(s, n);
 	flags |= harmful_check(s);
 	if (line_kind(s) != 3)
 		return flags;
 	if (bits & LR_CTRL)
-		marks = space_marks(s);		/* the blanks it made */
+		marks = space_marks(s); /* the blanks it made */
 	else
 		marks = (bits & LR_PAIR ? (int)SP_PAIR : 0) | (bits & LR_WIDE ? (int)SP_WIDE : 0);
 	if (!marks)
-		return flags | bang_check(s);	/* no space to convert */
+		return flags | bang_check(s); /* no space to convert */
 	spaces_to_wide(s);
 	if (line_kind(s) != 3)
 		return flags;

@@ -12,7 +12,8 @@
 #include "text/text.h"
 
 /* bits of file_kind */
-enum { FK_PCAUTO = 0x01, FK_WAPVAN = 0x02 };
+enum { FK_PCAUTO = 0x01,
+	FK_WAPVAN = 0x02 };
 
 /* ASCII 0..9 */
 static int is_digit(int c)

@@ -15,6 +15,7 @@
 char inbuf[LINESZ];
 int ib_cursor;
 u8 article_end;
+u32 ib_macro_lines;
 
 /*
  * The record of the line a refill left in inbuf, while ib_fresh says
@@ -55,18 +56,17 @@ static size_t normalise(int n, unsigned *bitsp, int *one)
 	if (fast_paths) {
 		/* up to a NUL; the newline is no control byte of the line */
 		size_t m = (size_t)n - (inbuf[n - 1] == '\n');
-		const char *z = (const char *)memchr(inbuf, 0, m);
-		line_scan_n(inbuf, z ? (size_t)(z - inbuf) : m, &r);
-		r.len = z ? r.len : (size_t)n;
+		line_scan_n(inbuf, m, &r);
+		r.len = r.len < m ? r.len : (size_t)n;
 		bits = r.bits;
 	}
 	if (bits & LR_TAB) {
 		expand_tabs(inbuf);
-		bits |= LR_PAIR;	/* the blanks of a tab */
+		bits |= LR_PAIR; /* the blanks of a tab */
 	}
 	len = trim_end(inbuf, bits & LR_TAB ? strlen(inbuf) : r.len);
 	if (len >= LINESZ - 1)
-		line_too_long();	/* no room left for the newline */
+		line_too_long(); /* no room left for the newline */
 	/* a newline after a lone lead byte stays: the line holds two */
 	*one = !len || inbuf[len - 1] != '\n';
 	inbuf[len++] = '\n';
@@ -138,7 +138,8 @@ static int ib_refill(hfile *f)
 	if (option_set.macro_scope && option_set.macro_scope >= (unsigned)cur_section &&
 	    (bits & LR_DOLLAR)) {
 		expand_macros(inbuf);
-		ib_fresh = 0;		/* its record is the text's before */
+		ib_macro_lines++;
+		ib_fresh = 0; /* its record is the text's before */
 	}
 	ib_cursor = 0;
 	return 0;
@@ -234,23 +235,11 @@ void ib_append(const char *rest)
  */
 static int line_cols(const char *s, size_t len)
 {
-	const u8 *p = (const u8 *)s, *e = p + len;
-	int cols = 0, last = 0;		/* 1 single, 2 double */
+	int lone;
+	unsigned runs = kind_runs(s, len, &lone);
 
-	if (!any_high(s, len))
-		return (int)len;
-	while (p < e) {
-		if (is_lead(*p)) {
-			cols += last == 1 ? 4 : 2;
-			last = 2;
-			p += 2;
-		} else {
-			cols += last == 2 ? 3 : 1;
-			last = 1;
-			p++;
-		}
-	}
-	return cols;
+	/* a column a byte, two for each change of kind, one for a lone lead */
+	return (int)(len + (size_t)lone + 2 * (runs ? runs - 1 : 0));
 }
 
 /*
@@ -286,7 +275,7 @@ static int broken_line(char *buf, int n)
 {
 	const char *s = inbuf + ib_cursor, *nl = strchr(s, '\n');
 	const u8 *p = (const u8 *)s;
-	int rem = n, last = 0;		/* 1 single, 2 double */
+	int rem = n, last = 0; /* 1 single, 2 double */
 
 	if (!nl)
 		return 0;
@@ -316,7 +305,10 @@ static int broken_line(char *buf, int n)
  */
 int ibgets(hfile *f, char *buf, int n)
 {
-	enum { START, SINGLE, IN_DOUBLE, AFTER_DOUBLE } st = START;
+	enum { START,
+		SINGLE,
+		IN_DOUBLE,
+		AFTER_DOUBLE } st = START;
 	int rem = n, i = 0, c;
 
 	ib_gotok = 0;
@@ -339,7 +331,7 @@ int ibgets(hfile *f, char *buf, int n)
 	}
 	while (rem > 0) {
 		if ((c = (u8)inbuf[ib_cursor]) != 0)
-			ib_cursor++;		/* the byte at hand, no refill */
+			ib_cursor++; /* the byte at hand, no refill */
 		else if ((c = ibgetc(f)) < 0) {
 			buf[i] = 0;
 			return IB_END;

@@ -17,7 +17,10 @@
 extern int fast_paths;
 
 /* ---- character classes (sjis.cpp) ---- */
-enum { CL_KANA = 0x01, CL_KPUNCT = 0x02, CL_LEAD = 0x04, CL_TRAIL = 0x08 };
+enum { CL_KANA = 0x01,
+	CL_KPUNCT = 0x02,
+	CL_LEAD = 0x04,
+	CL_TRAIL = 0x08 };
 
 extern const u8 sjis_class[256];
 
@@ -31,13 +34,15 @@ static inline int is_trail(int c)
 	return sjis_class[c & 0xff] & CL_TRAIL;
 }
 
-int any_high(const char *s, size_t n);	/* a byte 0x80-0xFF among n */
-int ascii_text(const char *s, size_t n);	/* all n in 0x20-0x7F */
-int char_starts(const char *s, size_t i);	/* byte i starts a character */
-u16 char_kind(int c);			/* 1 lead byte, 2 otherwise */
+int any_high(const char *s, size_t n);	  /* a byte 0x80-0xFF among n */
+int ascii_text(const char *s, size_t n);  /* all n in 0x20-0x7F */
+int char_starts(const char *s, size_t i); /* byte i starts a character */
+u16 char_kind(int c);			  /* 1 lead byte, 2 otherwise */
 u16 last_char_kind(const char *s);
 u16 disp_width(const char *s);
-int line_kind(const char *s);		/* 0 empty, 1 double, 2 single, 3 mixed */
+int line_kind(const char *s);				/* 0 empty, 1 double, 2 single, 3 mixed */
+int line_kind_n(const char *s, size_t n);		/* of n bytes, no NUL among them */
+unsigned kind_runs(const char *s, size_t n, int *lone); /* runs of one kind */
 char *upcase_name(char *s);
 int nth_byte_class(const char *s, int n);
 
@@ -49,64 +54,66 @@ int nth_byte_class(const char *s, int n);
  * steps a look.
  */
 enum {
-	LR_TAB = 0x001,		/* a tab */
-	LR_CTRL = 0x002,	/* another byte below 0x20 */
-	LR_HIGH = 0x004,	/* a byte 0x80 or above */
-	LR_GAIJI = 0x008,	/* 0xEB-0xED: may start a gaiji */
-	LR_MARK = 0x010,	/* 0x81, 0x84-0x87, 0xEA-0xEE: may start a reported character */
-	LR_CODE = 0x020,	/* 0x84-0x86: may start a converted or NEC half-width code */
-	LR_DOLLAR = 0x040,	/* "$" */
-	LR_BANG = 0x080,	/* "!" (the reader does not look for it) */
-	LR_PAIR = 0x100,	/* two blanks together */
-	LR_WIDE = 0x200,	/* the bytes of a full-width space together */
+	LR_TAB = 0x001,	   /* a tab */
+	LR_CTRL = 0x002,   /* another byte below 0x20 */
+	LR_HIGH = 0x004,   /* a byte 0x80 or above */
+	LR_GAIJI = 0x008,  /* 0xEB-0xED: may start a gaiji */
+	LR_MARK = 0x010,   /* 0x81, 0x84-0x87, 0xEA-0xEE: may start a reported character */
+	LR_CODE = 0x020,   /* 0x84-0x86: may start a converted or NEC half-width code */
+	LR_DOLLAR = 0x040, /* "$" */
+	LR_BANG = 0x080,   /* "!" (the reader does not look for it) */
+	LR_PAIR = 0x100,   /* two blanks together */
+	LR_WIDE = 0x200,   /* the bytes of a full-width space together */
 	LR_ALL = 0x3FF
 };
 
 struct line_rec {
-	size_t len;		/* bytes, without the newline */
-	unsigned bits;		/* LR_ */
+	size_t len;    /* bytes, without the newline */
+	unsigned bits; /* LR_ */
 };
 
 void line_scan(const char *s, line_rec *r);
-void line_scan_n(const char *s, size_t n, line_rec *r);	/* n bytes, no NUL */
+void line_scan_n(const char *s, size_t n, line_rec *r); /* up to n bytes or a NUL */
 
 /* ---- input line buffer (inbuf.cpp) ---- */
 enum { LINESZ = 1024 };
 
 extern char inbuf[LINESZ];
-extern int ib_cursor;			/* index of the next byte */
+extern int ib_cursor; /* index of the next byte */
 extern u8 article_end;
+extern u32 ib_macro_lines; /* lines the refill gave the macros */
 
 int ibgetc(hfile *f);
 void ibungetc(void);
 void ibungetc2(int c);
 void ib_reset(void);
 void ibpush(const char *text);
-void ib_take(char *rest);		/* the unread bytes out, LINESZ */
-void ib_append(const char *rest);	/* after the unread bytes */
+void ib_take(char *rest);	  /* the unread bytes out, LINESZ */
+void ib_append(const char *rest); /* after the unread bytes */
 int ibgets(hfile *f, char *buf, int n);
-int ibgets_rec(hfile *f, char *buf, int n, line_rec *r);	/* and its record */
-[[noreturn]] void line_too_long(void);	/* the fatal long line */
+int ibgets_rec(hfile *f, char *buf, int n, line_rec *r); /* and its record */
+[[noreturn]] void line_too_long(void);			 /* the fatal long line */
 
 /* ---- conversions (convert.cpp) ---- */
 void convert_codes(char *s);
-int convert_some(char *s);		/* convert_codes; 1 when it changed s */
-unsigned nec_shown(unsigned code);	/* a NEC code as the common rows show it */
+int convert_some(char *s);	   /* convert_codes; 1 when it changed s */
+unsigned nec_shown(unsigned code); /* a NEC code as the common rows show it */
 void expand_tabs(char *s);
 void trim_right(char *s);
-size_t trim_end(char *s, size_t n);	/* trim_right of n bytes; new length */
+size_t trim_end(char *s, size_t n); /* trim_right of n bytes; new length */
 void spaces_to_wide(char *s);
 void wide_to_spaces(char *s);
 void lead_spaces_to_wide(char *s);
-void respace(char *s, size_t n);	/* wide_to_spaces, lead_spaces_to_wide */
-int char_cols(const u8 *p, unsigned *cols);	/* bytes; screen columns added */
-enum { SP_PAIR = 1, SP_WIDE = 2 };	/* space_marks */
+void respace(char *s, size_t n);	    /* wide_to_spaces, lead_spaces_to_wide */
+int char_cols(const u8 *p, unsigned *cols); /* bytes; screen columns added */
+enum { SP_PAIR = 1,
+	SP_WIDE = 2 }; /* space_marks */
 int space_marks(const char *s);
 
 /* ---- line checks (check.cpp) ---- */
 u16 check_line(char *s);
-u16 check_rec(char *s, const line_rec *r);	/* r: the record of s */
-u16 code_flags(unsigned code);		/* LF_GAIJI, LF_MACHDEP or 0 */
+u16 check_rec(char *s, const line_rec *r); /* r: the record of s */
+u16 code_flags(unsigned code);		   /* LF_GAIJI, LF_MACHDEP or 0 */
 u16 control_check(char *s);
 u16 harmful_check(char *s);
 u16 bang_check(char *s);
@@ -121,14 +128,16 @@ int fold_gets(hfile *f, char *buf, int *cont);
 int fold_wide(hfile *f, char *buf, size_t len);
 
 /* ---- UTF-8 input, --utf8 and --sjis (utf8.cpp) ---- */
-enum { UT_INPUT, UT_SIG, UT_RESPONSE };
+enum { UT_INPUT,
+	UT_SIG,
+	UT_RESPONSE };
 
-extern int utf8_marked;			/* lines that will get a warning */
-extern u8 utf8_warned;			/* a /D+ value got one */
-extern int utf8_values;			/* the response file opened last is UTF-8 */
+extern int utf8_marked; /* lines that will get a warning */
+extern u8 utf8_warned;	/* a /D+ value got one */
+extern int utf8_values; /* the response file opened last is UTF-8 */
 
 hfile *utf8_open(hfile *f, const char *name, int kind);
 void utf8_line(hfile *f);
-int utf8_to_sjis(const char *s, char *out);	/* 1 when a 〓 stands in */
+int utf8_to_sjis(const char *s, char *out); /* 1 when a 〓 stands in */
 
 #endif

@@ -16,9 +16,9 @@
 #include "text/text.h"
 
 enum {
-	BLKSZ = 64 * 1024,	/* bytes of a file converted at a time */
-	NONE = 0xFFFF,		/* sjis_cache: no Shift-JIS form */
-	GETA = 0x81AC		/* 〓, in place of a character without one */
+	BLKSZ = 64 * 1024, /* bytes of a file converted at a time */
+	NONE = 0xFFFF,	   /* sjis_cache: no Shift-JIS form */
+	GETA = 0x81AC	   /* 〓, in place of a character without one */
 };
 
 /*
@@ -28,15 +28,15 @@ enum {
 static const struct {
 	u16 cp, sjis;
 } alternates[] = {
-	{ 0x00A2, 0x8191 },	/* CENT SIGN: ¢ */
-	{ 0x00A3, 0x8192 },	/* POUND SIGN: £ */
-	{ 0x00AC, 0x81CA },	/* NOT SIGN: ¬ */
-	{ 0x2014, 0x815C },	/* EM DASH: ― */
-	{ 0x2015, 0x815C },	/* HORIZONTAL BAR: ― */
-	{ 0x2016, 0x8161 },	/* DOUBLE VERTICAL LINE: ∥ */
-	{ 0x2212, 0x817C },	/* MINUS SIGN: － */
-	{ 0x301C, 0x8160 },	/* WAVE DASH: ～ */
-	{ 0xFF5E, 0x8160 },	/* FULLWIDTH TILDE: ～ */
+	{ 0x00A2, 0x8191 }, /* CENT SIGN: ¢ */
+	{ 0x00A3, 0x8192 }, /* POUND SIGN: £ */
+	{ 0x00AC, 0x81CA }, /* NOT SIGN: ¬ */
+	{ 0x2014, 0x815C }, /* EM DASH: ― */
+	{ 0x2015, 0x815C }, /* HORIZONTAL BAR: ― */
+	{ 0x2016, 0x8161 }, /* DOUBLE VERTICAL LINE: ∥ */
+	{ 0x2212, 0x817C }, /* MINUS SIGN: － */
+	{ 0x301C, 0x8160 }, /* WAVE DASH: ～ */
+	{ 0xFF5E, 0x8160 }, /* FULLWIDTH TILDE: ～ */
 };
 
 /* Shift-JIS codes of the BMP as looked up so far; 0 not yet, NONE none. */
@@ -53,7 +53,7 @@ struct marks {
 	size_t n, room;
 };
 static marks marked[2];
-int utf8_marked;		/* marks held in either */
+int utf8_marked; /* marks held in either */
 u8 utf8_warned;
 int utf8_values;
 
@@ -72,7 +72,7 @@ static unsigned sjis_code(long cp)
 	int n;
 
 	if (cp > 0xFFFF)
-		return NONE;		/* Shift-JIS has nothing beyond the BMP */
+		return NONE; /* Shift-JIS has nothing beyond the BMP */
 	if (sjis_cache[cp])
 		return sjis_cache[cp];
 	for (size_t i = 0; i < sizeof alternates / sizeof alternates[0]; i++)
@@ -83,7 +83,8 @@ static unsigned sjis_code(long cp)
 	n = hsjis_of((unsigned long)cp, b);
 	if (n < 0)
 		fatal_error(M_NOCONV);
-	sjis_cache[cp] = n == 2 ? (u16)(b[0] << 8 | b[1]) : n == 1 ? b[0] : (u16)NONE;
+	sjis_cache[cp] = n == 2 ? (u16)(b[0] << 8 | b[1]) : n == 1 ? b[0]
+								   : (u16)NONE;
 	return sjis_cache[cp];
 }
 
@@ -143,12 +144,12 @@ static size_t put_sjis(long cp, u8 *out, int *geta)
 
 /* One conversion of a file under way. */
 struct conv {
-	hfile *f, *t;		/* the file, its temporary (0: none yet) */
-	marks *m;		/* lines that get a 〓, or 0 */
-	int wide;		/* a character beyond ASCII was met */
-	u32 line;		/* the line at lp */
-	const u8 *lp;		/* how far the block's lines are counted */
-	long done;		/* bytes of f before the block */
+	hfile *f, *t; /* the file, its temporary (0: none yet) */
+	marks *m;     /* lines that get a 〓, or 0 */
+	int wide;     /* a character beyond ASCII was met */
+	u32 line;     /* the line at lp */
+	const u8 *lp; /* how far the block's lines are counted */
+	long done;    /* bytes of f before the block */
 };
 
 /* c's line count brought up to p in the block. */
@@ -254,7 +255,7 @@ static int conv_file(conv *c, u8 *out)
 		if (herror(c->f)) {
 			if (long_set.utf8)
 				fatal_error(M_READERR);
-			return -2;	/* the reader reports it in its place */
+			return -2; /* the reader reports it in its place */
 		}
 		last = got < BLKSZ;
 		const u8 *p = in, *sub = (const u8 *)memchr(in + carry, 0x1A, got);
@@ -384,7 +385,7 @@ int utf8_to_sjis(const char *s, char *out)
 	while (p < end) {
 		long cp = hutf8_char(p, end, &n);
 		if (cp < 0x80)
-			*o++ = cp < 0 ? '?' : (u8)cp;	/* a byte not UTF-8: never here */
+			*o++ = cp < 0 ? '?' : (u8)cp; /* a byte not UTF-8: never here */
 		else
 			o += put_sjis(cp, o, &geta);
 		p += n;

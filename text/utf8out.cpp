@@ -9,8 +9,8 @@
 #include "text/text.h"
 
 enum {
-	BADCHAR = 0xFFFD,	/* no character, or none Unicode has */
-	UNSEEN = 0		/* ucs_cache: not looked up yet */
+	BADCHAR = 0xFFFD, /* no character, or none Unicode has */
+	UNSEEN = 0	  /* ucs_cache: not looked up yet */
 };
 
 /*
@@ -23,10 +23,10 @@ static const struct {
 	u16 sjis;
 	u16 cp;
 } chosen[] = {
-	{ 0x815C, 0x2014 },	/* ― EM DASH (CP932 reads U+2015) */
-	{ 0x8160, 0x301C },	/* 〜 WAVE DASH (CP932 reads U+FF5E) */
-	{ 0x8161, 0x2016 },	/* ‖ DOUBLE VERTICAL LINE (CP932 reads U+2225) */
-	{ 0x817C, 0x2212 },	/* − MINUS SIGN (CP932 reads U+FF0D) */
+	{ 0x815C, 0x2014 }, /* ― EM DASH (CP932 reads U+2015) */
+	{ 0x8160, 0x301C }, /* 〜 WAVE DASH (CP932 reads U+FF5E) */
+	{ 0x8161, 0x2016 }, /* ‖ DOUBLE VERTICAL LINE (CP932 reads U+2225) */
+	{ 0x817C, 0x2212 }, /* − MINUS SIGN (CP932 reads U+FF0D) */
 };
 
 /* Unicode of the double-byte codes as looked up so far; UNSEEN not yet. */

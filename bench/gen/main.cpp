@@ -63,8 +63,8 @@ int main(int argc, char **argv)
 	}
 	if (argc < 3 || (strcmp(argv[1], "clean") && strcmp(argv[1], "dirty"))) {
 		fprintf(stderr, "usage: moxel_textgen clean|dirty SIZE [SEED]\n"
-		    "       moxel_textgen articles SIZE\n"
-		    "       moxel_textgen files N SIZE DIR\n");
+				"       moxel_textgen articles SIZE\n"
+				"       moxel_textgen files N SIZE DIR\n");
 		return 2;
 	}
 	unsigned seed = argc > 3 ? (unsigned)strtoul(argv[3], 0, 10) : 1;

@@ -20,7 +20,13 @@ struct rng {
 	unsigned below(unsigned n) { return next() % n; }
 };
 
-enum { K_KANJI, K_HIRA, K_KATA, K_HALF, K_ASCII, K_PUNCT, K_NKINDS };
+enum { K_KANJI,
+	K_HIRA,
+	K_KATA,
+	K_HALF,
+	K_ASCII,
+	K_PUNCT,
+	K_NKINDS };
 
 /* One double-byte character of a kind into out. */
 void put_double(std::string &out, rng &r, int kind)
@@ -28,23 +34,23 @@ void put_double(std::string &out, rng &r, int kind)
 	unsigned lead, trail;
 
 	switch (kind) {
-	case K_KANJI:		/* JIS level 1 rows 0x89-0x97: every cell a kanji */
+	case K_KANJI: /* JIS level 1 rows 0x89-0x97: every cell a kanji */
 		lead = 0x89 + r.below(15);
 		trail = 0x40 + r.below(0xBC);
 		if (trail >= 0x7F)
 			trail++;
 		break;
-	case K_HIRA:		/* 0x829F-0x82F1 */
+	case K_HIRA: /* 0x829F-0x82F1 */
 		lead = 0x82;
 		trail = 0x9F + r.below(0x53);
 		break;
-	case K_KATA:		/* 0x8340-0x8396 without 0x837F */
+	case K_KATA: /* 0x8340-0x8396 without 0x837F */
 		lead = 0x83;
 		trail = 0x40 + r.below(0x56);
 		if (trail >= 0x7F)
 			trail++;
 		break;
-	default: {		/* 、。「」・ */
+	default: { /* 、。「」・ */
 		static const unsigned char p[] = { 0x41, 0x42, 0x75, 0x76, 0x45 };
 		lead = 0x81;
 		trail = p[r.below(sizeof p)];
@@ -72,7 +78,7 @@ void make_word(std::string &w, rng &r, int kind, int *cols, int *dbl)
 
 	w.clear();
 	switch (kind) {
-	case K_HALF:		/* half-width katakana 0xA6-0xDF */
+	case K_HALF: /* half-width katakana 0xA6-0xDF */
 		n = 2 + (int)r.below(6);
 		for (int i = 0; i < n; i++)
 			w += (char)(0xA6 + r.below(0x3A));
@@ -106,9 +112,9 @@ void make_line(std::string &out, rng &r, int budget, int dirty)
 {
 	std::string w;
 	int col = 0, width = 0, last = -1, cols, dbl;
-	int mostly = r.below(3);	/* 0 double, 1 single, 2 mixed */
+	int mostly = r.below(3); /* 0 double, 1 single, 2 mixed */
 
-	if (r.below(8) == 0) {		/* indentation */
+	if (r.below(8) == 0) { /* indentation */
 		if (r.below(2)) {
 			out += "\x81\x40";
 			col = width = 2;
@@ -164,7 +170,7 @@ void make_line(std::string &out, rng &r, int budget, int dirty)
 				gdbl = 0;
 				break;
 			default:
-				break;	/* words run on */
+				break; /* words run on */
 			}
 		}
 		int add = gcols + cols;
@@ -215,13 +221,13 @@ std::string gen_text(size_t size, int dirty, unsigned seed)
 	std::string out;
 
 	out.reserve(size + 1024);
-	make_line(out, r, 30, 0);	/* the title */
+	make_line(out, r, 30, 0); /* the title */
 	while (out.size() < size) {
 		int budget;
 		if (r.below(20) == 0)
-			budget = 0;		/* an empty line */
+			budget = 0; /* an empty line */
 		else if (dirty && r.below(4) == 0)
-			budget = 90 + (int)r.below(700);	/* long: broken by force */
+			budget = 90 + (int)r.below(700); /* long: broken by force */
 		else
 			budget = 20 + (int)r.below(57);
 		make_line(out, r, budget, dirty);

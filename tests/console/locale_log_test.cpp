@@ -86,13 +86,13 @@ TEST(locale_log, a_whole_log)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "題\r\n2行\r\n本文\xEB\x9F\r\n..\r\n");
 	EXPECT_EQ(r.err, u8"=== 処理中 お知らせ.txt → OUT.TXT ===\n"
-	    " PASS 1  PASS 2 \n"
-	    u8"お知らせ.txt(3) : error : 外字があります.\n"
-	    "----------------------------------\n"
-	    "  Total Lines    : Title + 2\n"
-	    "  Total Error(s) : 1\n"
-	    "  Status         : (^_-;\n"
-	    "----------------------------------\n");
+			 " PASS 1  PASS 2 \n"
+			 u8"お知らせ.txt(3) : error : 外字があります.\n"
+			 "----------------------------------\n"
+			 "  Total Lines    : Title + 2\n"
+			 "  Total Error(s) : 1\n"
+			 "  Status         : (^_-;\n"
+			 "----------------------------------\n");
 
 	/* the name converted too where the set is another */
 	run_result e = run_moxel({ "/L0", "/O1", "/RP3", u8"お知らせ.txt", "OUT.TXT" }, d,
@@ -118,7 +118,7 @@ TEST(locale_log, the_article_stream_keeps_its_bytes)
 	}
 	run_result u = run_moxel({ "/L0", "/E1", "ART.TXT" }, d, { utf8 });
 	EXPECT_EQ(u.out, "題\r\nART.TXT(2) : error : " + std::string(flag_texts[2]) +
-	    "\r\n本文\xEB\x9F\r\n..\r\n");
+			     "\r\n本文\xEB\x9F\r\n..\r\n");
 }
 
 }

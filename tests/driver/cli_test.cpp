@@ -18,7 +18,7 @@
 
 static const std::string bad = "無効なオプションがあります.";
 static const std::string dash_o = "-o は /O1 の意味で, 既存の出力ファイルに確認なしで"
-    "上書きします. 出力ファイルは2番目のファイル名で指定して下さい.";
+				  "上書きします. 出力ファイルは2番目のファイル名で指定して下さい.";
 static const std::string art = "T\r\nb\r\n..\r\n";
 
 /*
@@ -38,7 +38,7 @@ TEST(cli, dash_o_alone_is_refused)
 		{ { "-o", "out.txt", "in.txt" }, "-o" },
 		{ { "-O", "out.txt", "in.txt" }, "-O" },
 		{ { "in.txt", "out.txt", "-o" }, "-o" },
-		{ { "@none.rsp", "-o", "in.txt" }, "-o" },	/* not read first */
+		{ { "@none.rsp", "-o", "in.txt" }, "-o" }, /* not read first */
 	};
 	for (const auto &c : cases) {
 		run_result r = run_moxel(c.args, d);
@@ -77,7 +77,7 @@ TEST(cli, o_forms_keep_their_meaning)
 	run_result r = run_detached({ "-o0", "in.txt", "out.txt" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, announce("in.txt", "out.txt") + q_exists + kept("out.txt") +
-	    summary(1));
+			     summary(1));
 	EXPECT_EQ(read_file(d + "/out.txt"), "old\n");
 }
 
@@ -113,18 +113,18 @@ TEST(cli, several_inputs_into_a_directory)
 	run_result r = run_moxel({ "/B", "a.txt", "b*.txt", "posts/" }, d);
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.err, announce("a.txt", "posts/a.txt") + summary(1) +
-	    announce("b1.txt", "posts/b1.txt") + summary(1) +
-	    announce("b2.txt", "posts/b2.txt") + summary(1));
+			     announce("b1.txt", "posts/b1.txt") + summary(1) +
+			     announce("b2.txt", "posts/b2.txt") + summary(1));
 	EXPECT_EQ(files_in(d + "/posts"), (files_map{ { "a.txt", "A\r\nb\r\n..\r\n" },
-	    { "b1.txt", "B1\r\nb\r\n..\r\n" }, { "b2.txt", "B2\r\nb\r\n..\r\n" } }));
+					      { "b1.txt", "B1\r\nb\r\n..\r\n" }, { "b2.txt", "B2\r\nb\r\n..\r\n" } }));
 
 	/* a directory without its "/", the names in their order */
 	mkdir((d + "/more").c_str(), 0755);
 	r = run_moxel({ "b2.txt", "b1.txt", "a.txt", "more" }, d);
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.err, announce("b2.txt", "more/b2.txt") + summary(1) +
-	    announce("b1.txt", "more/b1.txt") + summary(1) +
-	    announce("a.txt", "more/a.txt") + summary(1));
+			     announce("b1.txt", "more/b1.txt") + summary(1) +
+			     announce("a.txt", "more/a.txt") + summary(1));
 	EXPECT_EQ(files_in(d + "/more"), files_in(d + "/posts"));
 
 	std::string e = make_tmpdir();
@@ -136,8 +136,31 @@ TEST(cli, several_inputs_into_a_directory)
 	r = run_moxel({ "a.txt", "a.txt", "out.txt" }, e);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, fatal_line("a.txt", 0, "ファイル名が多すぎます. ワイルドカードは"
-	    "MOXELが展開するよう引用符で囲んで下さい."));
+						"MOXELが展開するよう引用符で囲んで下さい."));
 	EXPECT_EQ(files_in(e), (files_map{ { "a.txt", "A\nb\n" } }));
+
+	/*
+	 * Names a response file gave are not command-line names: its
+	 * out_file is never read as an input because a directory follows.
+	 */
+	write_file(e + "/b.txt", "B\nb\n");
+	write_file(e + "/out.up", "mine\r\n");
+	write_file(e + "/IO.RSP", "a.txt\nout.up\n");
+	write_file(e + "/I.RSP", "a.txt\n");
+	const files_map before = files_in(e);
+	const std::string many = "ファイル名が多すぎます. "
+				 "ワイルドカードはMOXELが展開するよう引用符で囲んで下さい.";
+	const std::vector<std::string> mixed[] = {
+		{ "@IO.RSP", "posts" },
+		{ "@I.RSP", "b.txt", "posts" },
+	};
+	for (const auto &args : mixed) {
+		r = run_moxel(args, e);
+		EXPECT_EQ(r.status, 2) << args[0];
+		EXPECT_EQ(r.err, fatal_line("a.txt", 0, many)) << args[0];
+		EXPECT_EQ(files_in(e), before) << args[0];
+		EXPECT_EQ(files_in(e + "/posts"), files_map{}) << args[0];
+	}
 }
 
 /*
@@ -150,13 +173,16 @@ TEST(cli, unknown_long_words_are_refused)
 	write_file(d + "/in.txt", "T\nb\n");
 	const files_map before = files_in(d);
 	for (const std::string w : { "--checks", "--dry-run", "--debug", "--stdout",
-	    "--utf-8", "--fold=80", "--helpme", "--signature" }) {
+		 "--utf-8", "--fold=80", "--helpme", "--signature" }) {
 		for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-		    { w, "in.txt", "out.txt" }, { "in.txt", "out.txt", w } }) {
+			 { w, "in.txt", "out.txt" }, { "in.txt", "out.txt", w } }) {
 			run_result r = run_moxel(args, d);
 			EXPECT_EQ(r.status, 2) << w;
-			EXPECT_EQ(r.err, fatal_line("NULL", 0, "無効なオプション " + w +
-			    " があります.") + option_from(w)) << w;
+			EXPECT_EQ(r.err,
+			    fatal_line("NULL", 0,
+				"無効なオプション " + w + " があります.") +
+				option_from(w))
+			    << w;
 			EXPECT_EQ(files_in(d), before) << w;
 		}
 	}
@@ -186,16 +212,16 @@ TEST(cli, refused_options_name_their_source)
 		    fatal_line("NULL", 0, num) + option_from("/B/T80") },
 		{ { "in.txt" }, { "MOXEL=/A --stdout" },
 		    fatal_line("NULL", 0, "無効なオプション --stdout があります.") +
-		    option_from("/A --stdout", "環境変数 MOXEL") },
+			option_from("/A --stdout", "環境変数 MOXEL") },
 		{ { "@R.RSP" }, {},
 		    fatal_line("in.txt", 0, bad) +
-		    option_from("/T4  /X", "レスポンスファイル R.RSP の 4行目") },
+			option_from("/T4  /X", "レスポンスファイル R.RSP の 4行目") },
 		{ { "@L.RSP", "in.txt" }, {},
 		    fatal_line("NULL", 0, "無効なオプション --checks があります.") +
-		    option_from("--checks", "レスポンスファイル L.RSP の 1行目") },
+			option_from("--checks", "レスポンスファイル L.RSP の 1行目") },
 		{ { "in.txt", "out.txt" }, { "MOXELF3=*.TXT", "MOXELO3=/R0" },
 		    fatal_line("in.txt", 0, num) +
-		    option_from("/R0", "環境変数 MOXELO3, 処理ファイル in.txt") },
+			option_from("/R0", "環境変数 MOXELO3, 処理ファイル in.txt") },
 	};
 	for (const auto &c : cases) {
 		run_result r = run_moxel(c.args, d, c.env);
@@ -220,7 +246,7 @@ TEST(cli, signature_by_path)
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out, "T\r\nb\r\nbye\r\n..\r\n");
 	EXPECT_EQ(r.err, hl("*** 署名ファイル ") + hl("../sig/my.sig") +
-	    hl(" を使用します ***\r\n") + announce("in.txt") + summary(2));
+			     hl(" を使用します ***\r\n") + announce("in.txt") + summary(2));
 
 	r = run_moxel({ "in.txt", "--signature=" + d + "/sig/my.sig" }, d + "/work");
 	EXPECT_EQ(r.status, 0) << r.err;
@@ -229,7 +255,7 @@ TEST(cli, signature_by_path)
 	const std::string hint =
 	    "※\"/\"を含む署名ファイルのパスは --signature=PATH で指定できます.\r\n";
 	for (const std::string &s : std::vector<std::string>{ "/S+../sig/my.sig",
-	    "/S+" + d + "/sig/my.sig" }) {
+		 "/S+" + d + "/sig/my.sig" }) {
 		r = run_moxel({ "in.txt", s }, d + "/work");
 		EXPECT_EQ(r.status, 2) << s;
 		EXPECT_EQ(r.err, fatal_line("in.txt", 0, bad) + option_from(s) + hint) << s;
@@ -239,7 +265,7 @@ TEST(cli, signature_by_path)
 	r = run_moxel({ "--signature=" + std::string(128, 's'), "in.txt" }, d + "/work");
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, fatal_line("NULL", 0, "署名ファイル名が長すぎます.") +
-	    option_from("--signature=" + std::string(128, 's')));
+			     option_from("--signature=" + std::string(128, 's')));
 }
 
 /* An output path whose directory is not there is refused, naming it. */
@@ -251,12 +277,15 @@ TEST(cli, output_directory_not_there)
 		run_result r = run_moxel({ "in.txt", out }, d);
 		EXPECT_EQ(r.status, 2) << out;
 		std::string dir = out.substr(0, out.rfind('/'));
-		EXPECT_EQ(r.err, fatal_line("in.txt", 0, "出力先のディレクトリ " + dir +
-		    " がありません.")) << out;
+		EXPECT_EQ(r.err,
+		    fatal_line("in.txt", 0,
+			"出力先のディレクトリ " + dir + " がありません."))
+		    << out;
 	}
 	run_result r = run_moxel({ "in.txt", d + "/none/x.txt" }, d);
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.err, fatal_line("in.txt", 0, "出力先のディレクトリ " + d +
-	    "/none がありません."));
+	EXPECT_EQ(
+	    r.err, fatal_line("in.txt", 0,
+		       "出力先のディレクトリ " + d + "/none がありません."));
 	EXPECT_EQ(files_in(d), (files_map{ { "in.txt", "T\nb\n" } }));
 }

@@ -34,19 +34,22 @@ static inline std::string announce(const std::string &in,
 static inline std::string summary(int lines, int errors = 0)
 {
 	static const char *faces[] = { "(^_^)\\", "(^_-;", "(~_~;", "(;_;)",
-	    "(>_<)", "(*_*)" };
+		"(>_<)", "(*_*)" };
 	return "----------------------------------\r\n"
-	    "  Total Lines    : Title + " + std::to_string(lines) + "\r\n"
-	    "  Total Error(s) : " + std::to_string(errors) + "\r\n"
-	    "  Status         : " + faces[errors < 5 ? errors : 5] + "\r\n"
-	    "----------------------------------\r\n";
+	       "  Total Lines    : Title + " +
+	       std::to_string(lines) + "\r\n"
+				       "  Total Error(s) : " +
+	       std::to_string(errors) + "\r\n"
+					"  Status         : " +
+	       faces[errors < 5 ? errors : 5] + "\r\n"
+						"----------------------------------\r\n";
 }
 
 static inline std::string fatal_line(const std::string &name, int line,
     const std::string &msg)
 {
 	return "\033[33;7m" + name + "(" + std::to_string(line) +
-	    ") : fatal error : " + msg + "\033[0m\r\n";
+	       ") : fatal error : " + msg + "\033[0m\r\n";
 }
 
 /* The line after a refused option: its text as written, where it came from. */
@@ -60,7 +63,7 @@ static inline std::string option_from(const std::string &text,
 static inline std::string dv1_hint(int limit = 200)
 {
 	return "※/DV1 を付けると本文を " + std::to_string(limit) +
-	    "行ずつのページファイルに分けて出力します.\r\n";
+	       "行ずつのページファイルに分けて出力します.\r\n";
 }
 
 /* The line after the fatal error of a line of 1024 bytes or more. */

@@ -26,7 +26,7 @@ static std::string error_line(const std::string &name, unsigned long line,
     const std::string &msg)
 {
 	return "\033[36;7m" + name + "(" + std::to_string(line) +
-	    ") : error : " + msg + "\033[0m\r\n";
+	       ") : error : " + msg + "\033[0m\r\n";
 }
 
 /*
@@ -44,10 +44,10 @@ TEST(faults, line_numbers_in_messages_go_past_65535)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(d + "/B.TXT"), "T\r\n" + body + "b c\r\n..\r\n");
 	EXPECT_EQ(r.err, announce("A.TXT", "B.TXT") +
-	    error_line("A.TXT", 70002,
-	    "制御コードがあります. スペースに変換しました.") +
-	    error_line("A.TXT", 70002, "本文の行数が 200行を越えています.") +
-	    dv1_hint() + summary(70001, 2));
+			     error_line("A.TXT", 70002,
+				 "制御コードがあります. スペースに変換しました.") +
+			     error_line("A.TXT", 70002, "本文の行数が 200行を越えています.") +
+			     dv1_hint() + summary(70001, 2));
 }
 
 /*
@@ -66,8 +66,8 @@ TEST(faults, body_lines_past_65535_are_over_the_limit)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(d + "/B.TXT"), "T\r\n" + body + "..\r\n");
 	EXPECT_EQ(r.err, announce("A.TXT", "B.TXT") +
-	    error_line("A.TXT", 65637, "本文の行数が 200行を越えています.") +
-	    dv1_hint() + summary(65636, 1));
+			     error_line("A.TXT", 65637, "本文の行数が 200行を越えています.") +
+			     dv1_hint() + summary(65636, 1));
 
 	/* one paragraph of 5 MB, folded into 66,000 display lines */
 	const std::string row = [] {
@@ -86,8 +86,8 @@ TEST(faults, body_lines_past_65535_are_over_the_limit)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(d + "/P.UP"), "T\r\n" + want + "..\r\n");
 	EXPECT_EQ(r.err, announce("P.TXT", "P.UP") +
-	    error_line("P.TXT", 2, "本文の行数が 200行を越えています.") +
-	    dv1_hint() + summary(66000, 1));
+			     error_line("P.TXT", 2, "本文の行数が 200行を越えています.") +
+			     dv1_hint() + summary(66000, 1));
 }
 
 /* The escape after a lead byte is no second byte: replaced and reported. */
@@ -98,8 +98,11 @@ TEST(faults, escape_after_a_lead_byte_is_a_control_code)
 	run_result r = run_moxel({ "A.TXT", "B.TXT" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(d + "/B.TXT"), "T\r\n\x88 [2Jx\r\n..\r\n");
-	EXPECT_EQ(r.err, announce("A.TXT", "B.TXT") + error_line("A.TXT", 2,
-	    "制御コードがあります. スペースに変換しました.") + summary(1, 1));
+	EXPECT_EQ(
+	    r.err, announce("A.TXT", "B.TXT") +
+		       error_line("A.TXT", 2,
+			   "制御コードがあります. スペースに変換しました.") +
+		       summary(1, 1));
 }
 
 /*
@@ -119,7 +122,7 @@ TEST(faults, title_codes_are_converted_once)
 	r = run_moxel({ "/CK2", "/CJ2", "/SS.SIG", "A.TXT", "C.TXT" }, d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(read_file(d + "/C.TXT"), "\x86\xae題\x86\xae署名\r\n"
-	    "\x86\xae本文\r\n..\r\n");
+					   "\x86\xae本文\r\n..\r\n");
 }
 
 /* MOXELF0=表.TXT names that file only, not every .TXT file. */
@@ -146,8 +149,11 @@ TEST(faults, long_header_line_counts_once)
 	run_result r = run_moxel({ "/N1", "A.TXT", "B.TXT" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(d + "/B.TXT"), head + "T\r\nb c\r\n..\r\n");
-	EXPECT_EQ(r.err, announce("A.TXT", "B.TXT") + error_line("A.TXT", 4,
-	    "制御コードがあります. スペースに変換しました.") + summary(1, 1));
+	EXPECT_EQ(
+	    r.err, announce("A.TXT", "B.TXT") +
+		       error_line("A.TXT", 4,
+			   "制御コードがあります. スペースに変換しました.") +
+		       summary(1, 1));
 }
 
 /*
@@ -162,7 +168,8 @@ TEST(faults, many_stars_against_a_long_name)
 	write_file(d + "/" + miss, "T\nx\n");
 	write_file(d + "/" + hit, "T\ny\n");
 	run_result r = run_moxel({ "-s", "KILL", "60", MOXEL_BIN,
-	    "*a*a*a*a*a*a*a*a*a*a*b", "OUT.TXT" }, d, {}, "", "/usr/bin/timeout");
+				     "*a*a*a*a*a*a*a*a*a*a*b", "OUT.TXT" },
+	    d, {}, "", "/usr/bin/timeout");
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\ny\r\n..\r\n");
 	EXPECT_EQ(r.err, announce(hit, "OUT.TXT") + summary(1));
@@ -175,7 +182,8 @@ TEST(faults, response_and_signature_files_that_never_end)
 	write_file(d + "/A.TXT", "T\r\nb\r\n");
 	ASSERT_EQ(mkfifo((d + "/FIFO").c_str(), 0600), 0);
 	ASSERT_EQ(truncate((write_file(d + "/BIG", ""), d + "/BIG").c_str(),
-	    17L << 20), 0);
+		      17L << 20),
+	    0);
 	const std::string res = "レスポンスファイルをオープンできません.";
 	const std::string sig = "署名ファイルをオープンできません.";
 	const struct {
@@ -186,16 +194,17 @@ TEST(faults, response_and_signature_files_that_never_end)
 		{ { "@FIFO", "A.TXT", "B.TXT" }, fatal_line("NULL", 0, res) },
 		{ { "@BIG", "A.TXT", "B.TXT" }, fatal_line("NULL", 0, res) },
 		{ { "/SFIFO", "A.TXT", "B.TXT" }, hl("*** 署名ファイル ") + hl("FIFO") +
-		    hl(" を使用します ***\r\n") + fatal_line("A.TXT", 0, sig) },
+						      hl(" を使用します ***\r\n") + fatal_line("A.TXT", 0, sig) },
 		{ { "/SNUL", "A.TXT", "B.TXT" }, hl("*** 署名ファイル ") + hl("NUL") +
-		    hl(" を使用します ***\r\n") + fatal_line("A.TXT", 0, sig) },
+						     hl(" を使用します ***\r\n") + fatal_line("A.TXT", 0, sig) },
 	};
 	for (const auto &c : cases) {
 		run_result r = run_moxel(c.args, d);
 		EXPECT_EQ(r.status, 2) << c.args[0];
 		EXPECT_EQ(r.err, c.err) << c.args[0];
 		EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "FIFO",
-		    "BIG" })) << c.args[0];
+					  "BIG" }))
+		    << c.args[0];
 	}
 }
 
@@ -251,8 +260,9 @@ TEST(faults, closed_standard_streams)
 		EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << closed;
 		EXPECT_EQ(read_file(d + "/B.TXT"), "T\r\nb\r\n..\r\n") << closed;
 		EXPECT_EQ(out, "") << closed;
-		EXPECT_EQ(err, closed & 4 ? "" : announce("A.TXT", "B.TXT") +
-		    summary(1)) << closed;
+		EXPECT_EQ(err,
+		    closed & 4 ? "" : announce("A.TXT", "B.TXT") + summary(1))
+		    << closed;
 		EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "B.TXT" }))
 		    << closed;
 	}
@@ -272,8 +282,11 @@ TEST(faults, article_to_closed_standard_output)
 		int st = run_closed(d, closed, { "A.TXT" }, &out, &err);
 		EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 2) << closed;
 		EXPECT_EQ(out, "") << closed;
-		EXPECT_EQ(err, closed & 4 ? "" : announce("A.TXT", "") +
-		    fatal_line("A.TXT", 1, "出力エラー.")) << closed;
+		EXPECT_EQ(err, closed & 4
+				   ? ""
+				   : announce("A.TXT", "") +
+					 fatal_line("A.TXT", 1, "出力エラー."))
+		    << closed;
 	}
 }
 
@@ -307,7 +320,7 @@ TEST(faults, three_hundred_thousand_definitions)
 	ASSERT_EQ(r.status, 0) << r.err;
 
 	write_file(d + "/A.TXT", "T\r\n$ev(X7)$ $ev(X8)$ $ev(X9)$ $ev(X299999)$ "
-	    "$ev(X123456)$\r\n");
+				 "$ev(X123456)$\r\n");
 	r = run(exe, { "/RP3", "/D+X9=run", "A.TXT", "B.TXT" });
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(read_file(d + "/B.TXT"),
@@ -316,8 +329,9 @@ TEST(faults, three_hundred_thousand_definitions)
 	ASSERT_EQ(run(bare, { "/W1" }).status, 0);
 	run_result plain = run(bare, { "/WP" });
 	for (int i = 0; i < n; i++) {
-		std::string v = i == 7 ? "late" : i == 8 ? "cmd" :
-		    i == n - 1 ? "last" : "v" + std::to_string(i);
+		std::string v = i == 7 ? "late" : i == 8   ? "cmd"
+					      : i == n - 1 ? "last"
+							   : "v" + std::to_string(i);
 		listed += "\t\t/D+\tX" + std::to_string(i) + "=" + v + "\r\n";
 	}
 	r = run(exe, { "/WP" });

@@ -31,7 +31,7 @@ TEST(linux_args, whole_names_written_and_shown)
 	std::string d = make_tmpdir();
 	mkdir((d + "/D").c_str(), 0755);
 	const std::vector<std::string> names = { "a.b.c.txt", "meeting_notice.txt",
-	    notice_utf8 + ".txt" };
+		notice_utf8 + ".txt" };
 	for (const auto &n : names)
 		write_file(d + "/" + n, macros);
 	run_result r = run_moxel({ "/L0", "/RP3", "*.txt", "D" }, d);
@@ -43,10 +43,10 @@ TEST(linux_args, whole_names_written_and_shown)
 		std::string a = n == names[2] ? "お知らせ.txt" : n;
 		std::string base = a.substr(0, a.size() - 4);
 		err += announce(n, "D/" + n) + hl(" PASS 1 ") + "    3\033[5D" +
-		    hl(" PASS 2 ") + "    3\033[5D" + hl("\r\n") + summary(3);
+		       hl(" PASS 2 ") + "    3\033[5D" + hl("\r\n") + summary(3);
 		want[n] = macros;
 		want["D/" + n] = "T\r\n" + a + "|" + base + "|.txt\r\n" + a + "|" +
-		    base + "|.txt\r\nD/" + a + "\r\n..\r\n";
+				 base + "|.txt\r\nD/" + a + "\r\n..\r\n";
 	}
 	EXPECT_EQ(r.err, err);
 	EXPECT_EQ(files_in(d), want);
@@ -66,11 +66,11 @@ TEST(linux_args, overlong_name_pieces_are_refused)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", "T\nb\n");
-	std::string a3;	/* あ in UTF-8 */
+	std::string a3; /* あ in UTF-8 */
 	for (int i = 0; i < 86; i++)
 		a3 += "\xe3\x81\x82";
 	for (const std::string &out : { std::string(300, 'b'), "x" + a3,
-	    "x." + std::string(260, 'e') }) {
+		 "x." + std::string(260, 'e') }) {
 		run_result r = run_moxel({ "/L0", "A.TXT", out }, d);
 		EXPECT_EQ(r.status, 2) << out.size();
 		EXPECT_EQ(r.err, fatal_line("A.TXT", 0, "出力ファイルをオープンできません."))
@@ -94,7 +94,7 @@ TEST(linux_args, slash_paths_and_options)
 	run_result r = run_moxel({ "/RP3", "/B", d + "/crlf.txt", out }, d);
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.err, announce(d + "/crlf.txt", out + "/crlf.txt") + hl(" PASS 1 ") +
-	    "    1\033[5D" + hl(" PASS 2 ") + "    1\033[5D" + hl("\r\n") + summary(1));
+			     "    1\033[5D" + hl(" PASS 2 ") + "    1\033[5D" + hl("\r\n") + summary(1));
 	r = run_moxel({ "crlf.txt", out + "/x.txt" }, d);
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(files_in(out), (files_map{ { "crlf.txt", art }, { "x.txt", art } }));
@@ -102,8 +102,9 @@ TEST(linux_args, slash_paths_and_options)
 	/* under a directory of the root, a path whose directory is not there */
 	r = run_moxel({ "crlf.txt", out + "/none/x.txt" }, d);
 	EXPECT_EQ(r.status, 2);
-	EXPECT_EQ(r.err, fatal_line("crlf.txt", 0, "出力先のディレクトリ " + out +
-	    "/none がありません."));
+	EXPECT_EQ(
+	    r.err, fatal_line("crlf.txt", 0,
+		       "出力先のディレクトリ " + out + "/none がありません."));
 }
 
 /*
@@ -119,13 +120,13 @@ TEST(linux_args, dash_is_standard_input_and_output)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, announce("-", "OUT.TXT") + hl(" PASS 1 ") + "    1\033[5D" +
-	    hl(" PASS 2 ") + "    1\033[5D" + hl("\r\n") +
-	    "\033[36;7m-(2) : error : 制御コードがあります. スペースに変換しました.\033[0m\r\n" +
-	    summary(1, 1));
+			     hl(" PASS 2 ") + "    1\033[5D" + hl("\r\n") +
+			     "\033[36;7m-(2) : error : 制御コードがあります. スペースに変換しました.\033[0m\r\n" +
+			     summary(1, 1));
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "1 pages\r\nb\r\n..\r\n");
 
 	for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-	    { "-", "-" }, { "@R.RSP" } }) {
+		 { "-", "-" }, { "@R.RSP" } }) {
 		write_file(d + "/R.RSP", "-\n-\n");
 		r = run_moxel(args, d, {}, "T\nb\n");
 		EXPECT_EQ(r.status, 0) << args[0];
@@ -133,5 +134,5 @@ TEST(linux_args, dash_is_standard_input_and_output)
 		EXPECT_EQ(r.err, announce("-") + summary(1)) << args[0];
 	}
 	EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "1 pages\r\nb\r\n..\r\n" },
-	    { "R.RSP", "-\n-\n" } }));
+				   { "R.RSP", "-\n-\n" } }));
 }

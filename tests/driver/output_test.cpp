@@ -75,7 +75,7 @@ TEST(paths, split_path_of_an_overlong_path_stays_in_its_buffers)
 {
 	/* only the first PATHSZ - 1 bytes count */
 	std::string p = std::string(3000, 'd') + "/" + std::string(3000, 'e') +
-	    "/NAME.TXT";
+			"/NAME.TXT";
 	char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
 	split_path(p.c_str(), drv, dir, name, ext);
 	EXPECT_EQ(std::string(dir), std::string(3000, 'd') + "/");
@@ -166,7 +166,7 @@ TEST(naming, out_file_forms_and_split_styles)
 	const std::string same = "入力ファイルと出力ファイルが同じです.";
 	static const struct {
 		const char *out, *dv;
-		std::vector<std::string> names;	/* the pages, in order */
+		std::vector<std::string> names; /* the pages, in order */
 		const char *fatal;		/* 0, or which refusal */
 	} cases[] = {
 		{ "OUT.TXT", "/DV0", { "OUT.TXT" }, 0 },
@@ -207,8 +207,8 @@ TEST(naming, out_file_forms_and_split_styles)
 				for (auto &ch : f)
 					if (ch == '\\')
 						ch = '/';
-				want[f] = c.names.size() == 1 ? whole :
-				    i == 0 ? page1 : page2;
+				want[f] = c.names.size() == 1 ? whole : i == 0 ? page1
+									       : page2;
 			}
 		} else {
 			EXPECT_EQ(r.status, 2) << tag;
@@ -232,7 +232,7 @@ TEST(naming, no_out_file_writes_to_standard_output)
 	EXPECT_EQ(r.out, "T\r\nb\r\n..\r\n");
 	EXPECT_EQ(r.err, announce("A.TXT") + summary(1));
 	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
-	    { "1", "a file named like the first page\n" } }));
+				   { "1", "a file named like the first page\n" } }));
 }
 
 /* =====================================================================
@@ -261,9 +261,9 @@ TEST(overwrite, o1_with_splitting_overwrites_page_files)
 	run_result r = run_detached({ "/B", "/DV1", "/O1", "A.TXT", "OUT.TXT" }, d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, announce("A.TXT", "OUT1") + announce("A.TXT", "OUT2") +
-	    summary(150));
+			     summary(150));
 	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", input }, { "OUT1", page1 },
-	    { "OUT2", page2 } }));
+				   { "OUT2", page2 } }));
 }
 
 /* /O2 steps over page files already there, for the rest of the run. */
@@ -277,10 +277,10 @@ TEST(overwrite, o2_searches_a_free_page_number)
 	run_result r = run_detached({ "/B", "/DV1", "/O2", "?.TXT", "OUT.TXT" }, d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, announce("A.TXT", "OUT3") + announce("A.TXT", "OUT4") +
-	    summary(150) + announce("B.TXT", "OUT5") + summary(1));
+			     summary(150) + announce("B.TXT", "OUT5") + summary(1));
 	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", input }, { "B.TXT", "T\nb\n" },
-	    { "OUT1", "old 1\r\n" }, { "OUT2", "old 2\r\n" }, { "OUT3", page1 },
-	    { "OUT4", page2 }, { "OUT5", "T\r\nb\r\n..\r\n" } }));
+				   { "OUT1", "old 1\r\n" }, { "OUT2", "old 2\r\n" }, { "OUT3", page1 },
+				   { "OUT4", page2 }, { "OUT5", "T\r\nb\r\n..\r\n" } }));
 
 	/* a gap further on is stepped over too, and the numbers keep it */
 	d = make_tmpdir();
@@ -289,8 +289,8 @@ TEST(overwrite, o2_searches_a_free_page_number)
 	write_file(d + "/OUT2.TXT", "old 2\r\n");
 	r = run_detached({ "/B", "/DV2", "/O2", "?.TXT", "OUT.TXT" }, d);
 	EXPECT_EQ(r.err, announce("A.TXT", "OUT1.TXT") +
-	    announce("A.TXT", "OUT3.TXT") + summary(150) +
-	    announce("B.TXT", "OUT4.TXT") + summary(1));
+			     announce("A.TXT", "OUT3.TXT") + summary(150) +
+			     announce("B.TXT", "OUT4.TXT") + summary(1));
 	EXPECT_EQ(read_file(d + "/OUT2.TXT"), "old 2\r\n");
 }
 
@@ -309,17 +309,17 @@ TEST(overwrite, o0_without_a_terminal_refuses)
 	EXPECT_EQ(r.out, "");
 	/* A is processed and reported, its output discarded; B goes on */
 	EXPECT_EQ(r.err, announce("A.TXT", "A.OUT") + q_exists + kept("A.OUT") +
-	    summary(1) + announce("B.TXT", "B.OUT") + summary(1));
+			     summary(1) + announce("B.TXT", "B.OUT") + summary(1));
 	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
-	    { "B.TXT", "T\nc\n" }, { "A.OUT", "keep\r\n" },
-	    { "B.OUT", "T\r\nc\r\n..\r\n" } }));
+				   { "B.TXT", "T\nc\n" }, { "A.OUT", "keep\r\n" },
+				   { "B.OUT", "T\r\nc\r\n..\r\n" } }));
 
 	/* a refused page file stops the run */
 	write_file(d + "/A1", "keep\r\n");
 	r = run_detached({ "/DV1", "?.TXT", "*.OUT" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, announce("A.TXT", "A1") + q_exists +
-	    fatal_line("?.TXT", 0, "処理を中止します."));
+			     fatal_line("?.TXT", 0, "処理を中止します."));
 	EXPECT_EQ(read_file(d + "/A1"), "keep\r\n");
 	EXPECT_EQ(access((d + "/B1").c_str(), F_OK), -1);
 }
@@ -333,14 +333,14 @@ TEST(overwrite, second_input_to_the_same_name_asks)
 	run_result r = run_detached({ "?.TXT", "OUT.TXT" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") + summary(1) +
-	    announce("B.TXT", "OUT.TXT") + q_exists + kept("OUT.TXT") + summary(1));
+			     announce("B.TXT", "OUT.TXT") + q_exists + kept("OUT.TXT") + summary(1));
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\nb\r\n..\r\n");
 }
 
 struct tty_result {
 	int status;
 	std::string err;
-	std::string screen;	/* what the terminal got: the echo and the questions */
+	std::string screen; /* what the terminal got: the echo and the questions */
 };
 
 /*
@@ -441,13 +441,14 @@ TEST(overwrite, o0_asks_on_the_terminal)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err,
 	    announce("A.TXT", "A.OUT") + summary(1) +
-	    announce("B.TXT", "B.OUT") + kept("B.OUT") + summary(1) +
-	    announce("C.TXT", "C.OUT") + summary(1) +
-	    announce("D.TXT", "D.OUT") + summary(1) +
-	    announce("E.TXT", "E.OUT") + kept("E.OUT") + summary(1));
+		announce("B.TXT", "B.OUT") + kept("B.OUT") + summary(1) +
+		announce("C.TXT", "C.OUT") + summary(1) +
+		announce("D.TXT", "D.OUT") + summary(1) +
+		announce("E.TXT", "E.OUT") + kept("E.OUT") + summary(1));
 	const std::string once = q_exists + q_ask;
 	EXPECT_TRUE(ends_with(r.screen, once + once + once + once + q_ask + q_ask +
-	    q_ask + once)) << r.screen;
+					    q_ask + once))
+	    << r.screen;
 	files_map want;
 	for (const char *n : names)
 		want[std::string(n) + ".TXT"] = std::string("T\n") + n + "\n";
@@ -526,7 +527,7 @@ TEST(same_file, input_under_every_other_name_is_refused)
 			run_result r = run_detached({ o, "README.TXT", a.out }, d);
 			EXPECT_EQ(r.status, 2) << a.out << " " << o;
 			EXPECT_EQ(r.err, announce("README.TXT", a.shown) + fatal_line(
-			    "README.TXT", 0, "入力ファイルと出力ファイルが同じです."))
+									       "README.TXT", 0, "入力ファイルと出力ファイルが同じです."))
 			    << a.out << " " << o;
 			EXPECT_EQ(read_file(d + "/README.TXT"), text) << a.out;
 		}
@@ -586,8 +587,8 @@ TEST(fallback, signature_and_response_file_beside_the_program)
 	r = run_moxel({ "/S+sub\\SIG.TXT", "A.TXT" }, d, {}, "", bin + "/moxel");
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, hl("*** 署名ファイル ") + hl("sub\\SIG.TXT") +
-	    hl(" を使用します ***\r\n") +
-	    fatal_line("A.TXT", 0, "署名ファイルをオープンできません."));
+			     hl(" を使用します ***\r\n") +
+			     fatal_line("A.TXT", 0, "署名ファイルをオープンできません."));
 	for (const char *rsp : { "@sub/R.RSP", "@.\\R.RSP", "@C:R.RSP" }) {
 		std::string e = make_tmpdir();
 		write_file(e + "/A.TXT", "T\nb\n");
@@ -595,7 +596,8 @@ TEST(fallback, signature_and_response_file_beside_the_program)
 		r = run_moxel({ rsp }, e, {}, "", bin + "/moxel");
 		EXPECT_EQ(r.status, 2) << rsp;
 		EXPECT_EQ(r.err, fatal_line("NULL", 0,
-		    "レスポンスファイルをオープンできません.")) << rsp;
+				     "レスポンスファイルをオープンできません."))
+		    << rsp;
 	}
 }
 

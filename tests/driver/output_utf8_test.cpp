@@ -22,7 +22,7 @@ static const std::string post =
     "次の行も短いのです。\n"
     "―〜‖−\n"
     "ｶﾀｶﾅ and ASCII\n"
-    "\x86\xA2\x86\xA4\n";	/* NEC ─ │, kept by /CK0 */
+    "\x86\xA2\x86\xA4\n"; /* NEC ─ │, kept by /CK0 */
 
 /*
  * The whole UTF-8 output, byte for byte: the same lines, padding and
@@ -38,26 +38,28 @@ TEST(output_utf8, whole_output)
 	EXPECT_EQ(u.status, 0) << u.err;
 	/* messages as they were: only the output's name differs */
 	EXPECT_EQ(u.err, announce("P.TXT", "U.OUT") + summary(5));
-	std::string wide;	/* full-width spaces up to 80 columns */
+	std::string wide; /* full-width spaces up to 80 columns */
 	for (int i = 0; i < 31; i++)
 		wide += "\xE3\x80\x80";
 	EXPECT_EQ(read_file(d + "/U.OUT"),
-	    "\xE9\xA1\x8C\xE5\x90\x8D\r\n"	/* 題名 */
+	    "\xE9\xA1\x8C\xE5\x90\x8D\r\n" /* 題名 */
 	    "\xE3\x81\x93\xE3\x82\x8C\xE3\x81\xAF\xE7\x9F\xAD\xE3\x81\x84\xE8\xA1\x8C"
-	    "\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82" + wide +
-	    "\xE6\xAC\xA1\xE3\x81\xAE\xE8\xA1\x8C\xE3\x82\x82\xE7\x9F\xAD\xE3\x81\x84"
-	    "\xE3\x81\xAE\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82" + wide.substr(3) +
-	    "\xE2\x80\x94\xE3\x80\x9C\xE2\x80\x96\xE2\x88\x92\r\n"	/* ― 〜 ‖ − */
-	    "\xEF\xBD\xB6\xEF\xBE\x80\xEF\xBD\xB6\xEF\xBE\x85 and ASCII\r\n"
-	    "\xE2\x94\x80\xE2\x94\x82\r\n"	/* ─ │ */
-	    "..\r\n");
+	    "\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82" +
+		wide +
+		"\xE6\xAC\xA1\xE3\x81\xAE\xE8\xA1\x8C\xE3\x82\x82\xE7\x9F\xAD\xE3\x81\x84"
+		"\xE3\x81\xAE\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82" +
+		wide.substr(3) +
+		"\xE2\x80\x94\xE3\x80\x9C\xE2\x80\x96\xE2\x88\x92\r\n" /* ― 〜 ‖ − */
+		"\xEF\xBD\xB6\xEF\xBE\x80\xEF\xBD\xB6\xEF\xBE\x85 and ASCII\r\n"
+		"\xE2\x94\x80\xE2\x94\x82\r\n" /* ─ │ */
+		"..\r\n");
 }
 
 /* Standard output too, and /E1 messages beside it stay Shift-JIS. */
 TEST(output_utf8, standard_output_and_messages)
 {
 	std::string d = make_tmpdir();
-	write_file(d + "/W.TXT", "T\n\xEB\x9F\n");	/* a gaiji: a warning */
+	write_file(d + "/W.TXT", "T\n\xEB\x9F\n"); /* a gaiji: a warning */
 	run_result u = run_moxel({ "--output-utf8", "/E1", "W.TXT" }, d);
 	EXPECT_EQ(u.status, 1);
 	EXPECT_EQ(u.out, "T\r\nW.TXT(2) : error : 外字があります.\r\n\xEF\xBF\xBD\r\n..\r\n");

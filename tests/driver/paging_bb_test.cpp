@@ -33,7 +33,7 @@ static std::string err_line(const std::string &name, int line,
     const std::string &msg)
 {
 	return "\033[36;7m" + name + "(" + std::to_string(line) +
-	    ") : error : " + msg + "\033[0m\r\n";
+	       ") : error : " + msg + "\033[0m\r\n";
 }
 
 static std::string sig_note(const std::string &name)
@@ -55,10 +55,10 @@ TEST(paging_bb, existing_later_page_stops_the_run)
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, announce("A.TXT", "OUT1") + announce("A.TXT", "OUT2") +
-	    q_exists + fatal_line("A.TXT", 101, "処理を中止します."));
+			     q_exists + fatal_line("A.TXT", 101, "処理を中止します."));
 	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", in },
-	    { "OUT1", crlf("T\n" + body(1, 100) + "..\n") },
-	    { "OUT2", "old\r\n" } }));
+				   { "OUT1", crlf("T\n" + body(1, 100) + "..\n") },
+				   { "OUT2", "old\r\n" } }));
 
 	/* the second article of a ".." file finds its first page taken */
 	d = make_tmpdir();
@@ -68,10 +68,10 @@ TEST(paging_bb, existing_later_page_stops_the_run)
 	r = run_detached({ "/DV1", "M.TXT", "P" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, announce("M.TXT", "P1") + summary(1) +
-	    announce("M.TXT", "P2") + q_exists +
-	    fatal_line("M.TXT", 4, "処理を中止します."));
+			     announce("M.TXT", "P2") + q_exists +
+			     fatal_line("M.TXT", 4, "処理を中止します."));
 	EXPECT_EQ(files_in(d), (files_map{ { "M.TXT", in },
-	    { "P1", "T1\r\na\r\n..\r\n" }, { "P2", "old\r\n" } }));
+				   { "P1", "T1\r\na\r\n..\r\n" }, { "P2", "old\r\n" } }));
 
 	/* a later page file that would be the input itself */
 	d = make_tmpdir();
@@ -80,9 +80,9 @@ TEST(paging_bb, existing_later_page_stops_the_run)
 	r = run_detached({ "/B", "/DV1", "/O1", "OUT2", "OUT.TXT" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, announce("OUT2", "OUT1") + announce("OUT2", "OUT2") +
-	    fatal_line("OUT2", 101, "入力ファイルと出力ファイルが同じです."));
+			     fatal_line("OUT2", 101, "入力ファイルと出力ファイルが同じです."));
 	EXPECT_EQ(files_in(d), (files_map{ { "OUT2", in },
-	    { "OUT1", crlf("T\n" + body(1, 100) + "..\n") } }));
+				   { "OUT1", crlf("T\n" + body(1, 100) + "..\n") } }));
 }
 
 /* The body limit of each kind of post, counted with the signature. */
@@ -94,7 +94,7 @@ TEST(paging_bb, body_limit_of_each_post_kind)
 		const char *mode, *split;
 		int lines;
 		bool sig;
-		int err_at;		/* line of the error, 0 none */
+		int err_at; /* line of the error, 0 none */
 		bool bbs;
 	} cases[] = {
 		{ "/A", "/DV0", 200, false, 0, false },
@@ -108,7 +108,7 @@ TEST(paging_bb, body_limit_of_each_post_kind)
 	};
 	for (const auto &c : cases) {
 		std::string d = make_tmpdir(), tag = std::string(c.mode) + " " +
-		    std::to_string(c.lines) + (c.sig ? " sig" : "");
+						     std::to_string(c.lines) + (c.sig ? " sig" : "");
 		write_file(d + "/A.TXT", "T\n" + body(1, c.lines));
 		write_file(d + "/S.SIG", "\nbye\n");
 		std::vector<std::string> args = { c.mode, c.split };
@@ -119,11 +119,12 @@ TEST(paging_bb, body_limit_of_each_post_kind)
 		int n = c.lines + (c.sig ? 1 : 0);
 		EXPECT_EQ(r.status, c.err_at ? 1 : 0) << tag;
 		EXPECT_EQ(r.out, crlf("T\n" + body(1, c.lines) +
-		    (c.sig ? "bye\n" : "") + "..\n")) << tag;
+				      (c.sig ? "bye\n" : "") + "..\n"))
+		    << tag;
 		EXPECT_EQ(r.err, (c.sig ? sig_note("S.SIG") : "") +
-		    announce("A.TXT") + (c.err_at ? err_line("A.TXT", c.err_at,
-		    c.bbs ? over100 : over200) + dv1_hint(c.bbs ? 100 : 200) : "") +
-		    summary(n, c.err_at ? 1 : 0)) << tag;
+				     announce("A.TXT") + (c.err_at ? err_line("A.TXT", c.err_at, c.bbs ? over100 : over200) + dv1_hint(c.bbs ? 100 : 200) : "") +
+				     summary(n, c.err_at ? 1 : 0))
+		    << tag;
 	}
 }
 
@@ -140,15 +141,15 @@ TEST(paging_bb, body_limit_error_place_and_stream)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, crlf("..\nT1\n" + body(1, 101) + "..\nT2\nb\n..\n"));
 	EXPECT_EQ(r.err, announce("M.TXT") +
-	    err_line("M.TXT", 104, "本文の行数が 100行を越えています.") +
-	    dv1_hint(100) + summary(101, 1) + summary(1));
+			     err_line("M.TXT", 104, "本文の行数が 100行を越えています.") +
+			     dv1_hint(100) + summary(101, 1) + summary(1));
 
 	write_file(d + "/A.TXT", "T\n" + body(1, 101));
 	r = run_moxel({ "/B", "/E1", "A.TXT" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, crlf("T\n" + body(1, 101) + "..\n"
-	    "A.TXT(102) : error : 本文の行数が 100行を越えています.\n") +
-	    dv1_hint(100));
+						     "A.TXT(102) : error : 本文の行数が 100行を越えています.\n") +
+			     dv1_hint(100));
 	EXPECT_EQ(r.err, announce("A.TXT") + summary(101, 1));
 
 	r = run_moxel({ "/B", "/DV1", "A.TXT" }, d);
@@ -177,8 +178,9 @@ TEST(paging_bb, end_marker_on_page_files)
 		run_result r = run_moxel({ "/B", "/DV2", m.ad, "A.TXT", "P.X" }, d);
 		EXPECT_EQ(r.status, 0) << m.ad;
 		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", in },
-		    { "P1.X", crlf("T\n" + body(1, 100)) + m.end },
-		    { "P2.X", crlf("T\n" + body(101, 150)) + m.end } })) << m.ad;
+					   { "P1.X", crlf("T\n" + body(1, 100)) + m.end },
+					   { "P2.X", crlf("T\n" + body(101, 150)) + m.end } }))
+		    << m.ad;
 
 		d = make_tmpdir();
 		in = "T\n" + body(1, 100);
@@ -186,17 +188,20 @@ TEST(paging_bb, end_marker_on_page_files)
 		r = run_moxel({ "/B", "/DV1", "/RP0", m.ad, "A.TXT", "P.X" }, d);
 		EXPECT_EQ(r.status, 0) << m.ad;
 		EXPECT_EQ(r.err, announce("A.TXT", "P1") + announce("A.TXT", "P2") +
-		    summary(100)) << m.ad;
+				     summary(100))
+		    << m.ad;
 		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", in },
-		    { "P1", crlf("T\n" + body(1, 100)) + m.end },
-		    { "P2", "T\r\n" + std::string(m.end) } })) << m.ad;
+					   { "P1", crlf("T\n" + body(1, 100)) + m.end },
+					   { "P2", "T\r\n" + std::string(m.end) } }))
+		    << m.ad;
 
 		d = make_tmpdir();
 		write_file(d + "/A.TXT", in);
 		r = run_moxel({ "/B", "/DV1", "/RP1", m.ad, "A.TXT", "P.X" }, d);
 		EXPECT_EQ(r.status, 0) << m.ad;
 		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", in },
-		    { "P1", crlf("T\n" + body(1, 100)) + m.end } })) << m.ad;
+					   { "P1", crlf("T\n" + body(1, 100)) + m.end } }))
+		    << m.ad;
 	}
 }
 
@@ -226,8 +231,8 @@ TEST(paging_bb, end_marker_of_a_plain_file)
 TEST(paging_bb, page_numbers_run_on_over_plain_files)
 {
 	std::string d = make_tmpdir();
-	std::string a = "TA\n" + body(1, 150), b = "TB\nb\n", c = "TC\n" +
-	    body(1, 99);
+	std::string a = "TA\n" + body(1, 150), b = "TB\nb\n",
+		    c = "TC\n" + body(1, 99);
 	write_file(d + "/A.TXT", a);
 	write_file(d + "/B.TXT", b);
 	write_file(d + "/C.TXT", c);
@@ -236,17 +241,17 @@ TEST(paging_bb, page_numbers_run_on_over_plain_files)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, sig_note("S.SIG") + announce("A.TXT", "P1.X") +
-	    announce("A.TXT", "P2.X") + summary(151) +
-	    sig_note("S.SIG") + announce("B.TXT", "P3.X") + summary(2) +
-	    sig_note("S.SIG") + announce("C.TXT", "P4.X") +
-	    announce("C.TXT", "P5.X") + summary(100));
+			     announce("A.TXT", "P2.X") + summary(151) +
+			     sig_note("S.SIG") + announce("B.TXT", "P3.X") + summary(2) +
+			     sig_note("S.SIG") + announce("C.TXT", "P4.X") +
+			     announce("C.TXT", "P5.X") + summary(100));
 	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", a }, { "B.TXT", b },
-	    { "C.TXT", c }, { "S.SIG", "  Me\nbye\n" },
-	    { "P1.X", crlf("TA  Me\n" + body(1, 100) + "..\n") },
-	    { "P2.X", crlf("TA  Me\n" + body(101, 150) + "bye\n..\n") },
-	    { "P3.X", crlf("TB  Me\nb\nbye\n..\n") },
-	    { "P4.X", crlf("TC  Me\n" + body(1, 99) + "bye\n..\n") },
-	    { "P5.X", "TC  Me\r\n..\r\n" } }));
+				   { "C.TXT", c }, { "S.SIG", "  Me\nbye\n" },
+				   { "P1.X", crlf("TA  Me\n" + body(1, 100) + "..\n") },
+				   { "P2.X", crlf("TA  Me\n" + body(101, 150) + "bye\n..\n") },
+				   { "P3.X", crlf("TB  Me\nb\nbye\n..\n") },
+				   { "P4.X", crlf("TC  Me\n" + body(1, 99) + "bye\n..\n") },
+				   { "P5.X", "TC  Me\r\n..\r\n" } }));
 }
 
 /*
@@ -262,12 +267,12 @@ TEST(paging_bb, free_numbers_over_articles)
 	run_result r = run_detached({ "/DV1", "/O2", "/AD0", "?.TXT", "P" }, d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, announce("M.TXT", "P1") + summary(1) +
-	    announce("M.TXT", "P3") + summary(1) +
-	    announce("N.TXT", "P4") + summary(1));
+			     announce("M.TXT", "P3") + summary(1) +
+			     announce("N.TXT", "P4") + summary(1));
 	EXPECT_EQ(files_in(d), (files_map{ { "M.TXT", m },
-	    { "N.TXT", "TN\nn\n" }, { "P1", "T1\r\na\r\n" },
-	    { "P2", "old\r\n" }, { "P3", "T2\r\nb\r\n" },
-	    { "P4", "TN\r\nn\r\n" } }));
+				   { "N.TXT", "TN\nn\n" }, { "P1", "T1\r\na\r\n" },
+				   { "P2", "old\r\n" }, { "P3", "T2\r\nb\r\n" },
+				   { "P4", "TN\r\nn\r\n" } }));
 }
 
 /*
@@ -287,12 +292,12 @@ TEST(paging_bb, device_output_is_not_joined)
 	r = run_detached({ "L.TXT", "NUL" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, announce("L.TXT", "NUL") + q_exists + kept("NUL") + forced +
-	    summary(2, 1));
+			     summary(2, 1));
 	r = run_detached({ "L.TXT", "O.TXT" }, d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, announce("L.TXT", "O.TXT") + summary(2));
 	EXPECT_EQ(files_in(d), (files_map{ { "L.TXT", "T\n" + x + "\n" },
-	    { "O.TXT", "T\r\n" + x + "\r\n..\r\n" } }));
+				   { "O.TXT", "T\r\n" + x + "\r\n..\r\n" } }));
 }
 
 /*
@@ -309,13 +314,13 @@ TEST(paging_bb, split_articles_on_standard_output)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "T1  Me\r\na\r\n..\r\nT2  Me\r\nb\r\n..\r\n");
 	EXPECT_EQ(r.err, sig_note("S.SIG") + announce("M.TXT") + summary(1) +
-	    announce("M.TXT") + summary(1));
+			     announce("M.TXT") + summary(1));
 
 	r = run_moxel({ "/DV2", "/S+S.SIG", "M.TXT", "*.OUT" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, sig_note("S.SIG") + fatal_line("M.TXT", 0,
-	    "/DV2指定時, out_fileのベース名にワイルドカード｢*｣は使えません."));
+						 "/DV2指定時, out_fileのベース名にワイルドカード｢*｣は使えません."));
 }
 
 /*
@@ -349,7 +354,7 @@ static std::string folded(int n)
 struct page_case {
 	const char *what;
 	std::string body;		/* after the title "T" */
-	std::vector<std::string> pages;	/* the bodies of OUT1, OUT2, ... */
+	std::vector<std::string> pages; /* the bodies of OUT1, OUT2, ... */
 };
 
 /* Each body as a BBS message (100 lines a page) in page files, unjoined. */
@@ -370,21 +375,21 @@ static void check_pages(const std::vector<page_case> &cases)
 TEST(paging_bb, folded_paragraphs_at_the_end_of_a_page)
 {
 	check_pages({
-		{ "a paragraph that fits stays", body(1, 92) + para(5) + body(93, 94),
-		    { body(1, 92) + folded(5) + body(93, 94) } },
-		{ "one that would run over moves whole", body(1, 92) + para(5) + para(5) + body(93, 94),
-		    { body(1, 92) + folded(5), folded(5) + body(93, 94) } },
-		{ "one that starts on the last line moves", body(1, 99) + para(2) + body(100, 100),
-		    { body(1, 99), folded(2) + body(100, 100) } },
-		{ "one that ends on the last line stays", body(1, 95) + para(5) + body(96, 96),
-		    { body(1, 95) + folded(5), body(96, 96) } },
-		{ "one that starts 21 lines before the end is split", body(1, 79) + para(30),
-		    { body(1, 79) + folded(21), folded(9) } },
-		{ "one longer than a page moves, then is split",
-		    body(1, 90) + para(130) + body(91, 91),
-		    { body(1, 90), folded(100), folded(30) + body(91, 91) } },
-		{ "lines that were not folded are no paragraph", body(1, 150),
-		    { body(1, 100), body(101, 150) } },
+	    { "a paragraph that fits stays", body(1, 92) + para(5) + body(93, 94),
+		{ body(1, 92) + folded(5) + body(93, 94) } },
+	    { "one that would run over moves whole", body(1, 92) + para(5) + para(5) + body(93, 94),
+		{ body(1, 92) + folded(5), folded(5) + body(93, 94) } },
+	    { "one that starts on the last line moves", body(1, 99) + para(2) + body(100, 100),
+		{ body(1, 99), folded(2) + body(100, 100) } },
+	    { "one that ends on the last line stays", body(1, 95) + para(5) + body(96, 96),
+		{ body(1, 95) + folded(5), body(96, 96) } },
+	    { "one that starts 21 lines before the end is split", body(1, 79) + para(30),
+		{ body(1, 79) + folded(21), folded(9) } },
+	    { "one longer than a page moves, then is split",
+		body(1, 90) + para(130) + body(91, 91),
+		{ body(1, 90), folded(100), folded(30) + body(91, 91) } },
+	    { "lines that were not folded are no paragraph", body(1, 150),
+		{ body(1, 100), body(101, 150) } },
 	});
 }
 
@@ -397,7 +402,7 @@ TEST(paging_bb, page_macros_count_the_moved_pages)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", "T $p$/$tp$ $l$\n" + body(1, 92) + para(5) + para(10) +
-	    body(93, 180) + para(4));
+				     body(93, 180) + para(4));
 	run_result r = run_moxel({ "--fold", "/B", "/RP2", "/L0", "/DV1", "A.TXT", "OUT.TXT" }, d);
 	EXPECT_EQ(r.status, 0) << r.err;
 	files_map f = files_in(d);

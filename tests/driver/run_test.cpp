@@ -64,17 +64,17 @@ TEST_F(article_run, date_counters_restart_on_a_new_day_month_or_year)
 		htime t;
 		u16 nd, nm, ny;
 	} cases[] = {
-		{ { 1994, 3, 7, 1, 23, 59, 58 }, 6, 7, 8 },	/* the same day */
-		{ { 1994, 3, 8, 2, 0, 0, 1 }, 1, 7, 8 },	/* the next day */
-		{ { 1994, 4, 7, 4, 12, 30, 0 }, 1, 1, 8 },	/* same day, next month */
-		{ { 1995, 3, 7, 2, 8, 0, 0 }, 1, 1, 1 },	/* same date, next year */
+		{ { 1994, 3, 7, 1, 23, 59, 58 }, 6, 7, 8 }, /* the same day */
+		{ { 1994, 3, 8, 2, 0, 0, 1 }, 1, 7, 8 },    /* the next day */
+		{ { 1994, 4, 7, 4, 12, 30, 0 }, 1, 1, 8 },  /* same day, next month */
+		{ { 1995, 3, 7, 2, 8, 0, 0 }, 1, 1, 1 },    /* same date, next year */
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.t.year * 10000 + c.t.month * 100 + c.t.day);
 		stamp_rec s = run_at(c.t, last);
 		const stamp_rec want = { (u8)c.t.hour, (u8)c.t.minute, (u8)c.t.second,
-		    (u8)c.t.day, (u8)c.t.month, (u8)c.t.wday, (u16)c.t.year,
-		    c.nd, c.nm, c.ny };
+			(u8)c.t.day, (u8)c.t.month, (u8)c.t.wday, (u16)c.t.year,
+			c.nd, c.nm, c.ny };
 		EXPECT_EQ(memcmp(&s, &want, sizeof s), 0)
 		    << s.day_count << " " << s.month_count << " " << s.year_count;
 		fflush(out_fp);

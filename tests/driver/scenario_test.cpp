@@ -31,13 +31,14 @@ TEST(scenario, prose_in_bbs_page_files_with_a_fixed_signature_title)
 	write_file(d + "/BYE.TXT", data("BYE.TXT"));
 	write_file(d + "/BYE.SIG", data("BYE.SIG"));
 	run_result r = run_moxel({ "/B", "/DV1", "/RP3", "/SBYE.SIG",
-	    "BYE.TXT", "BYE.*" }, d);
+				     "BYE.TXT", "BYE.*" },
+	    d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, data("BYE.ERR"));
 	files_map want = { { "BYE.TXT", data("BYE.TXT") },
-	    { "BYE.SIG", data("BYE.SIG") }, { "BYE1", data("BYE1") },
-	    { "BYE2", data("BYE2") }, { "BYE3", data("BYE3") } };
+		{ "BYE.SIG", data("BYE.SIG") }, { "BYE1", data("BYE1") },
+		{ "BYE2", data("BYE2") }, { "BYE3", data("BYE3") } };
 	EXPECT_EQ(files_in(d), want);
 }
 
@@ -51,32 +52,33 @@ TEST(scenario, wildcard_inputs_with_every_source_of_options)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/A1.TXT", crlf("一つ目\tの題 $ev(GREET)$\n"
-	    "本文\tタブ $ev(WHO$np$)$ です。\n"));
+				       "本文\tタブ $ev(WHO$np$)$ です。\n"));
 	write_file(d + "/B2.DOC", crlf("二つ目の題は四十桁を越えるほど長い題名 $np$\n"
-	    "\tインデント行 $ev(WHO$np$)$\n"));
+				       "\tインデント行 $ev(WHO$np$)$\n"));
 	write_file(d + "/C3.TXT", crlf("三つ目\n\tおわり $ev(WHO$np$)$\n"));
 	write_file(d + "/RESP", crlf("/RP3 /D+GREET=こんにちは\n"
-	    "/D+WHO3=三番\n?\?.*\n*.OUT\n"));
+				     "/D+WHO3=三番\n?\?.*\n*.OUT\n"));
 	run_result r = run_moxel({ "@RESP", "/D+WHO2=二番" }, d,
 	    { "MOXEL=/T4 /D+WHO1=一番", "MOXELF0=*.TXT", "MOXELO0=/T2",
-	    "MOXELF5=B?.DOC;X\\C3.TXT", "MOXELO5=/T0 /M" });
+		"MOXELF5=B?.DOC;X\\C3.TXT", "MOXELO5=/T0 /M" });
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(d + "/A1.OUT"), crlf("一つ目　の題 こんにちは\n"
-	    "本文　タブ 一番 です。\n..\n"));
+						 "本文　タブ 一番 です。\n..\n"));
 	EXPECT_EQ(read_file(d + "/B2.OUT"),
 	    crlf("二つ目の題は四十桁を越えるほど長い題名\n"
-	    " 2\n\tインデント行 二番\n..\n"));
+		 " 2\n\tインデント行 二番\n..\n"));
 	EXPECT_EQ(read_file(d + "/C3.OUT"),
 	    crlf("三つ目\n\tおわり 三番\n..\n"));
 	std::string pass = hl(" PASS 1 ") + "    2\033[5D" + hl(" PASS 2 ") +
-	    "    2\033[5D" + hl("\r\n");
+			   "    2\033[5D" + hl("\r\n");
 	std::string pass1 = hl(" PASS 1 ") + "    1\033[5D" + hl(" PASS 2 ") +
-	    "    1\033[5D" + hl("\r\n");
+			    "    1\033[5D" + hl("\r\n");
 	EXPECT_EQ(r.err, announce("A1.TXT", "A1.OUT") + pass1 + summary(1) +
-	    announce("B2.DOC", "B2.OUT") + pass +
-	    "\033[36;7mB2.DOC(1) : error : タイトルの桁数が多すぎます. "
-	    "強制改行しました.\033[0m\r\n" + summary(2, 1) +
-	    announce("C3.TXT", "C3.OUT") + pass1 + summary(1));
+			     announce("B2.DOC", "B2.OUT") + pass +
+			     "\033[36;7mB2.DOC(1) : error : タイトルの桁数が多すぎます. "
+			     "強制改行しました.\033[0m\r\n" +
+			     summary(2, 1) +
+			     announce("C3.TXT", "C3.OUT") + pass1 + summary(1));
 }
 
 /*
@@ -88,32 +90,32 @@ TEST(scenario, dotdot_file_of_articles_whole_and_in_page_files)
 {
 	std::string d = make_tmpdir();
 	std::string in = crlf("..\n記事一の題 $np$\n一の本文 $p$/$tp$\n"
-	    "二行目\n..\n\n記事二の題 $np$\n二の本文$$\n..\n記事三\n..\n");
+			      "二行目\n..\n\n記事二の題 $np$\n二の本文$$\n..\n記事三\n..\n");
 	write_file(d + "/MULTI.TXT", in);
 	run_result r = run_moxel({ "/RP3", "MULTI.TXT", "ALL.TXT" }, d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(read_file(d + "/ALL.TXT"), crlf("..\n記事一の題 1\n"
-	    "一の本文 1/1\n二行目\n..\n\n記事二の題 2\n二の本文$\n..\n"
-	    "記事三\n..\n"));
+						  "一の本文 1/1\n二行目\n..\n\n記事二の題 2\n二の本文$\n..\n"
+						  "記事三\n..\n"));
 	std::string two = hl(" PASS 1 ") + "    2\033[5D" + hl(" PASS 2 ") +
-	    "    2\033[5D" + hl("\r\n");
+			  "    2\033[5D" + hl("\r\n");
 	std::string one = hl(" PASS 1 ") + "    1\033[5D" + hl(" PASS 2 ") +
-	    "    1\033[5D" + hl("\r\n");
+			  "    1\033[5D" + hl("\r\n");
 	std::string none = hl(" PASS 1 ") + "    0\033[5D" + hl("\r\n");
 	EXPECT_EQ(r.err, announce("MULTI.TXT", "ALL.TXT") + two + summary(2) +
-	    one + summary(1) + none + summary(0));
+			     one + summary(1) + none + summary(0));
 
 	r = run_moxel({ "/RP3", "/DV1", "/AD2", "MULTI.TXT", "P.*" }, d);
 	EXPECT_EQ(r.status, 0);
-	files_map want = { { "MULTI.TXT", in }, { "ALL.TXT",
-	    read_file(d + "/ALL.TXT") },
-	    { "P1", crlf("記事一の題 1\n一の本文 1/1\n二行目\n") + ".." },
-	    { "P2", crlf("\n記事二の題 2\n二の本文$\n") + ".." },
-	    { "P3", crlf("記事三\n") + ".." } };
+	files_map want = { { "MULTI.TXT", in },
+		{ "ALL.TXT", read_file(d + "/ALL.TXT") },
+		{ "P1", crlf("記事一の題 1\n一の本文 1/1\n二行目\n") + ".." },
+		{ "P2", crlf("\n記事二の題 2\n二の本文$\n") + ".." },
+		{ "P3", crlf("記事三\n") + ".." } };
 	EXPECT_EQ(files_in(d), want);
 	EXPECT_EQ(r.err, announce("MULTI.TXT", "P1") + two + summary(2) +
-	    announce("MULTI.TXT", "P2") + one + summary(1) +
-	    announce("MULTI.TXT", "P3") + none + summary(0));
+			     announce("MULTI.TXT", "P2") + one + summary(1) +
+			     announce("MULTI.TXT", "P3") + none + summary(0));
 }
 
 /*
@@ -126,13 +128,14 @@ TEST(scenario, mail_from_macro_files_with_headers)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/PA.TXT", crlf("#PCAUTO macro\tline\nSEND  x  \n//\n\n"
-	    "件名：メールの題名です長い長い長い題名ですね\n"
-	    "本文の一行目です。\n本文の二行目です。\n"));
+				       "件名：メールの題名です長い長い長い題名ですね\n"
+				       "本文の一行目です。\n本文の二行目です。\n"));
 	write_file(d + "/S.SIG", crlf("  山田\n以上\n"));
 	write_file(d + "/WV.TXT", crlf("AD\nF01234567890,PCVAN\nABCDEF text\n\n"
-	    "ワップバンの題\n短い行です一番目の行ね\n短い行です二番目の行ね\n"));
+				       "ワップバンの題\n短い行です一番目の行ね\n短い行です二番目の行ね\n"));
 	run_result r = run_moxel({ "/M", "/N3", "/SS.SIG", "PA.TXT",
-	    "PA.OUT" }, d);
+				     "PA.OUT" },
+	    d);
 	EXPECT_EQ(r.status, 1);
 	std::string fill(31 * 2, '\0');
 	for (size_t i = 0; i < fill.size(); i += 2) {
@@ -140,19 +143,21 @@ TEST(scenario, mail_from_macro_files_with_headers)
 		fill[i + 1] = '\x40';
 	}
 	EXPECT_EQ(read_file(d + "/PA.OUT"), crlf("#PCAUTO macro\tline\n"
-	    "SEND  x  \n//\n\n件名：メールの題名です長い長い長い　山田\n"
-	    "題名ですね\n本文の一行目です。" + fill + "本文の二行目です。" +
-	    fill + "以上\n..\n"));
+						 "SEND  x  \n//\n\n件名：メールの題名です長い長い長い　山田\n"
+						 "題名ですね\n本文の一行目です。" +
+						 fill + "本文の二行目です。" +
+						 fill + "以上\n..\n"));
 	EXPECT_EQ(r.err, hl("*** 署名ファイル ") + hl("S.SIG") +
-	    hl(" を使用します ***\r\n") + announce("PA.TXT", "PA.OUT") +
-	    "\033[36;7mPA.TXT(5) : error : タイトルの桁数が多すぎます. "
-	    "強制改行しました.\033[0m\r\n" + summary(4, 1));
+			     hl(" を使用します ***\r\n") + announce("PA.TXT", "PA.OUT") +
+			     "\033[36;7mPA.TXT(5) : error : タイトルの桁数が多すぎます. "
+			     "強制改行しました.\033[0m\r\n" +
+			     summary(4, 1));
 
 	r = run_moxel({ "/N3", "WV.TXT", "WV.OUT" }, d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(read_file(d + "/WV.OUT"), crlf("AD\nF01234567890,PCVAN\n"
-	    "ABCDEF text\n\nワップバンの題\n短い行です一番目の行ね\n"
-	    "短い行です二番目の行ね\n..\n"));
+						 "ABCDEF text\n\nワップバンの題\n短い行です一番目の行ね\n"
+						 "短い行です二番目の行ね\n..\n"));
 }
 
 /*
@@ -170,7 +175,8 @@ TEST(scenario, existing_output_refused_without_a_terminal)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "old\r\n");
 	EXPECT_EQ(r.out, q_exists + "A.TXT(2) : error : "
-	    "制御コードがあります. スペースに変換しました.\r\n" + q_exists);
+				    "制御コードがあります. スペースに変換しました.\r\n" +
+			     q_exists);
 	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") + kept("OUT.TXT") + summary(1, 1) +
-	    announce("B.TXT", "OUT.TXT") + kept("OUT.TXT") + summary(1));
+			     announce("B.TXT", "OUT.TXT") + kept("OUT.TXT") + summary(1));
 }

@@ -38,7 +38,7 @@ TEST(spine, invalid_option_is_fatal)
 	run_result r = run_moxel({ "/X" });
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, fatal_line("NULL", 0, "無効なオプションがあります.") +
-	    option_from("/X"));
+			     option_from("/X"));
 	EXPECT_EQ(r.out, "");
 }
 
@@ -54,8 +54,8 @@ TEST(spine, a_warning_gives_status_1)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, want + "..\r\n");
 	EXPECT_EQ(r.err, announce("A.TXT") +
-	    "\033[36;7mA.TXT(202) : error : 本文の行数が 200行を越えています.\033[0m\r\n" +
-	    dv1_hint() + summary(201, 1));
+			     "\033[36;7mA.TXT(202) : error : 本文の行数が 200行を越えています.\033[0m\r\n" +
+			     dv1_hint() + summary(201, 1));
 
 	/* mail has no limit; splitting takes the long body apart instead */
 	r = run_moxel({ "/L0", "/M", "A.TXT" }, d);
@@ -67,15 +67,17 @@ TEST(spine, several_articles_after_a_leading_dotdot)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/M.TXT", "..\nT1\nb1\n..\nT2\nlong " + std::string(80, 'y') +
-	    "\n..\n");
+				     "\n..\n");
 	for (const char *ad : { "/AD0", "/AD1", "/AD2" }) {
 		run_result r = run_moxel({ ad, "/L0", "M.TXT" }, d);
 		EXPECT_EQ(r.status, 1) << ad;
 		EXPECT_EQ(r.out, "..\r\nT1\r\nb1\r\n..\r\nT2\r\nlong " +
-		    std::string(75, 'y') + "\r\nyyyyy\r\n..\r\n") << ad;
+				     std::string(75, 'y') + "\r\nyyyyy\r\n..\r\n")
+		    << ad;
 		EXPECT_EQ(r.err, announce("M.TXT") + summary(1, 0) +
-		    "\033[36;7mM.TXT(6) : error : 桁数が多すぎます. 強制改行しました.\033[0m\r\n" +
-		    summary(2, 1)) << ad;
+				     "\033[36;7mM.TXT(6) : error : 桁数が多すぎます. 強制改行しました.\033[0m\r\n" +
+				     summary(2, 1))
+		    << ad;
 	}
 }
 
@@ -88,7 +90,7 @@ TEST(spine, empty_article_after_the_last_dotdot)
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.out, "..\r\nT1\r\nb1\r\n..\r\n\r\n");
 	EXPECT_EQ(r.err, announce("E.TXT") + summary(1, 0) +
-	    fatal_line("E.TXT", 5, "入力ファイルが空です."));
+			     fatal_line("E.TXT", 5, "入力ファイルが空です."));
 }
 
 TEST(spine, wildcard_runs_each_file_with_restored_settings)
@@ -102,11 +104,12 @@ TEST(spine, wildcard_runs_each_file_with_restored_settings)
 	run_result r = run_moxel({ "/AD0", "/L0", "a?.txt" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "..\r\nT1\r\nb1\r\n..\r\n"
-	    "T2\r\n" + std::string(80, 'z') + "\r\nz\r\n"
-	    "T3\r\nb3\r\n");
+			 "T2\r\n" +
+			     std::string(80, 'z') + "\r\nz\r\n"
+						    "T3\r\nb3\r\n");
 	EXPECT_EQ(r.err, announce("A1.TXT") + summary(1, 0) + announce("A2.TXT") +
-	    "\033[36;7mA2.TXT(2) : error : 桁数が多すぎます. 強制改行しました.\033[0m\r\n" +
-	    summary(2, 1) + announce("A3.TXT") + summary(1, 0));
+			     "\033[36;7mA2.TXT(2) : error : 桁数が多すぎます. 強制改行しました.\033[0m\r\n" +
+			     summary(2, 1) + announce("A3.TXT") + summary(1, 0));
 }
 
 TEST(spine, no_match_and_missing_input)
@@ -134,8 +137,9 @@ TEST(spine, inputs_that_cannot_be_read_twice)
 	EXPECT_EQ(r.err, fatal_line("FIFO", 0, msg));
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "keep me\r\n");
 
-	std::string cmd = "cd " + d + " && printf 'T\\nb\\n' | " MOXEL_BIN
-	    " /dev/stdin OUT.TXT >so 2>se";
+	std::string cmd = "cd " + d +
+			  " && printf 'T\\nb\\n' | " MOXEL_BIN
+			  " /dev/stdin OUT.TXT >so 2>se";
 	int st = system(cmd.c_str());
 	EXPECT_EQ(WEXITSTATUS(st), 2);
 	EXPECT_EQ(read_file(d + "/se"), fatal_line("/dev/stdin", 0, msg));
@@ -168,7 +172,7 @@ TEST(spine, counters_of_each_article_run)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/M.TXT", "..\nT1\n$nd$ $nm$ $ny$ $np$\n..\nT2\n"
-	    "$nd$ $nm$ $ny$ $np$\n");
+				 "$nd$ $nm$ $ny$ $np$\n");
 	run_result r = run_moxel({ "/RP3", "/ND5", "/NM0", "/NP0", "M.TXT" }, d);
 	EXPECT_EQ(r.status, 0);
 	/* nothing stored: the year count starts from 0 like the others */
@@ -188,7 +192,7 @@ TEST(spine, signature_lines_after_a_page_break_keep_their_macros)
 	run_result r = run_moxel({ "/RP1", "/DV1", "/S+SIG.TXT", "A.TXT" }, d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "T  SIG\r\n" + want + "s1\r\ns1\r\n..\r\n"
-	    "T  SIG\r\ns2\r\ns2\r\n..\r\n");
+					       "T  SIG\r\ns2\r\ns2\r\n..\r\n");
 }
 
 /* A wildcard out_file is a template even where a directory matches it. */
@@ -230,8 +234,8 @@ TEST(spine, page_numbers_run_on_after_a_file_of_articles)
 	};
 	EXPECT_EQ(files_in(d), want_files);
 	EXPECT_EQ(r.err, announce("M.TXT", "O1") + announce("M.TXT", "O2") +
-	    summary(101) + announce("M.TXT", "O3") + summary(1) +
-	    announce("N.TXT", "O4") + summary(1));
+			     summary(101) + announce("M.TXT", "O3") + summary(1) +
+			     announce("N.TXT", "O4") + summary(1));
 	EXPECT_EQ(r.out, "");
 }
 
@@ -266,7 +270,7 @@ TEST(spine, exactly_two_full_pages)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(files_in(d), three);
 	EXPECT_EQ(r.err, announce("A.TXT", "O1") + announce("A.TXT", "O2") +
-	    announce("A.TXT", "O3") + summary(400));
+			     announce("A.TXT", "O3") + summary(400));
 }
 
 /*
@@ -280,16 +284,16 @@ TEST(spine, error_lines_on_standard_output)
 	run_result r = run_moxel({ "/E1", "/L0", "L.TXT" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "T\r\n"
-	    "L.TXT(2) : error : 桁数が多すぎます. 強制改行しました.\r\n" +
-	    zeros + "\r\n0\r\n..\r\n");
+			 "L.TXT(2) : error : 桁数が多すぎます. 強制改行しました.\r\n" +
+			     zeros + "\r\n0\r\n..\r\n");
 	EXPECT_EQ(r.err, announce("L.TXT") + summary(2, 1));
 
 	r = run_moxel({ "/E1", "/S+NOSIG.TXT", "L.TXT" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, hl("*** 署名ファイル ") + hl("NOSIG.TXT") +
-	    hl(" を使用します ***\r\n") +
-	    fatal_line("L.TXT", 0, "署名ファイルをオープンできません."));
+			     hl(" を使用します ***\r\n") +
+			     fatal_line("L.TXT", 0, "署名ファイルをオープンできません."));
 }
 
 /*
@@ -300,7 +304,7 @@ TEST(spine, error_lines_on_standard_output)
 TEST(spine, a_third_name_is_refused_unless_a_response_file_gave_it)
 {
 	const std::string many = "ファイル名が多すぎます. "
-	    "ワイルドカードはMOXELが展開するよう引用符で囲んで下さい.";
+				 "ワイルドカードはMOXELが展開するよう引用符で囲んで下さい.";
 	const std::vector<std::string> lines[] = {
 		{ "A.TXT", "O.TXT", "Z.TXT", "/L0", "Y.TXT" },
 		{ "/O1", "A.TXT", "B.TXT", "O.TXT" },
@@ -315,11 +319,14 @@ TEST(spine, a_third_name_is_refused_unless_a_response_file_gave_it)
 		write_file(d + "/N.RSP", "A.TXT\n");
 		run_result r = run_moxel(args, d);
 		EXPECT_EQ(r.status, 2) << args[2];
-		EXPECT_EQ(r.err, fatal_line(args[0][0] == '@' || args[0][0] == '/' ?
-		    "A.TXT" : args[0], 0, many)) << args[2];
+		EXPECT_EQ(r.err,
+		    fatal_line(args[0][0] == '@' || args[0][0] == '/' ? "A.TXT"
+								      : args[0],
+			0, many))
+		    << args[2];
 		EXPECT_EQ(r.out, "");
 		EXPECT_EQ(files_in(d), files_map({ { "A.TXT", "T\nb\n" },
-		    { "B.TXT", "T\nc\n" }, { "N.RSP", "A.TXT\n" } }));
+					   { "B.TXT", "T\nc\n" }, { "N.RSP", "A.TXT\n" } }));
 	}
 
 	std::string d = make_tmpdir();
@@ -328,7 +335,7 @@ TEST(spine, a_third_name_is_refused_unless_a_response_file_gave_it)
 	run_result r = run_moxel({ "@N.RSP" }, d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(files_in(d), files_map({ { "A.TXT", "T\nb\n" },
-	    { "N.RSP", "A.TXT\nO.TXT\nZ.TXT\n" }, { "O.TXT", "T\r\nb\r\n..\r\n" } }));
+				   { "N.RSP", "A.TXT\nO.TXT\nZ.TXT\n" }, { "O.TXT", "T\r\nb\r\n..\r\n" } }));
 	EXPECT_EQ(r.err, announce("A.TXT", "O.TXT") + summary(1));
 }
 
@@ -341,10 +348,10 @@ TEST(spine, counting_passes_keep_warnings_for_the_final_pass)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "T\r\n" + zeros + "\r\n0\r\n..\r\n");
 	EXPECT_EQ(r.err, announce("L.TXT") +
-	    hl(" PASS 1 ") + "    2\033[5D" + hl(" PASS 2 ") + "    2\033[5D" +
-	    hl("\r\n") +
-	    "\033[36;7mL.TXT(2) : error : 桁数が多すぎます. 強制改行しました.\033[0m\r\n" +
-	    summary(2, 1));
+			     hl(" PASS 1 ") + "    2\033[5D" + hl(" PASS 2 ") + "    2\033[5D" +
+			     hl("\r\n") +
+			     "\033[36;7mL.TXT(2) : error : 桁数が多すぎます. 強制改行しました.\033[0m\r\n" +
+			     summary(2, 1));
 }
 
 /* An article of a title alone, split, still ends with "..", passes or not. */
@@ -356,7 +363,8 @@ TEST(spine, split_title_alone_is_ended)
 		run_result r = run_moxel({ rp, "/DV1", "E.TXT", "O.X" }, d);
 		EXPECT_EQ(r.status, 0) << rp;
 		EXPECT_EQ(files_in(d), files_map({ { "E.TXT", "T\n" },
-		    { "O1", "T\r\n..\r\n" } })) << rp;
+					   { "O1", "T\r\n..\r\n" } }))
+		    << rp;
 		unlink((d + "/O1").c_str());
 	}
 }
@@ -369,7 +377,7 @@ TEST(spine, names_with_a_final_dot_and_overlong_out_files)
 	run_result r = run_moxel({ "NOTES", "*.*" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, announce("NOTES", "NOTES.") + fatal_line("NOTES", 0,
-	    "入力ファイルと出力ファイルが同じです."));
+							   "入力ファイルと出力ファイルが同じです."));
 	mkdir((d + "/D").c_str(), 0755);
 	r = run_moxel({ "NOTES", "D" }, d);
 	EXPECT_EQ(r.status, 0);
@@ -386,7 +394,7 @@ TEST(spine, title_macros_on_every_page)
 {
 	std::string d = make_tmpdir(), body = "M$np$" + std::string(73, 'x') + "\n";
 	std::string page = "M1" + std::string(58, 'x') + "\r\n" +
-	    std::string(15, 'x') + "\r\n";
+			   std::string(15, 'x') + "\r\n";
 	for (int i = 0; i < 199; i++)
 		body += "b\n";
 	write_file(d + "/A.TXT", body);
@@ -407,12 +415,12 @@ TEST(spine, input_that_is_standard_output)
 	int st = system(cmd.c_str());
 	EXPECT_EQ(WEXITSTATUS(st), 2);
 	EXPECT_EQ(read_file(d + "/se"), fatal_line("*.*", 0,
-	    "入力ファイルと出力ファイルが同じです."));
+					    "入力ファイルと出力ファイルが同じです."));
 	EXPECT_EQ(read_file(d + "/A.TXT"), "T\nb\n");
 
 	cmd = "cd " + d + " && " MOXEL_BIN " A.TXT OUT.TXT 2>>A.TXT";
 	st = system(cmd.c_str());
 	EXPECT_EQ(WEXITSTATUS(st), 2);
 	EXPECT_EQ(read_file(d + "/A.TXT"), "T\nb\n" + fatal_line("A.TXT", 0,
-	    "入力ファイルと出力ファイルが同じです."));
+							  "入力ファイルと出力ファイルが同じです."));
 }

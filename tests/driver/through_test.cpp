@@ -52,7 +52,7 @@ static ino_t inode(const std::string &path)
 TEST(through, descriptor_out_file_is_written_through)
 {
 	static const struct {
-		const char *cmd, *file, *want;	/* want: around the article, "|" */
+		const char *cmd, *file, *want; /* want: around the article, "|" */
 	} cases[] = {
 		{ "$M /O1 IN.TXT /dev/stdout >>LOG 2>/dev/null", "LOG", "before\n|" },
 		{ "$M /O1 IN.TXT /dev/fd/3 3>>LOG 2>/dev/null", "LOG", "before\n|" },
@@ -73,7 +73,8 @@ TEST(through, descriptor_out_file_is_written_through)
 		std::string w = c.want;
 		size_t bar = w.find('|');
 		EXPECT_EQ(read_file(d + "/" + c.file), w.substr(0, bar) + article +
-		    w.substr(bar + 1)) << c.cmd;
+							   w.substr(bar + 1))
+		    << c.cmd;
 		EXPECT_EQ(inode(d + "/LOG"), was) << c.cmd;
 		std::set<std::string> want = { "IN.TXT", "LOG", "LINK" };
 		if (std::string(c.file) == "F")
@@ -89,7 +90,7 @@ TEST(through, descriptor_not_writable_is_refused)
 	write_file(d + "/IN.TXT", "Title\nbody line\n");
 	write_file(d + "/LOG", "before\n");
 	for (const char *cmd : { "$M /O1 IN.TXT /dev/fd/7 2>ERR",
-	    "$M /O1 IN.TXT /dev/fd/5 5<LOG 2>ERR" }) {
+		 "$M /O1 IN.TXT /dev/fd/5 5<LOG 2>ERR" }) {
 		EXPECT_EQ(shell(d, cmd), 2) << cmd;
 		std::string err = read_file(d + "/ERR");
 		EXPECT_NE(err.find("出力ファイルをオープンできません."), std::string::npos) << err;
@@ -122,10 +123,10 @@ TEST(through, reader_closing_the_pipe_early)
 {
 	std::string big = "Title\n";
 	for (int i = 0; i < 20000; i++)
-		big += "b\001 line " + std::to_string(i) + "\n";	/* each a warning */
+		big += "b\001 line " + std::to_string(i) + "\n"; /* each a warning */
 	const std::string fatal = ") : fatal error : 出力エラー.\033[0m\r\n";
 	static const struct {
-		const char *cmd;	/* the program's status into ST */
+		const char *cmd; /* the program's status into ST */
 		int status;
 	} cases[] = {
 		{ "{ $M /L0 BIG.TXT - 2>ERR; echo $? >ST; } | head -c 10", 141 },
@@ -143,7 +144,7 @@ TEST(through, reader_closing_the_pipe_early)
 		/* the warnings of the lines read, then the fatal error or nothing */
 		std::string err = read_file(d + "/ERR");
 		bool ends = err.size() >= fatal.size() &&
-		    err.compare(err.size() - fatal.size(), fatal.size(), fatal) == 0;
+			    err.compare(err.size() - fatal.size(), fatal.size(), fatal) == 0;
 		EXPECT_EQ(ends, c.status == 2) << c.cmd;
 		EXPECT_EQ(err.find("fatal error") == err.rfind("fatal error"), true) << c.cmd;
 	}

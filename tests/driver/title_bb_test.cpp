@@ -34,9 +34,9 @@ static const std::string BANG = "A.TXT(1) : error : 全角半角混在行の行�
 static const std::string END = "body\n..\n";
 
 struct title_case {
-	std::string title, sig;		/* sig "" = no signature file */
+	std::string title, sig; /* sig "" = no signature file */
 	std::vector<std::string> opts;
-	std::string out;		/* messages and output, "\n" for CR LF */
+	std::string out; /* messages and output, "\n" for CR LF */
 };
 
 /*
@@ -161,13 +161,18 @@ TEST(title_bb, the_rest_is_the_next_body_line)
 	const title_case cases[] = {
 		/* pushed back normalised: blanks after kanji become full-width */
 		{ rep("A", 60) + "漢字  abc" + rep("x", 20), "", {},
-		    TW + rep("A", 60) + "\n漢字　abc" + rep("x", 20) + "\n" + END },
+		    TW + rep("A", 60) + "\n漢字　abc" + rep("x", 20) + "\n" +
+			END },
 		{ rep("A", 60) + "漢字  abc" + rep("x", 20), "  S", {},
-		    TW + rep("A", 57) + "  S\nAAA漢字　abc" + rep("x", 20) + "\n" + END },
+		    TW + rep("A", 57) + "  S\nAAA漢字　abc" + rep("x", 20) +
+			"\n" + END },
 		/* a rest of 90 columns is broken again at 80 */
 		{ rep(T, 3).substr(0, 150), "", {},
-		    TW + T + "\n" + "A.TXT(1) : error : 桁数が多すぎます. 強制改行しました.\n"
-		    + rep(T, 3).substr(60, 80) + "\n" + rep(T, 3).substr(140, 10) + "\n" + END },
+		    TW + T + "\n" +
+			"A.TXT(1) : error : 桁数が多すぎます. "
+			"強制改行しました.\n" +
+			rep(T, 3).substr(60, 80) + "\n" +
+			rep(T, 3).substr(140, 10) + "\n" + END },
 	};
 	run_table(cases, sizeof cases / sizeof cases[0]);
 }
@@ -179,8 +184,8 @@ TEST(title_bb, the_rest_joins_the_body)
 	write_file(d + "/A.TXT", t.substr(0, 100) + "\nbody line number one\n");
 	run_result r = run_moxel({ "/E1", "A.TXT" }, d);
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.out, crlf(TW + T + "\n" + t.substr(60, 40) + rep(" ", 40)
-	    + "body line number one\n..\n"));
+	EXPECT_EQ(r.out, crlf(TW + T + "\n" + t.substr(60, 40) + rep(" ", 40) +
+			      "body line number one\n..\n"));
 }
 
 TEST(title_bb, line_checks_on_the_composition)
@@ -192,9 +197,12 @@ TEST(title_bb, line_checks_on_the_composition)
 		    TW + HARM + ">#1" + rep("x", 50) + "  abcde\nxxx\n" + END },
 		/* a title of the full width still gets its mark */
 		{ "#1" + rep("x", 58), "", {}, HARM + ">#1" + rep("x", 58) + "\n" + END },
-		{ "AB\x1b" "CD" + rep("x", 50), "  abcde", {},
+		{ "AB\x1b"
+		  "CD" + rep("x", 50),
+		    "  abcde", {},
 		    TW + "A.TXT(1) : error : 制御コードがあります. スペースに変換しました.\n"
-		    "AB CD" + rep("x", 48) + "  abcde\nxx\n" + END },
+			 "AB CD" +
+			rep("x", 48) + "  abcde\nxx\n" + END },
 		/* the guard byte is counted too */
 		{ rep(a, 50), "  abc!!", {},
 		    TW + rep(a, 25) + "　abc!!\xa0\n" + rep(a, 25) + "\n" + END },
@@ -206,11 +214,13 @@ TEST(title_bb, line_checks_on_the_composition)
 		/* ... and one from the signature title itself, reported there */
 		{ "ABCDE", "  漢字ab!", { "/SW16" },
 		    "SIG.TXT(1) : error : 全角半角混在行の行末の\"!\"は欠けます.\n"
-		    "ABCDE  漢字ab\n" + END },
+		    "ABCDE  漢字ab\n" +
+			END },
 		{ "ABCDE", "  漢字ab!", {}, "ABCDE  漢字ab!\xa0\n" + END },
 		/* a gaiji of the signature title is on the title line as well */
 		{ "ABCDE", "  \xeb\x9f", {}, "SIG.TXT(1) : error : 外字があります.\n"
-		    "A.TXT(1) : error : 外字があります.\nABCDE  \xeb\x9f\n" + END },
+					     "A.TXT(1) : error : 外字があります.\nABCDE  \xeb\x9f\n" +
+						 END },
 	};
 	run_table(cases, sizeof cases / sizeof cases[0]);
 }
@@ -229,7 +239,8 @@ TEST(title_bb, moved_bang_on_every_page)
 	write_file(d + "/A.TXT", "漢字漢字漢字\n" + body);
 	write_file(d + "/SIG.TXT", "  abc!!\nsig2\n");
 	run_result r = run_moxel({ "/E1", "/L0", "/SW16", "/B", "/DV1",
-	    "/S+SIG.TXT", "A.TXT" }, d);
+				     "/S+SIG.TXT", "A.TXT" },
+	    d);
 	EXPECT_EQ(r.status, 1);
 	std::string head = BANG + "漢字漢字漢字　abc\n!!\n";
 	EXPECT_EQ(r.out, crlf(head + page1 + "..\n" + head + page2 + "sig2\n..\n"));

@@ -89,7 +89,7 @@ TEST_F(title, alone)
 TEST_F(title, alone_cut_at_the_width)
 {
 	input("\n" + T65 + "\nbody\n");
-	cur_line_no = 1;		/* an empty line was skipped */
+	cur_line_no = 1; /* an empty line was skipped */
 	make_title();
 	EXPECT_EQ(out(), T65.substr(0, 60) + "\n");
 	EXPECT_EQ(msgs(), std::string("A.TXT(2) : error : ") + M_TITLEWIDE + "\n");
@@ -244,7 +244,8 @@ TEST_F(title, empty_first_signature_line_means_no_signature_title)
 
 TEST_F(title, signature_title_warnings_name_the_signature)
 {
-	signature("  AB\x1b" "CDE\n");
+	signature("  AB\x1b"
+		  "CDE\n");
 	input("01234\n");
 	make_title();
 	EXPECT_EQ(msgs(), err("SIG.TXT", 1, flag_texts[3]));
@@ -267,21 +268,25 @@ TEST_F(title, fatal_cases)
 		signature(rep(" ", 30) + rep("S", 31) + "\n");
 		input("title\n");
 		make_title();
-	}, testing::ExitedWithCode(2), "fatal error");
+	},
+	    testing::ExitedWithCode(2), "fatal error");
 	EXPECT_EXIT({
 		signature("");
 		input("title\n");
 		make_title();
-	}, testing::ExitedWithCode(2), "SIG.TXT\\(0\\) : fatal error");
+	},
+	    testing::ExitedWithCode(2), "SIG.TXT\\(0\\) : fatal error");
 	EXPECT_EXIT({
 		signature("..\nmore\n");
 		input("title\n");
 		make_title();
-	}, testing::ExitedWithCode(2), "SIG.TXT\\(1\\) : fatal error");
+	},
+	    testing::ExitedWithCode(2), "SIG.TXT\\(1\\) : fatal error");
 	EXPECT_EXIT({
 		input("");
 		make_title();
-	}, testing::ExitedWithCode(2), "A.TXT\\(0\\) : fatal error");
+	},
+	    testing::ExitedWithCode(2), "A.TXT\\(0\\) : fatal error");
 }
 
 TEST_F(title, signature_title_of_exactly_the_width)
@@ -372,8 +377,8 @@ TEST_F(title, copy_whole_chars_never_splits_a_character)
 		{ "漢字", 3, "漢", 2 },
 		{ "漢字", 4, "漢字", 4 },
 		{ "a漢", 2, "a", 1 },
-		{ "\x81\x81\x81\x81", 3, "\x81\x81", 2 },	/* second byte in lead range */
-		{ "ab\x82", 5, "ab", 2 },		/* lone lead at the end */
+		{ "\x81\x81\x81\x81", 3, "\x81\x81", 2 }, /* second byte in lead range */
+		{ "ab\x82", 5, "ab", 2 },		  /* lone lead at the end */
 		{ "abc", 0, "", 0 },
 	};
 	for (auto &c : cases) {

@@ -48,16 +48,16 @@ static std::string body(int n, int from = 1)
  * A run that the test can watch and signal while it goes.
  */
 struct job_opts {
-	std::string out = "/dev/null";	/* standard output */
-	long fsize = 0;			/* file-size limit in bytes; 0 none */
-	bool nobody = false;		/* drop root to the user nobody */
-	bool held = false;		/* standard error a pipe read only at the end */
+	std::string out = "/dev/null"; /* standard output */
+	long fsize = 0;		       /* file-size limit in bytes; 0 none */
+	bool nobody = false;	       /* drop root to the user nobody */
+	bool held = false;	       /* standard error a pipe read only at the end */
 };
 
 struct job {
 	pid_t pid;
-	std::string err;		/* standard error goes here */
-	int errfd = -1;			/* or into this pipe */
+	std::string err; /* standard error goes here */
+	int errfd = -1;	 /* or into this pipe */
 };
 
 static job start(const std::vector<std::string> &args, const std::string &dir,
@@ -144,7 +144,7 @@ static bool ended(const job &j)
 	siginfo_t si;
 	memset(&si, 0, sizeof si);
 	return waitid(P_PID, (id_t)j.pid, &si, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-	    si.si_pid != 0;
+	       si.si_pid != 0;
 }
 
 static void pause_ms(int ms)
@@ -216,7 +216,7 @@ static std::string warnings(int n, int from = 1)
 	std::string s;
 	for (int i = from + 1; i <= from + n; i++)
 		s += "\033[36;7mA.TXT(" + std::to_string(i) + ") : error : "
-		    "制御コードがあります. スペースに変換しました.\033[0m\r\n";
+							      "制御コードがあります. スペースに変換しました.\033[0m\r\n";
 	return s;
 }
 
@@ -228,7 +228,7 @@ static bool ends_fatal(const std::string &err, const std::string &prefix,
 		return false;
 	std::string rest = err.substr(prefix.size());
 	std::string head = "\033[33;7m" + name + "(", tail = ") : fatal error : " +
-	    msg + "\033[0m\r\n";
+							     msg + "\033[0m\r\n";
 	if (rest.size() < head.size() + tail.size() + 1 ||
 	    rest.compare(0, head.size(), head) ||
 	    rest.compare(rest.size() - tail.size(), tail.size(), tail))
@@ -253,10 +253,11 @@ static testing::AssertionResult same_files(const files_map &got, const files_map
 		else if (g->second != w.second) {
 			size_t at = 0;
 			while (at < g->second.size() && at < w.second.size() &&
-			    g->second[at] == w.second[at])
+			       g->second[at] == w.second[at])
 				at++;
-			r << w.first << ": " << g->second.size() << " bytes, not " <<
-			    w.second.size() << ", differing from byte " << at << "; ";
+			r << w.first << ": " << g->second.size()
+			  << " bytes, not " << w.second.size()
+			  << ", differing from byte " << at << "; ";
 		}
 	}
 	for (const auto &g : got)
@@ -282,7 +283,7 @@ TEST(whole_output, fatal_stop_keeps_the_older_file)
 		std::vector<std::string> args;
 		std::string input;
 		files_map before, after;	/* beside A.TXT */
-		std::vector<std::string> shown;	/* outputs announced */
+		std::vector<std::string> shown; /* outputs announced */
 		int line;
 	} cases[] = {
 		{ { "/O1", "A.TXT", "OUT.TXT" }, "T\n" + body(5) + longline,
@@ -294,7 +295,7 @@ TEST(whole_output, fatal_stop_keeps_the_older_file)
 		    "T\n" + body(150) + longline,
 		    { { "OUT1", "old 1\r\n" }, { "OUT2", "old 2\r\n" } },
 		    { { "OUT1", crlf("T\n" + body(100) + "..\n") },
-		      { "OUT2", "old 2\r\n" } },
+			{ "OUT2", "old 2\r\n" } },
 		    { "OUT1", "OUT2" }, 152 },
 	};
 	for (const auto &c : cases) {
@@ -335,7 +336,9 @@ TEST(whole_output, replaced_file_keeps_its_permission_bits)
 		const char *name;
 		mode_t mode;
 	} want[] = {
-		{ "OUT.TXT", 0640 }, { "NEW.TXT", 0666 & ~mask }, { "REAL.TXT", 0604 },
+		{ "OUT.TXT", 0640 },
+		{ "NEW.TXT", 0666 & ~mask },
+		{ "REAL.TXT", 0604 },
 	};
 	for (const auto &w : want) {
 		struct stat st;
@@ -377,7 +380,7 @@ TEST(whole_output, link_to_a_new_file_stays_a_link)
 	r = run_moxel({ "/L0", "A.TXT", "LOOP1" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, announce("A.TXT", "LOOP1") +
-	    fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
+			     fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
 	char to[16] = { 0 };
 	EXPECT_EQ(readlink((d + "/LOOP1").c_str(), to, sizeof to - 1), 5);
 	EXPECT_STREQ(to, "LOOP2");
@@ -438,7 +441,7 @@ TEST(whole_output, full_disk)
 		r = finish(start({ "A.TXT", "/dev/full" }, d));
 		EXPECT_EQ(r.status, 2);
 		EXPECT_EQ(r.err, announce("A.TXT", "/dev/full") +
-		    fatal_line("A.TXT", 1, writeerr));
+				     fatal_line("A.TXT", 1, writeerr));
 		return;
 	}
 	std::string d = fs.dir;
@@ -468,9 +471,10 @@ TEST(whole_output, full_disk)
 	r = finish(start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d));
 	EXPECT_EQ(r.status, 2);
 	EXPECT_TRUE(ends_fatal(r.err, announce("A.TXT", "OUT.TXT"), "A.TXT",
-	    writeerr)) << r.err;
+	    writeerr))
+	    << r.err;
 	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", big }, { "FILL", fill },
-	    { "OUT.TXT", "old\r\n" }, { "STDOUT.TXT", "" } })));
+						{ "OUT.TXT", "old\r\n" }, { "STDOUT.TXT", "" } })));
 }
 
 /* The listing and the version on a standard output that takes nothing. */
@@ -497,7 +501,8 @@ TEST(whole_output, file_size_limit)
 	run_result r = finish(start({ "/L0", "/M", "/O1", "A.TXT", "OUT.TXT" }, d, o));
 	EXPECT_EQ(r.status, 2);
 	EXPECT_TRUE(ends_fatal(r.err, announce("A.TXT", "OUT.TXT"), "A.TXT",
-	    writeerr)) << r.err;
+	    writeerr))
+	    << r.err;
 	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in }, { "OUT.TXT", "old\r\n" } })));
 }
 
@@ -522,21 +527,21 @@ TEST(whole_output, directory_not_writable)
 		GTEST_SKIP() << "no user to run as";
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") +
-	    fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
+			     fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
 	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
-	    { "OUT.TXT", "old\r\n" } })));
+						{ "OUT.TXT", "old\r\n" } })));
 
 	/* another's file in a sticky directory, as in /tmp: refused at once too */
 	if (geteuid() != 0)
-		return;		/* the file is the user's own */
+		return; /* the file is the user's own */
 	chmod(d.c_str(), 01777);
 	r = finish(start({ "/O1", "A.TXT", "OUT.TXT" }, d, o));
 	chmod(d.c_str(), 0755);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") +
-	    fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
+			     fatal_line("A.TXT", 0, "出力ファイルをオープンできません."));
 	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
-	    { "OUT.TXT", "old\r\n" } })));
+						{ "OUT.TXT", "old\r\n" } })));
 }
 
 /* =====================================================================
@@ -569,7 +574,8 @@ TEST(whole_output, signal_in_the_middle_of_a_plain_output)
 		EXPECT_LT(r.err.size(), all.size()) << sig;
 		EXPECT_EQ(all.substr(0, r.err.size()), r.err) << sig;
 		EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in },
-		    { "OUT.TXT", "old\r\n" } }))) << sig;
+							{ "OUT.TXT", "old\r\n" } })))
+		    << sig;
 	}
 }
 
@@ -588,7 +594,7 @@ TEST(whole_output, sigterm_in_the_middle_of_a_page)
 	for (int p = 1; p <= pages; p++) {
 		write_file(d + "/OUT" + std::to_string(p), "old\r\n");
 		all += announce("A.TXT", "OUT" + std::to_string(p)) +
-		    warnings(100, 100 * (p - 1) + 1);
+		       warnings(100, 100 * (p - 1) + 1);
 	}
 	job_opts o;
 	o.held = true;
@@ -612,8 +618,9 @@ TEST(whole_output, sigterm_in_the_middle_of_a_page)
 	for (int p = 1; p <= pages; p++) {
 		std::string name = "OUT" + std::to_string(p);
 		std::string page = "T\r\n" + warned_out(100, 100 * (p - 1) + 1) + "..\r\n";
-		want[name] = p < begun || (p == begun && got[name] == page) ?
-		    page : "old\r\n";
+		want[name] = p < begun || (p == begun && got[name] == page)
+				 ? page
+				 : "old\r\n";
 	}
 	EXPECT_TRUE(same_files(got, want));
 }
@@ -666,7 +673,7 @@ TEST(whole_output, files_changed_during_the_run)
 	EXPECT_EQ(all.substr(0, f), r.err.substr(0, f));
 	EXPECT_TRUE(ends_fatal(r.err.substr(f), "", "A.TXT", readerr)) << r.err.substr(f);
 	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in.substr(0, 1000) },
-	    { "OUT.TXT", "old\r\n" } })));
+						{ "OUT.TXT", "old\r\n" } })));
 
 	d = make_tmpdir();
 	write_file(d + "/A.TXT", in);
@@ -688,7 +695,7 @@ TEST(whole_output, files_changed_during_the_run)
 	r = finish(j);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, announce("A.TXT", "sub/OUT.TXT") + warnings(n) + summary(n, n) +
-	    fatal_line("A.TXT", n + 1, outerr));
+			     fatal_line("A.TXT", n + 1, outerr));
 	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in } })));
 }
 
@@ -702,7 +709,7 @@ TEST(whole_output, signature_and_response_file_are_no_output)
 	const std::string same = "入力ファイルと出力ファイルが同じです.";
 	const struct {
 		std::vector<std::string> args;
-		std::vector<std::string> notes;	/* before the announcement */
+		std::vector<std::string> notes; /* before the announcement */
 		std::string shown;
 	} cases[] = {
 		{ { "/O1", "/SSIG.TXT", "A.TXT", "SIG.TXT" }, { "SIG.TXT" }, "SIG.TXT" },
@@ -724,8 +731,10 @@ TEST(whole_output, signature_and_response_file_are_no_output)
 		for (const auto &n : c.notes)
 			err += hl("*** 署名ファイル ") + hl(n) + hl(" を使用します ***\r\n");
 		EXPECT_EQ(r.err, err + announce("A.TXT", c.shown) +
-		    fatal_line("A.TXT", 0, same)) << c.shown;
+				     fatal_line("A.TXT", 0, same))
+		    << c.shown;
 		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "T\nb\n" },
-		    { "R.RSP", "/AD1\n" }, { "SIG.TXT", "sig\n" } })) << c.shown;
+					   { "R.RSP", "/AD1\n" }, { "SIG.TXT", "sig\n" } }))
+		    << c.shown;
 	}
 }

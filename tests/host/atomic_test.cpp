@@ -158,6 +158,7 @@ TEST(atomic, stale_ones_are_removed)
 		hputs("new\n", f);
 		EXPECT_EQ(hclose(f), 0);
 		EXPECT_EQ(files_in(d), (files_map{ { "OUT.TXT", "new\r\n" },
-		    { fresh, "left\r\n" }, { alive, "left\r\n" } })) << "named " << named;
+					   { fresh, "left\r\n" }, { alive, "left\r\n" } }))
+		    << "named " << named;
 	}
 }

@@ -29,7 +29,7 @@ void put(std::string &b, size_t off, unsigned long long v, int n, bool big)
 }
 
 struct piece {
-	unsigned type;		/* segment or section type */
+	unsigned type; /* segment or section type */
 	unsigned long long off, size;
 };
 
@@ -44,7 +44,8 @@ std::string elf(bool wide, bool big, size_t phoff, const std::vector<piece> &ph,
 	int w = wide ? 8 : 4;
 	size_t phsz = wide ? 56 : 32, shsz = wide ? 64 : 40;
 
-	b.replace(0, 4, "\x7f" "ELF");
+	b.replace(0, 4, "\x7f"
+			"ELF");
 	b[4] = wide ? 2 : 1;
 	b[5] = big ? 2 : 1;
 	b[6] = 1;
@@ -145,26 +146,42 @@ TEST(image_end, mz_and_elf_files)
 		{ "MZ 0 pages, last 100 wraps", mz(0, 100, 600), -1 },
 		{ "header shorter than 16 bytes", mz(1, 0, 12), -1 },
 		{ "neither ELF nor MZ", std::string(4000, 'a'), -1 },
-		{ "segment ends last", elf(true, false, 64, seg, 200, secs, 6000), 5000 },
+		{ "segment ends last",
+		    elf(true, false, 64, seg, 200, secs, 6000), 5000 },
 		{ "section table ends last",
-		    elf(true, false, 64, seg, 5100, secs, 6000), 5100 + 3 * 64 },
+		    elf(true, false, 64, seg, 5100, secs, 6000),
+		    5100 + 3 * 64 },
 		{ "section contents end last",
 		    elf(true, false, 64, { { 1, 0, 200 } }, 500,
-			{ { 0, 0, 0 }, { 1, 900, 1100 } }, 2500), 2000 },
+			{ { 0, 0, 0 }, { 1, 900, 1100 } }, 2500),
+		    2000 },
 		{ "unused entries count nothing",
 		    elf(true, false, 64, { { 0, 0, 9000 }, { 1, 0, 100 } }, 300,
-			{ { 0, 0, 0 } }, 1000), 364 },
-		{ "segment beyond the file", elf(true, false, 64, seg, 200, secs, 4000), -1 },
+			{ { 0, 0, 0 } }, 1000),
+		    364 },
+		{ "segment beyond the file",
+		    elf(true, false, 64, seg, 200, secs, 4000), -1 },
 		{ "section table beyond the file",
 		    elf(true, false, 64, seg, 5990, secs, 6000), -1 },
-		{ "ELF32", elf(false, false, 52, { { 1, 0, 700 } }, 800,
-			{ { 0, 0, 0 }, { 1, 52, 10 } }, 1000), 880 },
-		{ "ELF32 big-endian", elf(false, true, 52, { { 1, 0, 900 } }, 600,
-			{ { 0, 0, 0 } }, 1000), 900 },
-		{ "ELF64 big-endian", elf(true, true, 64, seg, 5100, secs, 6000), 5292 },
-		{ "ELF cut short", elf(true, false, 64, seg, 200, secs, 6000).substr(0, 40), -1 },
-		{ "ELF64 header claiming no size", with_ehsize(elf(true, false, 0, {}, 0, {}, 200), 52, 0), 64 },
-		{ "ELF32 header claiming 4 bytes", with_ehsize(elf(false, false, 0, {}, 0, {}, 200), 40, 4), 52 },
+		{ "ELF32",
+		    elf(false, false, 52, { { 1, 0, 700 } }, 800,
+			{ { 0, 0, 0 }, { 1, 52, 10 } }, 1000),
+		    880 },
+		{ "ELF32 big-endian",
+		    elf(false, true, 52, { { 1, 0, 900 } }, 600,
+			{ { 0, 0, 0 } }, 1000),
+		    900 },
+		{ "ELF64 big-endian",
+		    elf(true, true, 64, seg, 5100, secs, 6000), 5292 },
+		{ "ELF cut short",
+		    elf(true, false, 64, seg, 200, secs, 6000).substr(0, 40),
+		    -1 },
+		{ "ELF64 header claiming no size",
+		    with_ehsize(elf(true, false, 0, {}, 0, {}, 200), 52, 0),
+		    64 },
+		{ "ELF32 header claiming 4 bytes",
+		    with_ehsize(elf(false, false, 0, {}, 0, {}, 200), 40, 4),
+		    52 },
 	};
 	for (auto &c : cases)
 		EXPECT_EQ(image_end_of(c.bytes), c.end) << c.what;

@@ -27,7 +27,8 @@ static std::string slurp(hfile *f)
 TEST(host_stream, text_read_drops_cr_and_stops_at_1a)
 {
 	std::string d = make_tmpdir();
-	write_file(d + "/a.txt", "one\r\ntwo\r\n\x1a" "after\r\n");
+	write_file(d + "/a.txt", "one\r\ntwo\r\n\x1a"
+				 "after\r\n");
 	hfile *f = hopen((d + "/a.txt").c_str(), "r");
 	ASSERT_TRUE(f);
 	EXPECT_EQ(slurp(f), "one\ntwo\n");
@@ -36,7 +37,8 @@ TEST(host_stream, text_read_drops_cr_and_stops_at_1a)
 
 	f = hopen((d + "/a.txt").c_str(), "rb");
 	ASSERT_TRUE(f);
-	EXPECT_EQ(slurp(f), "one\r\ntwo\r\n\x1a" "after\r\n");
+	EXPECT_EQ(slurp(f), "one\r\ntwo\r\n\x1a"
+			    "after\r\n");
 	hclose(f);
 }
 
@@ -102,8 +104,10 @@ TEST(host_name, con_and_nul)
 	const struct {
 		const char *dos, *host;
 	} cases[] = {
-		{ "CON", "/dev/tty" }, { "con", "/dev/tty" },
-		{ "NUL", "/dev/null" }, { "C:\\DIR\\nul", "/dev/null" },
+		{ "CON", "/dev/tty" },
+		{ "con", "/dev/tty" },
+		{ "NUL", "/dev/null" },
+		{ "C:\\DIR\\nul", "/dev/null" },
 	};
 	for (const auto &c : cases) {
 		host_name(c.dos, out);
@@ -169,7 +173,7 @@ TEST(host_find, devices_and_fifos_are_found_by_name)
 	const int files = HA_RDONLY | HA_HIDDEN | HA_SYSTEM | HA_ARCH;
 	EXPECT_EQ(found("/dev/null", files), "null ");
 	EXPECT_EQ(found(d + "/pipe", files), "pipe ");
-	EXPECT_EQ(found(d + "/*", files), "-");	/* not by wildcard */
+	EXPECT_EQ(found(d + "/*", files), "-"); /* not by wildcard */
 
 	/* opening a FIFO without a writer does not block, and it is no file */
 	hfile *f = hopen((d + "/pipe").c_str(), "r");
@@ -187,8 +191,8 @@ TEST(host_file, same_file_under_other_names)
 	ASSERT_EQ(symlink(in.c_str(), (d + "/link").c_str()), 0);
 	ASSERT_EQ(link(in.c_str(), (d + "/hard").c_str()), 0);
 	for (std::string other : { d + "/SUB/IN.TXT", d + "/sub/./in.txt",
-	    d + "/sub/../sub/In.txt", d + "/link", d + "/hard",
-	    "X:" + d + "\\sub\\In.txt" })
+		 d + "/sub/../sub/In.txt", d + "/link", d + "/hard",
+		 "X:" + d + "\\sub\\In.txt" })
 		EXPECT_TRUE(hsame_file(in.c_str(), other.c_str())) << other;
 	write_file(d + "/sub/other.txt", "x");
 	EXPECT_FALSE(hsame_file(in.c_str(), (d + "/sub/other.txt").c_str()));
@@ -252,10 +256,22 @@ TEST(host_name, absolute_paths_are_told_from_options)
 		std::string text;
 		int path;
 	} cases[] = {
-		{ "/dev/null", 1 }, { "/dev/no-such-file", 1 }, { d + "/new.txt", 1 },
-		{ "/tmp/", 1 }, { "/tmp", 1 }, { "/.", 1 }, { "/A/T4", 0 }, { "/W1", 0 },
-		{ "/RP3", 0 }, { "/A", 0 }, { "/", 0 }, { "//", 0 }, { "/S+SIG.TXT", 0 },
-		{ "/S+../sig/my.sig", 0 }, { "-dev/null", 0 }, { "rel/x", 0 },
+		{ "/dev/null", 1 },
+		{ "/dev/no-such-file", 1 },
+		{ d + "/new.txt", 1 },
+		{ "/tmp/", 1 },
+		{ "/tmp", 1 },
+		{ "/.", 1 },
+		{ "/A/T4", 0 },
+		{ "/W1", 0 },
+		{ "/RP3", 0 },
+		{ "/A", 0 },
+		{ "/", 0 },
+		{ "//", 0 },
+		{ "/S+SIG.TXT", 0 },
+		{ "/S+../sig/my.sig", 0 },
+		{ "-dev/null", 0 },
+		{ "rel/x", 0 },
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(hpath_arg(c.text.c_str()), c.path) << c.text;
@@ -332,9 +348,9 @@ TEST(host_name, shift_jis_second_byte_5c_does_not_separate)
 TEST(host_find, question_marks_empty_extensions_and_double_bytes)
 {
 	std::string d = make_tmpdir();
-	const std::string a = "\x83\x41", dji = "\x83\x61";	/* "ア", "ヂ" */
+	const std::string a = "\x83\x41", dji = "\x83\x61"; /* "ア", "ヂ" */
 	for (std::string n : { std::string("A.TXT"), std::string("AB.TXT"), std::string("ABC.TXT"), std::string("README"),
-	    std::string("README.DOC"), std::string("x.y.z"), a + ".TXT", dji + ".TXT", "B" + a })
+		 std::string("README.DOC"), std::string("x.y.z"), a + ".TXT", dji + ".TXT", "B" + a })
 		write_file(d + "/" + n, "x");
 	const int files = HA_RDONLY | HA_HIDDEN | HA_SYSTEM | HA_ARCH;
 	const struct {
@@ -392,9 +408,12 @@ TEST(host_find, drive_and_blanks_before_a_pattern_search_the_current_directory)
 		int attr;
 		const char *want;
 	} cases[] = {
-		{ "*.TXT", files, "A.TXT " }, { "C:*.TXT", files, "A.TXT " },
-		{ "  *.TXT", files, "A.TXT " }, { " a:*.*", files | HA_DIR, "A.TXT Sub/ " },
-		{ "A:SUB\\*.TXT", files, "B.TXT " }, { "c:.\\sub/?.txt", files, "B.TXT " },
+		{ "*.TXT", files, "A.TXT " },
+		{ "C:*.TXT", files, "A.TXT " },
+		{ "  *.TXT", files, "A.TXT " },
+		{ " a:*.*", files | HA_DIR, "A.TXT Sub/ " },
+		{ "A:SUB\\*.TXT", files, "B.TXT " },
+		{ "c:.\\sub/?.txt", files, "B.TXT " },
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(found(c.pat, c.attr), c.want) << c.pat;
@@ -406,7 +425,8 @@ TEST(host_find, drive_and_blanks_before_a_pattern_search_the_current_directory)
 TEST(host_stream, short_buffers_across_cr_and_1a)
 {
 	std::string d = make_tmpdir();
-	write_file(d + "/a.txt", "ab\r\n\r\r\ncd\r\x1a" "ef\n");
+	write_file(d + "/a.txt", "ab\r\n\r\r\ncd\r\x1a"
+				 "ef\n");
 	hfile *f = hopen((d + "/a.txt").c_str(), "r");
 	ASSERT_TRUE(f);
 	char buf[3];
@@ -435,7 +455,8 @@ TEST(host_stream, failed_writes_modes_and_directories)
 	EXPECT_EQ(hopen(d.c_str(), "r+b"), nullptr);
 
 	/* "r+b" reads and writes bytes in place */
-	write_file(d + "/x.bin", "a\r\nb\x1a" "c");
+	write_file(d + "/x.bin", "a\r\nb\x1a"
+				 "c");
 	f = hopen((d + "/X.BIN").c_str(), "r+b");
 	ASSERT_TRUE(f);
 	EXPECT_EQ(hgetc(f), 'a');

@@ -38,7 +38,7 @@ std::string names_dir(void)
 {
 	std::string d = make_tmpdir();
 	for (const char *n : { "memo.txt", u8"お知らせ.txt", u8"表示.txt",
-	    u8"ｶﾅ.txt", u8"下書き.txt", u8"ぁa.TXT", u8"日本語", "\x95\x5c.TXT" })
+		 u8"ｶﾅ.txt", u8"下書き.txt", u8"ぁa.TXT", u8"日本語", "\x95\x5c.TXT" })
 		write_file(d + "/" + n, "x");
 	mkdir((d + u8"/日本語.d").c_str(), 0755);
 	write_file(d + u8"/日本語.d/下書き.txt", "x");
@@ -127,7 +127,7 @@ TEST(names_utf8, a_wildcard_run_finds_every_utf8_name)
 {
 	std::string d = make_tmpdir();
 	for (const char *n : { "memo.txt", u8"お知らせ.txt", u8"表示.txt", u8"ｶﾅ.txt",
-	    u8"下書き.txt" })
+		 u8"下書き.txt" })
 		write_file(d + "/" + n, "T\r\nbody\r\n");
 	mkdir((d + "/out").c_str(), 0755);
 	run_result r = run_moxel({ "*.txt", "out" }, d);
@@ -135,8 +135,8 @@ TEST(names_utf8, a_wildcard_run_finds_every_utf8_name)
 	EXPECT_EQ(files_in(d + "/out").size(), 5u);
 	EXPECT_EQ(read_file(d + u8"/out/下書き.txt"), "T\r\nbody\r\n..\r\n");
 
-	r = run_moxel({ "/O1", u8"*書*", "out" }, d, { "MOXELF0=" + std::string(u8"下*"),
-	    "MOXELO0=/AD0" });
+	r = run_moxel({ "/O1", u8"*書*", "out" }, d,
+	    { "MOXELF0=" + std::string(u8"下*"), "MOXELO0=/AD0" });
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(read_file(d + u8"/out/下書き.txt"), "T\r\nbody\r\n");
 }

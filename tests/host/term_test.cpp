@@ -26,8 +26,8 @@
 
 struct screen_result {
 	int status;
-	std::string screen;	/* every byte the terminal got */
-	std::string piped;	/* standard output, when it went to a pipe */
+	std::string screen; /* every byte the terminal got */
+	std::string piped;  /* standard output, when it went to a pipe */
 };
 
 /*
@@ -99,7 +99,7 @@ static screen_result run_screen(const std::vector<std::string> &args,
 		}
 		if (!asked && r.screen.find("[y/n] :") != std::string::npos) {
 			asked = write(master, answer.data(), answer.size()) ==
-			    (ssize_t)answer.size();
+				(ssize_t)answer.size();
 		}
 	}
 	int st = 0;
@@ -134,10 +134,13 @@ struct both {
 static std::string summary_box(int lines, int errors, const char *face)
 {
 	return "----------------------------------\r\n"
-	    "  Total Lines    : Title + " + std::to_string(lines) + "\r\n"
-	    "  Total Error(s) : " + std::to_string(errors) + "\r\n"
-	    "  Status         : " + face + "\r\n"
-	    "----------------------------------\r\n";
+	       "  Total Lines    : Title + " +
+	       std::to_string(lines) + "\r\n"
+				       "  Total Error(s) : " +
+	       std::to_string(errors) + "\r\n"
+					"  Status         : " +
+	       face + "\r\n"
+		      "----------------------------------\r\n";
 }
 
 /*
@@ -174,7 +177,7 @@ TEST(terminal, article_and_messages_in_the_locale)
 	/* the title goes out before the body line's warning */
 	std::string title = u8"タイトル\r\n";
 	EXPECT_EQ(r.screen, art_msgs.shown + title + art_error.shown +
-	    art_out.shown.substr(title.size()) + box);
+				art_out.shown.substr(title.size()) + box);
 
 	/* the article on a pipe is Shift-JIS; the messages stay converted */
 	r = run_screen({ "ART.TXT" }, d, { utf8 }, "", true);
@@ -190,7 +193,8 @@ TEST(terminal, article_and_messages_in_the_locale)
 	EXPECT_EQ(f.status, 1);
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), art_out.sjis);
 	EXPECT_EQ(f.err, u8"=== 処理中 ART.TXT → OUT.TXT ===\n"
-	    u8"ART.TXT(2) : error : 外字があります.\n" + log_lines(box));
+			 u8"ART.TXT(2) : error : 外字があります.\n" +
+			     log_lines(box));
 }
 
 /*
@@ -222,8 +226,10 @@ TEST(terminal, locales_that_convert)
 		if (r.status == -1)
 			GTEST_SKIP() << "no pseudo-terminal here";
 		EXPECT_EQ(r.piped, art_out.sjis);
-		EXPECT_EQ(r.screen, (c.converts ? art_msgs.shown + art_error.shown :
-		    art_msgs.sjis + art_error.sjis) + summary_box(2, 1, "(^_-;"));
+		EXPECT_EQ(
+		    r.screen, (c.converts ? art_msgs.shown + art_error.shown
+					  : art_msgs.sjis + art_error.sjis) +
+				  summary_box(2, 1, "(^_-;"));
 	}
 }
 
@@ -237,9 +243,9 @@ TEST(terminal, header_bytes_written_one_at_a_time)
 	std::string d = make_tmpdir();
 	write_file(d + "/ART.TXT",
 	    "漢字の見出し ｶﾅ\n"
-	    "\x80|\xA0|\xFD|\xF0\x40|\xEB\x40|\x85\x40\n"	/* no characters */
-	    "lone\x82\n"			/* a lead byte before the line end */
-	    "\x82 x\x82\033[1m太字\033[0m\n"	/* lead bytes before no trail */
+	    "\x80|\xA0|\xFD|\xF0\x40|\xEB\x40|\x85\x40\n" /* no characters */
+	    "lone\x82\n"				  /* a lead byte before the line end */
+	    "\x82 x\x82\033[1m太字\033[0m\n"		  /* lead bytes before no trail */
 	    "//\n"
 	    "T\n");
 	screen_result r = run_screen({ "/N1", "ART.TXT" }, d, { utf8 });
@@ -249,10 +255,12 @@ TEST(terminal, header_bytes_written_one_at_a_time)
 	EXPECT_EQ(r.screen,
 	    u8"\033[37;7m=== 処理中 \033[0m\033[37;7mART.TXT\033[0m\033[37;7m ===\r\n\033[0m"
 	    u8"漢字の見出し ｶﾅ\r\n" +
-	    bad + "|" + bad + "|" + bad + "|" + bad + "|" + bad + "|" + bad + "\r\n"
-	    "lone" + bad + "\r\n" +
-	    bad + " x" + bad + u8"\033[1m太字\033[0m\r\n"
-	    "//\r\nT\r\n..\r\n" + summary_box(0, 0, "(^_^)\\"));
+		bad + "|" + bad + "|" + bad + "|" + bad + "|" + bad + "|" + bad + "\r\n"
+										  "lone" +
+		bad + "\r\n" +
+		bad + " x" + bad + u8"\033[1m太字\033[0m\r\n"
+				   "//\r\nT\r\n..\r\n" +
+		summary_box(0, 0, "(^_^)\\"));
 }
 
 /* The overwrite question converted, the typed answer echoed after it. */
@@ -269,7 +277,8 @@ TEST(terminal, overwrite_question)
 	    u8"\033[37;7m=== 処理中 \033[0m\033[37;7mART.TXT\033[0m"
 	    u8"\033[37;7m → \033[0m\033[37;7mOUT.TXT\033[0m\033[37;7m ===\r\n\033[0m"
 	    u8"出力ファイルが既に存在します．\r\n"
-	    u8"書き換えてもよろしいですか？[y/n] :y\n" + summary_box(1, 0, "(^_^)\\"));
+	    u8"書き換えてもよろしいですか？[y/n] :y\n" +
+		summary_box(1, 0, "(^_^)\\"));
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\nb\r\n..\r\n");
 }
 
@@ -282,7 +291,7 @@ TEST(terminal, overwrite_question)
 TEST(terminal, file_names_that_are_utf8)
 {
 	std::string d = make_tmpdir();
-	std::string name = "\xE3\x81\x8A\xE7\x9F\xA5\xE3\x82\x89\xE3\x81\x9B.txt";	/* お知らせ.txt */
+	std::string name = "\xE3\x81\x8A\xE7\x9F\xA5\xE3\x82\x89\xE3\x81\x9B.txt"; /* お知らせ.txt */
 	write_file(d + "/" + name, art_in);
 	write_file(d + "/" + name + ".SIG", "sig\n");
 	std::string sig = "/S+" + name + ".SIG";
@@ -293,50 +302,54 @@ TEST(terminal, file_names_that_are_utf8)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.screen,
 	    u8"\033[37;7m*** 署名ファイル \033[0m\033[37;7m" + name + ".SIG\033[0m"
-	    u8"\033[37;7m を使用します ***\r\n\033[0m"
-	    u8"\033[37;7m=== 処理中 \033[0m\033[37;7m" + name + "\033[0m\033[37;7m ===\r\n\033[0m"
-	    "\033[36;7m" + name + u8"(2) : error : 外字があります.\033[0m\r\n" +
-	    summary_box(2, 1, "(^_-;"));
+								      u8"\033[37;7m を使用します ***\r\n\033[0m"
+								      u8"\033[37;7m=== 処理中 \033[0m\033[37;7m" +
+		name + "\033[0m\033[37;7m ===\r\n\033[0m"
+		       "\033[36;7m" +
+		name + u8"(2) : error : 外字があります.\033[0m\r\n" +
+		summary_box(2, 1, "(^_-;"));
 
-	std::string empty = "\xE7\xA9\xBA.txt";	/* 空.txt */
+	std::string empty = "\xE7\xA9\xBA.txt"; /* 空.txt */
 	write_file(d + "/" + empty, "");
 	r = run_screen({ empty }, d, { utf8, "NO_COLOR=1" });
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.screen, u8"=== 処理中 " + empty + " ===\r\n" + empty +
-	    u8"(0) : fatal error : 入力ファイルが空です.\r\n");
+				u8"(0) : fatal error : 入力ファイルが空です.\r\n");
 
 	/* the listing names the signature file the same way */
 	r = run_screen({ sig, "/WP" }, d, { utf8 });
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.screen, u8"■■■ 現在のオプション指定一覧 ■■■\r\n"
-	    u8"ＴＡＢサイズ\t/T\t8\r\n"
-	    u8"処理モード\t/A,M,B\tアーティクル\r\n"
-	    u8"行連結モード\t/L\t通常の行連結\r\n"
-	    u8"最大行連結行数\t/LT\t３行まで\r\n"
-	    u8"行連結制限桁数\t/R\t15\r\n"
-	    u8"ﾌｧｲﾙの存在確認\t/O\tする\r\n"
-	    u8"ﾏｸﾛﾌｧｲﾙ処理\t/N\t通常ファイル\r\n"
-	    u8"ＮＥＣ罫線\t/CK\t変換しない\r\n"
-	    u8"ＪＩＳ罫線\t/CJ\t変換しない\r\n"
-	    u8"ＮＥＣ半角罫線\t/CH\t変換しない\r\n"
-	    u8"ＮＥＣ半角漢字\t/CA\t変換しない\r\n"
-	    u8"機種依存文字\t/K\t検査しない\r\n"
-	    u8"マクロ置換\t/RP\tしない\r\n"
-	    u8"ファイル分割\t/DV\tしない\r\n"
-	    u8"エラー表示先\t/E\t標準エラー出力\r\n"
-	    u8"｢..｣追加\t/AD\tする\r\n"
-	    u8"埋め込みｵﾌﾟｼｮﾝ\t/W\t使用しない\r\n"
-	    u8"署名ファイル\t/S+\t使用する(" + name + ".SIG)\r\n");
+			    u8"ＴＡＢサイズ\t/T\t8\r\n"
+			    u8"処理モード\t/A,M,B\tアーティクル\r\n"
+			    u8"行連結モード\t/L\t通常の行連結\r\n"
+			    u8"最大行連結行数\t/LT\t３行まで\r\n"
+			    u8"行連結制限桁数\t/R\t15\r\n"
+			    u8"ﾌｧｲﾙの存在確認\t/O\tする\r\n"
+			    u8"ﾏｸﾛﾌｧｲﾙ処理\t/N\t通常ファイル\r\n"
+			    u8"ＮＥＣ罫線\t/CK\t変換しない\r\n"
+			    u8"ＪＩＳ罫線\t/CJ\t変換しない\r\n"
+			    u8"ＮＥＣ半角罫線\t/CH\t変換しない\r\n"
+			    u8"ＮＥＣ半角漢字\t/CA\t変換しない\r\n"
+			    u8"機種依存文字\t/K\t検査しない\r\n"
+			    u8"マクロ置換\t/RP\tしない\r\n"
+			    u8"ファイル分割\t/DV\tしない\r\n"
+			    u8"エラー表示先\t/E\t標準エラー出力\r\n"
+			    u8"｢..｣追加\t/AD\tする\r\n"
+			    u8"埋め込みｵﾌﾟｼｮﾝ\t/W\t使用しない\r\n"
+			    u8"署名ファイル\t/S+\t使用する(" +
+				name + ".SIG)\r\n");
 
 	/* the same name to a file: its bytes, among the UTF-8 messages */
 	run_result p = run_moxel({ name, "OUT.TXT" }, d, { utf8 });
 	EXPECT_EQ(p.err, u8"=== 処理中 " + name + u8" → OUT.TXT ===\n" + name +
-	    u8"(2) : error : 外字があります.\n" + log_lines(summary_box(2, 1, "(^_-;")));
+			     u8"(2) : error : 外字があります.\n" + log_lines(summary_box(2, 1, "(^_-;")));
 
 	/* a Shift-JIS name (not UTF-8) converts as before */
-	std::string sjis = "\x83\x65\x83\x58\x83\x67.TXT";	/* テスト.TXT */
+	std::string sjis = "\x83\x65\x83\x58\x83\x67.TXT"; /* テスト.TXT */
 	write_file(d + "/" + sjis, art_in);
 	r = run_screen({ sjis }, d, { utf8, "NO_COLOR=1" }, "", true);
 	EXPECT_EQ(r.screen, u8"=== 処理中 テスト.TXT ===\r\n"
-	    u8"テスト.TXT(2) : error : 外字があります.\r\n" + summary_box(2, 1, "(^_-;"));
+			    u8"テスト.TXT(2) : error : 外字があります.\r\n" +
+				summary_box(2, 1, "(^_-;"));
 }

@@ -85,7 +85,7 @@ TEST(article, forced_break_warned_only_without_joining)
 	r = run_moxel({ "/E1", "/L0", "A.TXT", "OUT.TXT" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\n" + rep("0123456789", 8) +
-	    "\r\n" + rep("0123456789", 2) + "\r\n..\r\n");
+						 "\r\n" + rep("0123456789", 2) + "\r\n..\r\n");
 	EXPECT_EQ(r.out, "A.TXT(2) : error : 桁数が多すぎます. 強制改行しました.\r\n");
 }
 

@@ -23,7 +23,7 @@ protected:
 	void SetUp() override
 	{
 		set_defaults();
-		option_set.msg_to_stdout = 1;	/* plain error lines */
+		option_set.msg_to_stdout = 1; /* plain error lines */
 		out_fp = tmpfile();
 		msg_fp = tmpfile();
 		out_stream = hwrap(out_fp, 0);
@@ -65,7 +65,7 @@ protected:
 	static std::string err(const char *name, int line, const char *text)
 	{
 		return std::string(name) + "(" + std::to_string(line) +
-		    ") : error : " + text + "\n";
+		       ") : error : " + text + "\n";
 	}
 
 	/* Hand a copy of s to the joiner (put_line may rewrite it). */

@@ -10,13 +10,25 @@
 
 typedef captured join_bb;
 
-static const std::string FW = "\x81\x40";	/* full-width space */
+static const std::string FW = "\x81\x40"; /* full-width space */
 static const char *FORCED = "桁数が多すぎます. 強制改行しました.";
 
-static std::string A(int n) { return rep("a", n); }
-static std::string J(int n) { return rep("あ", n); }
-static std::string B(int n) { return rep(" ", n); }
-static std::string W(int n) { return rep(FW, n); }
+static std::string A(int n)
+{
+	return rep("a", n);
+}
+static std::string J(int n)
+{
+	return rep("あ", n);
+}
+static std::string B(int n)
+{
+	return rep(" ", n);
+}
+static std::string W(int n)
+{
+	return rep(FW, n);
+}
 
 /*
  * The 80-column piece "   " + J(36) + "x" of a long line after its
@@ -42,7 +54,7 @@ TEST_F(join_bb, fill_space_table)
 {
 	struct {
 		const char *what;
-		std::vector<std::string> held;	/* the last is filled */
+		std::vector<std::string> held; /* the last is filled */
 		int sw, next, ok;
 		std::string want;
 	} cases[] = {
@@ -110,7 +122,7 @@ TEST_F(join_bb, fill_space_table)
 		EXPECT_EQ(fill_space(i, c.next), c.ok) << c.what;
 		EXPECT_EQ(std::string(held_text[i]), c.want) << c.what;
 		bool other = char_kind((u8)c.held[0][0]) !=
-		    char_kind((u8)c.held[i][0]);
+			     char_kind((u8)c.held[i][0]);
 		if (c.ok && c.sw == 0 && i > 0 && other) {
 			EXPECT_EQ(disp_width(held_text[i]), 78) << c.what;
 		}
@@ -131,13 +143,12 @@ TEST_F(join_bb, join_decision_table)
 		    A(20) + B(60) + "漢字abc\n" },
 		{ "mode 2 dd after ascii", 2, 0, 15, A(20), J(30),
 		    A(20) + B(60) + J(30) + "\n" },
-		{ "mode 2 empty", 2, 0, 15, A(20), "",
-		    A(20) + "\n\n" },
+		{ "mode 2 empty", 2, 0, 15, A(20), "", A(20) + "\n\n" },
 		{ "mode 2 short held", 2, 0, 15, A(14), A(20),
 		    A(14) + "\n" + A(20) + "\n" },
 		{ "sw128 same kind", 2, 0x80, 15, "a" + rep("漢字", 4),
-		    "b" + A(20), "a" + rep("漢字", 4) + B(59) + "b" + A(20) +
-		    "\n" },
+		    "b" + A(20),
+		    "a" + rep("漢字", 4) + B(59) + "b" + A(20) + "\n" },
 		{ "sw128 blank indent", 2, 0x80, 15, J(10), "  abc",
 		    J(10) + W(30) + FW + "abc\n" },
 		{ "sw128 indent too wide", 2, 0x80, 15, J(10), "  " + A(77),
@@ -210,7 +221,7 @@ TEST_F(join_bb, two_held_split_at_80_bytes)
 {
 	option_set.join_mode = 2;
 	put(MIX);
-	put(A(40));		/* 80 bytes in all: split */
+	put(A(40)); /* 80 bytes in all: split */
 	drain();
 	EXPECT_EQ(out(), MIX + "\n" + A(40) + "\n");
 
@@ -218,7 +229,7 @@ TEST_F(join_bb, two_held_split_at_80_bytes)
 	SetUp();
 	option_set.join_mode = 2;
 	put(MIX);
-	put(A(41));		/* 81 bytes: one line */
+	put(A(41)); /* 81 bytes: one line */
 	drain();
 	EXPECT_EQ(out(), MIXF + A(41) + "\n");
 }
@@ -240,7 +251,7 @@ TEST_F(join_bb, three_held_split_at_the_first_two_lines_80_bytes)
 {
 	option_set.join_mode = 2;
 	put(MIX);
-	put(A(40));		/* 40 + 40 = 80: line 0 goes alone */
+	put(A(40)); /* 40 + 40 = 80: line 0 goes alone */
 	put(A(20));
 	drain();
 	EXPECT_EQ(out(), MIX + "\n" + A(40) + B(40) + A(20) + "\n");
@@ -249,7 +260,7 @@ TEST_F(join_bb, three_held_split_at_the_first_two_lines_80_bytes)
 	SetUp();
 	option_set.join_mode = 2;
 	put(MIX);
-	put(A(41));		/* 81: lines 0 and 1 go together */
+	put(A(41)); /* 81: lines 0 and 1 go together */
 	put(A(20));
 	drain();
 	EXPECT_EQ(out(), MIXF + A(41) + "\n" + A(20) + "\n");
@@ -268,7 +279,7 @@ TEST_F(join_bb, split_of_three_leaves_room_for_the_next_line)
 	EXPECT_EQ(out(), MIX + "\n");
 	drain();
 	EXPECT_EQ(out(), MIX + "\n" + mix2 + B(10) + A(20) + B(60) + A(50) +
-	    "\n");
+			     "\n");
 }
 
 /* Three held lines of 160 bytes split, of 161 go out as one. */
@@ -277,7 +288,7 @@ TEST_F(join_bb, three_held_split_at_160_bytes)
 	option_set.join_mode = 2;
 	put(MIX);
 	put(A(41));
-	put(A(40));		/* 40 + 80 + 40 */
+	put(A(40)); /* 40 + 80 + 40 */
 	drain();
 	EXPECT_EQ(out(), MIXF + A(41) + "\n" + A(40) + "\n");
 
@@ -286,7 +297,7 @@ TEST_F(join_bb, three_held_split_at_160_bytes)
 	option_set.join_mode = 2;
 	put(MIX);
 	put(A(41));
-	put(A(41));		/* 161 */
+	put(A(41)); /* 161 */
 	drain();
 	EXPECT_EQ(out(), MIXF + A(41) + B(39) + A(41) + "\n");
 }
@@ -301,14 +312,15 @@ TEST(join_bb_run, risky_joining_by_kind_two_lines)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", crlf("Title\n" + A(24) + "\n" + A(25) +
-	    "\n  abc\n" + A(30) + "\n" + rep("x", 100) + "\n"));
+				      "\n  abc\n" + A(30) + "\n" + rep("x", 100) + "\n"));
 	run_result r = run_moxel({ "/E1", "/L2", "/SW128", "/LT1", "/R25",
-	    "A.TXT", "OUT.TXT" }, d);
+				     "A.TXT", "OUT.TXT" },
+	    d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, std::string("A.TXT(6) : error : ") + FORCED + "\r\n");
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), crlf("Title\n" + A(24) + "\n" +
-	    A(25) + B(57) + "abc\n" + A(30) + B(50) + rep("x", 80) + "\n" +
-	    rep("x", 20) + "\n..\n"));
+						  A(25) + B(57) + "abc\n" + A(30) + B(50) + rep("x", 80) + "\n" +
+						  rep("x", 20) + "\n..\n"));
 }
 
 /*
@@ -319,12 +331,12 @@ TEST(join_bb_run, risky_joining_by_kind_two_lines)
  */
 TEST(join_bb_run, a_piece_widened_past_80_columns_ends_its_physical_line)
 {
-	const std::string cut = "   " + J(36) + "x";	/* 80 columns */
+	const std::string cut = "   " + J(36) + "x"; /* 80 columns */
 	const std::string ctrl = std::string("\x1b  ") + J(36) + "x";
 	const std::string forced = std::string("A.TXT(2) : error : ") + FORCED +
-	    "\r\n";
+				   "\r\n";
 	const std::string control = "A.TXT(2) : error : "
-	    "制御コードがあります. スペースに変換しました.\r\n";
+				    "制御コードがあります. スペースに変換しました.\r\n";
 	const struct {
 		const char *what;
 		std::string line, out, msgs;
@@ -343,6 +355,7 @@ TEST(join_bb_run, a_piece_widened_past_80_columns_ends_its_physical_line)
 		EXPECT_EQ(r.status, 1) << c.what;
 		EXPECT_EQ(r.out, c.msgs) << c.what;
 		EXPECT_EQ(read_file(d + "/OUT.TXT"), crlf("Title\n" + c.out +
-		    "..\n")) << c.what;
+							  "..\n"))
+		    << c.what;
 	}
 }

@@ -9,7 +9,7 @@
 typedef captured join;
 
 static const std::string A44 = rep("A", 44), B28 = rep("B", 28),
-    C29 = rep("C", 29), A20 = rep("A", 20), B20 = rep("B", 20);
+			 C29 = rep("C", 29), A20 = rep("A", 20), B20 = rep("B", 20);
 
 TEST_F(join, three_ascii_lines_make_one_physical_line)
 {
@@ -32,7 +32,7 @@ TEST_F(join, a_fourth_line_starts_the_next_physical_line)
 	EXPECT_EQ(out(), A44 + rep(" ", 36) + B28 + rep(" ", 52) + C29 + "\n");
 	drain();
 	EXPECT_EQ(out(), A44 + rep(" ", 36) + B28 + rep(" ", 52) + C29 + "\n" +
-	    A20 + "\n");
+			     A20 + "\n");
 }
 
 TEST_F(join, double_byte_lines_are_padded_with_full_width_spaces)
@@ -49,12 +49,12 @@ TEST_F(join, normal_joining_refuses)
 	struct {
 		std::string held, next;
 	} cases[] = {
-		{ A20, "漢字abc" },		/* mixed new line */
-		{ "漢字" + A20, B20 },		/* mixed held line */
-		{ A20, "" },			/* empty line */
-		{ rep("A", 14), B20 },		/* held line shorter than /R */
-		{ A20, rep("あ", 10) },		/* single after double ... */
-		{ rep("あ", 10), A20 },		/* ... and the other way */
+		{ A20, "漢字abc" },	/* mixed new line */
+		{ "漢字" + A20, B20 },	/* mixed held line */
+		{ A20, "" },		/* empty line */
+		{ rep("A", 14), B20 },	/* held line shorter than /R */
+		{ A20, rep("あ", 10) }, /* single after double ... */
+		{ rep("あ", 10), A20 }, /* ... and the other way */
 	};
 	for (auto &c : cases) {
 		TearDown();
@@ -69,17 +69,17 @@ TEST_F(join, normal_joining_refuses)
 TEST_F(join, join_min_is_a_byte_count)
 {
 	option_set.join_min = 30;
-	put(rep("あ", 15));		/* 30 bytes: the next one joins */
-	put(rep("い", 14));		/* 28 bytes: the next one stays apart */
+	put(rep("あ", 15)); /* 30 bytes: the next one joins */
+	put(rep("い", 14)); /* 28 bytes: the next one stays apart */
 	put(rep("え", 5));
 	drain();
 	EXPECT_EQ(out(), rep("あ", 15) + rep("　", 25) + rep("い", 14) + "\n" +
-	    rep("え", 5) + "\n");
+			     rep("え", 5) + "\n");
 }
 
 TEST_F(join, two_lines_at_most)
 {
-	option_set.join_lines = 2;	/* /LT1 */
+	option_set.join_lines = 2; /* /LT1 */
 	put(A20);
 	put(B20);
 	put(A20);
@@ -89,7 +89,7 @@ TEST_F(join, two_lines_at_most)
 
 TEST_F(join, one_line_each_written_when_the_next_arrives)
 {
-	option_set.join_lines = 1;	/* /LT101 */
+	option_set.join_lines = 1; /* /LT101 */
 	put(A20);
 	EXPECT_EQ(out(), "");
 	put(B20);
@@ -146,7 +146,7 @@ TEST_F(join, risky_joining_by_kind)
 	put(rep("あ", 10));
 	drain();
 	EXPECT_EQ(out(), A20 + rep(" ", 60) + "  " + B20 + "\n" +
-	    rep("あ", 10) + "\n");
+			     rep("あ", 10) + "\n");
 }
 
 TEST_F(join, risky_joining_by_kind_fills_with_the_lines_own_kind)
@@ -158,7 +158,7 @@ TEST_F(join, risky_joining_by_kind_fills_with_the_lines_own_kind)
 	drain();
 	/* 25 columns, then a blank and 26 full-width spaces */
 	EXPECT_EQ(out(), rep("あ", 10) + "abc " + rep("　", 26) +
-	    rep("い", 10) + "\n");
+			     rep("い", 10) + "\n");
 }
 
 TEST_F(join, forced_break_at_80_is_not_reported_when_joined)
@@ -173,7 +173,7 @@ TEST_F(join, forced_break_at_80_is_not_reported_when_joined)
 
 TEST_F(join, forced_break_is_reported_when_not_joined)
 {
-	option_set.join_mode = 0;	/* /L0 */
+	option_set.join_mode = 0; /* /L0 */
 	cur_line_no = 5;
 	put(rep("A", 80), LF_FORCED);
 	put(A20);
@@ -199,7 +199,7 @@ TEST_F(join, forced_break_short_of_80_keeps_its_warning)
 TEST_F(join, lines_short_in_bytes_are_split)
 {
 	option_set.join_mode = 2;
-	std::string mix = rep("aあ", 11);	/* 75 columns in 33 bytes */
+	std::string mix = rep("aあ", 11); /* 75 columns in 33 bytes */
 	put(mix);
 	put(B20);
 	drain();
@@ -268,7 +268,8 @@ TEST_F(join, dotdot_body_line_and_end_marker)
 			put_marker();
 		drain();
 		EXPECT_EQ(out(), A20 + rep(" ", 60) + "..\n" + B20 + "\n" +
-		    tails[ad]) << "/AD" << ad;
+				     tails[ad])
+		    << "/AD" << ad;
 	}
 }
 
@@ -293,7 +294,7 @@ TEST_F(join, warnings_name_the_lines_own_file_and_line)
 	EXPECT_EQ(msgs(), "");
 	drain();
 	EXPECT_EQ(msgs(), err("BODY.TXT", 7, flag_texts[3]) +
-	    err("BODY.TXT", 7, flag_texts[6]) + err("SIG.TXT", 1, flag_texts[2]));
+			      err("BODY.TXT", 7, flag_texts[6]) + err("SIG.TXT", 1, flag_texts[2]));
 	EXPECT_STREQ(cur_file_name, "SIG.TXT");
 	EXPECT_EQ(cur_line_no, 1);
 }

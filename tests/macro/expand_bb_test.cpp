@@ -80,8 +80,10 @@ TEST_F(expand_bb, scan_goes_on_after_what_is_no_macro)
 		{ "$ib(%u)$", "%u" },
 		{ "$p(%s)$", "%s" },
 		{ "$np(%5.3s)$", "%5.3s" },
-		{ "\x83\x41$p$\x83\x41", "\x83\x41" "2\x83\x41" },
-		{ "$\x83\x41$p$", "$\x83\x41" "2" },
+		{ "\x83\x41$p$\x83\x41", "\x83\x41"
+					 "2\x83\x41" },
+		{ "$\x83\x41$p$", "$\x83\x41"
+				  "2" },
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(ex(c.in), c.out) << c.in;
@@ -118,17 +120,63 @@ TEST_F(expand_bb, date_values_are_16_bit)
 TEST_F(expand_bb, near_names_are_undefined)
 {
 	static const char *const names[] = {
-		"D", "T", "P", "L", "a", "e", "i", "n", "o", "z",
-		"Dy", "DY", "dM", "dD", "dW", "Th", "tM", "tS", "tZ", "ZZ",
-		"Ez", "EZ", "eH", "Ew", "EM", "Np", "nP", "nD", "nM", "nY",
-		"Tl", "tL", "tP", "Tp", "iP", "iD", "iF", "iB", "iE", "Ip",
-		"oP", "oD", "oF", "oB", "oE", "eV", "Ev", "il", "ol", "ed",
+		"D",
+		"T",
+		"P",
+		"L",
+		"a",
+		"e",
+		"i",
+		"n",
+		"o",
+		"z",
+		"Dy",
+		"DY",
+		"dM",
+		"dD",
+		"dW",
+		"Th",
+		"tM",
+		"tS",
+		"tZ",
+		"ZZ",
+		"Ez",
+		"EZ",
+		"eH",
+		"Ew",
+		"EM",
+		"Np",
+		"nP",
+		"nD",
+		"nM",
+		"nY",
+		"Tl",
+		"tL",
+		"tP",
+		"Tp",
+		"iP",
+		"iD",
+		"iF",
+		"iB",
+		"iE",
+		"Ip",
+		"oP",
+		"oD",
+		"oF",
+		"oB",
+		"oE",
+		"eV",
+		"Ev",
+		"il",
+		"ol",
+		"ed",
 	};
 	for (const char *n : names) {
 		std::string m = std::string("$") + n + "$";
 		EXPECT_EXIT(ex("x " + m), ExitedWithCode(2),
 		    HasSubstr("ART.TXT(4) : fatal error : 未定義のマクロ " +
-		    std::string(n) + " があります.\033[0m\r\n")) << n;
+			      std::string(n) + " があります.\033[0m\r\n"))
+		    << n;
 	}
 }
 
@@ -140,17 +188,17 @@ TEST_F(expand_bb, near_names_are_undefined)
 TEST(expand_bb_run, encoded_data_lines_after_normalisation)
 {
 	std::string x78 = std::string(74, 'x');
-	std::string a = "$np$" + x78 + "z";			/* 79 bytes */
-	std::string b = "\xb1$np$" + x78;			/* 79, katakana first */
-	std::string c = "$np$" + x78 + "zz";			/* 80 bytes */
-	std::string e = "$np$" + x78.substr(1);			/* 77 bytes */
+	std::string a = "$np$" + x78 + "z";	/* 79 bytes */
+	std::string b = "\xb1$np$" + x78;	/* 79, katakana first */
+	std::string c = "$np$" + x78 + "zz";	/* 80 bytes */
+	std::string e = "$np$" + x78.substr(1); /* 77 bytes */
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", "T\n" + a + "   \n" + b + "\t\n" + c + "\n" +
-	    e + "\n");
+				     e + "\n");
 	run_result r = run_moxel({ "/RP3", "/L0", "A.TXT" }, d);
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out, crlf("T\n" + a + "\n" + b + "\n1" + x78 + "zz\n1" +
-	    x78.substr(1) + "\n..\n"));
+			      x78.substr(1) + "\n..\n"));
 }
 
 /* A macro-file header is copied as it stands, whatever the scope. */
@@ -172,7 +220,7 @@ TEST(expand_bb_run, undefined_name_in_the_title)
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(d + "/O.TXT"), "");
 	EXPECT_EQ(r.err, announce("A.TXT", "O.TXT") + hl(" PASS 1 ") +
-	    fatal_line("A.TXT", 3, "未定義のマクロ Zz があります."));
+			     fatal_line("A.TXT", 3, "未定義のマクロ Zz があります."));
 }
 
 /* File-name parts as the path split gives them, double-byte aware. */

@@ -65,7 +65,11 @@ protected:
 		fclose(mfp);
 		free(mbuf);
 	}
-	std::string msg() { fflush(mfp); return std::string(mbuf, mlen); }
+	std::string msg()
+	{
+		fflush(mfp);
+		return std::string(mbuf, mlen);
+	}
 };
 
 /* The line expanded in a buffer of its own size. */
@@ -353,7 +357,9 @@ TEST_F(expand, encoded_data_lines_kept_in_the_body)
 	}
 	cur_section = 3;
 	static const std::string not_ish[] = {
-		ish(77), ish(80), ish(79) + "\n\n",
+		ish(77),
+		ish(80),
+		ish(79) + "\n\n",
 		"$np$ " + std::string(74, 'x'),
 		"$np$\t" + std::string(74, 'x'),
 		"$np$\x81\x40" + std::string(73, 'x'),
@@ -421,8 +427,11 @@ TEST_F(expand, huge_widths_and_precisions)
 TEST_F(expand, fatal_overflow)
 {
 	static const char *const over[] = {
-		"$np(%99999d)$", "$np(%99999999999999999999d)$", "$np(%.99999u)$",
-		"$ib(%99999s)$", "$np(%1024u)$",
+		"$np(%99999d)$",
+		"$np(%99999999999999999999d)$",
+		"$np(%.99999u)$",
+		"$ib(%99999s)$",
+		"$np(%1024u)$",
 	};
 	for (const char *m : over)
 		EXPECT_EXIT(ex(m), ExitedWithCode(2),

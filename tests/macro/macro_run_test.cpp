@@ -42,11 +42,11 @@ static void run_at(const htime &t, const std::string &dir,
 }
 
 static const char date_body[] =
-	"$d$ $t$\n"
-	"$dy$ $dY$ $dm$ $dd$ $dw$\n"
-	"$th$ $tH$ $tm$ $ts$ $tz$ $ez$ $eZ$\n"
-	"$ew$ $eW$ $em$ $eM$\n"
-	"$np$ $nd$ $nm$ $ny$ $p$ $l$ $tl$ $tp$\n";
+    "$d$ $t$\n"
+    "$dy$ $dY$ $dm$ $dd$ $dw$\n"
+    "$th$ $tH$ $tm$ $ts$ $tz$ $ez$ $eZ$\n"
+    "$ew$ $eW$ $em$ $eM$\n"
+    "$np$ $nd$ $nm$ $ny$ $p$ $l$ $tl$ $tp$\n";
 
 TEST(macro_run, date_time_and_counters_from_a_fixed_clock)
 {
@@ -74,8 +74,9 @@ TEST(macro_run, date_time_and_counters_from_a_fixed_clock)
 	for (const auto &c : cases) {
 		std::string d = make_tmpdir();
 		write_file(d + "/A.TXT", std::string("T $d(x)$\n") + date_body);
-		EXPECT_EXIT(run_at(c.t, d, { "/RP3", "/L0", "/ND5", "A.TXT",
-		    "OUT.TXT" }), testing::ExitedWithCode(0), "");
+		EXPECT_EXIT(run_at(c.t, d,
+				{ "/RP3", "/L0", "/ND5", "A.TXT", "OUT.TXT" }),
+		    testing::ExitedWithCode(0), "");
 		EXPECT_EQ(read_file(d + "/OUT.TXT"), crlf(c.out));
 	}
 }
@@ -85,44 +86,46 @@ TEST(macro_run, file_name_parts_of_input_and_output)
 	std::string d = make_tmpdir();
 	mkdir((d + "/doc").c_str(), 0755);
 	write_file(d + "/doc/ARTICLE.TXT", "T\n"
-	    "$ip$|$id$|$if$|$ib$|$ie$\n"
-	    "$op$|$od$|$of$|$ob$|$oe$\n"
-	    "[$ib(%-8s)$][$oe(%5s)$]\n");
+					   "$ip$|$id$|$if$|$ib$|$ie$\n"
+					   "$op$|$od$|$of$|$ob$|$oe$\n"
+					   "[$ib(%-8s)$][$oe(%5s)$]\n");
 	run_result r = run_moxel({ "/RP3", "/L0", "C:doc\\ARTICLE.TXT",
-	    "PAGE.LOG" }, d);
+				     "PAGE.LOG" },
+	    d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(read_file(d + "/PAGE.LOG"), crlf("T\n"
-	    "C:doc\\ARTICLE.TXT|C:|ARTICLE.TXT|ARTICLE|.TXT\n"
-	    "PAGE.LOG||PAGE.LOG|PAGE|.LOG\n"
-	    "[ARTICLE ][ .LOG]\n"
-	    "..\n"));
+						   "C:doc\\ARTICLE.TXT|C:|ARTICLE.TXT|ARTICLE|.TXT\n"
+						   "PAGE.LOG||PAGE.LOG|PAGE|.LOG\n"
+						   "[ARTICLE ][ .LOG]\n"
+						   "..\n"));
 }
 
 TEST(macro_run, environment_values_and_sw4)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", "T\n"
-	    "[$ev(MOXV)$][$ev(MOXD$np$)$][$ev$]\n"
-	    "[$ev(MOXNONE)$]\n");
+				 "[$ev(MOXV)$][$ev(MOXD$np$)$][$ev$]\n"
+				 "[$ev(MOXNONE)$]\n");
 	std::vector<std::string> env = { "MOXV=from env $np$", "MOXNONE=" };
 	run_result r = run_moxel({ "/RP3", "/L0", "/D+MOXD1=defined", "A.TXT",
-	    "OUT.TXT" }, d, env);
+				     "OUT.TXT" },
+	    d, env);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), crlf("T\n"
-	    "[from env $np$][defined][]\n"
-	    "[]\n"
-	    "..\n"));
+						  "[from env $np$][defined][]\n"
+						  "[]\n"
+						  "..\n"));
 	EXPECT_EQ(r.err.find("MOXNONE"), std::string::npos);
 
 	write_file(d + "/B.TXT", "T\n"
-	    "[$ev(MOXNONE)$]\n"
-	    "[$ev(MOXV)$]\n");
+				 "[$ev(MOXNONE)$]\n"
+				 "[$ev(MOXV)$]\n");
 	r = run_moxel({ "/RP3", "/L0", "/SW4", "B.TXT", "OUT2.TXT" }, d,
 	    { "MOXV=v" });
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(d + "/OUT2.TXT"), crlf("T\n[]\n[v]\n..\n"));
 	std::string line = "\033[36;7mB.TXT(2) : error : "
-	    "指定された環境変数 MOXNONE は未定義です.\033[0m\r\n";
+			   "指定された環境変数 MOXNONE は未定義です.\033[0m\r\n";
 	size_t at = r.err.find(line);
 	EXPECT_NE(at, std::string::npos) << r.err;
 	EXPECT_EQ(r.err.find(line, at + 1), std::string::npos);
@@ -146,7 +149,8 @@ TEST(macro_run, scope_of_each_rp_value)
 	for (const auto &c : cases) {
 		std::string out = std::string("OUT") + (c.opt + 3) + ".TXT";
 		run_result r = run_moxel({ c.opt, "/L0", "/SSIG.TXT", "A.TXT",
-		    out }, d);
+					     out },
+		    d);
 		EXPECT_EQ(r.status, 0) << c.opt << r.err;
 		EXPECT_EQ(read_file(d + "/" + out), crlf(c.out)) << c.opt;
 	}
@@ -159,14 +163,16 @@ TEST(macro_run, encoded_data_line_kept_in_body_expanded_in_signature)
 	std::string done = "M1$" + std::string(72, 'x');
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", "T\n" + data + "\n" + data.substr(1) + "\n"
-	    "$np$ " + data.substr(5) + "\n");
+									"$np$ " +
+				     data.substr(5) + "\n");
 	write_file(d + "/SIG.TXT", " S\n" + data + "\n");
 	run_result r = run_moxel({ "/RP3", "/L0", "/SSIG.TXT", "A.TXT",
-	    "OUT.TXT" }, d);
+				     "OUT.TXT" },
+	    d);
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), crlf("T S\n" + data + "\n" +
-	    data.substr(1) + "\n1 $" + std::string(72, 'x') + "\n" + done +
-	    "\n..\n"));
+						  data.substr(1) + "\n1 $" + std::string(72, 'x') + "\n" + done +
+						  "\n..\n"));
 }
 
 TEST(macro_run, undefined_macro_stops_in_the_first_pass)
@@ -178,8 +184,8 @@ TEST(macro_run, undefined_macro_stops_in_the_first_pass)
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "");
 	EXPECT_EQ(r.out, "");
 	std::string tail = "\033[37;7m PASS 1 \033[0m"
-	    "\033[33;7mA.TXT(3) : fatal error : 未定義のマクロ zz があります."
-	    "\033[0m\r\n";
+			   "\033[33;7mA.TXT(3) : fatal error : 未定義のマクロ zz があります."
+			   "\033[0m\r\n";
 	ASSERT_GE(r.err.size(), tail.size());
 	EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
 }

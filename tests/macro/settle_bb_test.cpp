@@ -34,7 +34,7 @@ static std::string pass_notes(std::initializer_list<int> counts)
 }
 
 static const std::string forced = "\033[36;7mA.TXT(2) : error : "
-    "桁数が多すぎます. 強制改行しました.\033[0m\r\n";
+				  "桁数が多すぎます. 強制改行しました.\033[0m\r\n";
 
 /*
  * 79 columns and $tl$: 80 columns in the first pass (0) fit, 81 in the
@@ -50,7 +50,7 @@ TEST(settle_bb, third_pass_confirms_a_broken_line)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, crlf("T\n" + x79 + "1\n1\n" + rest + "..\n"));
 	EXPECT_EQ(r.err, announce("A.TXT") + pass_notes({ 10, 11, 11 }) +
-	    forced + summary(11, 1));
+			     forced + summary(11, 1));
 }
 
 /*
@@ -63,13 +63,13 @@ TEST(settle_bb, first_pass_of_a_later_article_sees_earlier_values)
 	for (int i = 0; i < 150; i++)
 		first += "a\n";
 	write_file(d + "/A.TXT", "..\nT1 $l$ $tp$\n" + first + "..\nT2\n" + x78 +
-	    "$l$\ny\ny\ny\n..\n");
+				     "$l$\ny\ny\ny\n..\n");
 	run_result r = run_moxel({ "/RP3", "/L0", "A.TXT" }, d);
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out, crlf("..\nT1 150 1\n" + first + "..\nT2\n" + x78 +
-	    "4\ny\ny\ny\n..\n"));
+			      "4\ny\ny\ny\n..\n"));
 	EXPECT_EQ(r.err, announce("A.TXT") + pass_notes({ 150, 150 }) +
-	    summary(150) + pass_notes({ 5, 4, 4 }) + summary(4));
+			     summary(150) + pass_notes({ 5, 4, 4 }) + summary(4));
 }
 
 /* The unsettled message follows /E1 to standard output, without colour. */
@@ -95,7 +95,7 @@ TEST(settle_bb, unsettled_message_on_standard_output)
 	run_result r = run_moxel({ "/RP3", "/L0", "/E1", "A.TXT", "O.TXT" }, d);
 	EXPECT_EQ(r.status, 1);
 	std::string msg = "A.TXT(702) : error : "
-	    "マクロ置換が確定しません. 記述を変更して下さい.\r\n";
+			  "マクロ置換が確定しません. 記述を変更して下さい.\r\n";
 	ASSERT_GE(r.out.size(), msg.size());
 	EXPECT_EQ(r.out.substr(0, msg.size()), msg);
 	EXPECT_EQ(r.out.find(msg, 1), std::string::npos);
@@ -115,5 +115,5 @@ TEST(settle_bb, count_on_a_multiple_of_eight_shown_again_at_the_end)
 	EXPECT_EQ(r.out, crlf("T 16\n" + body + "..\n"));
 	std::string one = "    8\033[5D   16\033[5D   16\033[5D";
 	EXPECT_EQ(r.err, announce("A.TXT") + hl(" PASS 1 ") + one +
-	    hl(" PASS 2 ") + one + hl("\r\n") + summary(16));
+			     hl(" PASS 2 ") + one + hl("\r\n") + summary(16));
 }

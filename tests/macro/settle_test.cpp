@@ -114,7 +114,7 @@ TEST(settle, five_passes_then_the_message)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", "Title\n" + rows(300, "$tl$") +
-	    rows(400, "$tp(%o)$") + rows(1, "$tp$"));
+				     rows(400, "$tp(%o)$") + rows(1, "$tp$"));
 	run_result r = run_moxel({ "/RP3", "/L0", "A.TXT", "OUT.TXT" }, d);
 	std::string notes = passes({ 701, 1301, 1601, 2001, 2002 });
 	notes.insert(notes.size() - strlen("\033[37;7m\r\n\033[0m"),
@@ -136,7 +136,8 @@ TEST(settle, five_passes_then_the_message)
 	 * line, one of each other) and the body limit are.
 	 */
 	EXPECT_NE(r.err.find("  Total Lines    : Title + 2002\r\n"
-	    "  Total Error(s) : 1302\r\n"), std::string::npos);
+			     "  Total Error(s) : 1302\r\n"),
+	    std::string::npos);
 	EXPECT_EQ(r.status, 1);
 }
 
@@ -188,7 +189,8 @@ TEST(settle, page_values_by_post_mode)
 		run_result r = run_moxel({ c.mode, "/RP2", "/L0", in }, d);
 		EXPECT_EQ(r.status, c.status) << c.mode << c.lines;
 		EXPECT_EQ(r.out, crlf(std::string(c.title) + "\n" +
-		    numbered(c.lines) + "..\n")) << c.mode << c.lines;
+				      numbered(c.lines) + "..\n"))
+		    << c.mode << c.lines;
 	}
 }
 
@@ -200,10 +202,10 @@ TEST(settle, joined_lines_count_as_display_lines)
 	for (int i = 0; i < 3; i++)
 		l[i] = "line number " + std::to_string(i + 1) + " of the short text here";
 	write_file(d + "/A.TXT", "T $tl$ $l$\n" + l[0] + "\n" + l[1] + "\n" +
-	    l[2] + "\n");
+				     l[2] + "\n");
 	run_result r = run_moxel({ "/RP3", "/L1", "A.TXT" }, d);
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(pass_part(r.err), passes({ 3, 3 }));
 	EXPECT_EQ(r.out, crlf("T 3 3\n" + l[0] + std::string(44, ' ') + l[1] +
-	    std::string(44, ' ') + l[2] + "\n..\n"));
+			      std::string(44, ' ') + l[2] + "\n..\n"));
 }

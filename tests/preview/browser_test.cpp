@@ -94,9 +94,9 @@ static std::string rendered(const std::string &chromium, const std::string &dir,
 	html.insert(body, "<style>" + style + "</style>\n" + measure);
 	write_file(copy, html);
 	std::vector<std::string> args = { "60", chromium, "--headless", "--disable-gpu",
-	    "--no-first-run", "--disable-background-networking",
-	    "--disable-component-update", "--disable-sync",
-	    "--user-data-dir=" + make_tmpdir() };
+		"--no-first-run", "--disable-background-networking",
+		"--disable-component-update", "--disable-sync",
+		"--user-data-dir=" + make_tmpdir() };
 	if (geteuid() == 0)
 		args.push_back("--no-sandbox");
 	args.push_back("--dump-dom");
@@ -132,7 +132,8 @@ TEST(preview_browser, layout_marks_and_fonts)
 		write_file(d + "/" + f, read_file(ex + f));
 	/* warnings of three kinds, one of them on a joined line's second row */
 	write_file(d + "/WARN.TXT", "Title\n" + std::string(44, 'a') + "\n"
-	    "\xEB\x9F gaiji\n\x87\x40 machdep\n" + std::string(100, 'x') + "!\n");
+								       "\xEB\x9F gaiji\n\x87\x40 machdep\n" +
+					std::string(100, 'x') + "!\n");
 	struct {
 		std::vector<std::string> args;
 		std::string marks;

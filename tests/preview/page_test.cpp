@@ -36,7 +36,7 @@ static std::vector<std::string> headings(const std::string &page)
 static void standalone(const std::string &page)
 {
 	for (const char *no : { "http:", "https:", "src=", "<script", "url(", "@import",
-	    "<link", "file:" })
+		 "<link", "file:" })
 		EXPECT_EQ(page.find(no), std::string::npos) << no;
 	EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
 	std::string d = make_tmpdir();
@@ -53,8 +53,9 @@ TEST(preview_page, rows_title_and_warnings)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/IN.TXT", "題名\n" + std::string(44, 'a') + "\n" +
-	    std::string(28, 'b') + "\n" + std::string(29, 'c') + "\n"
-	    "\xEB\x9F\n" + std::string(85, 'x') + "\x82\xA0\n");
+				      std::string(28, 'b') + "\n" + std::string(29, 'c') + "\n"
+											   "\xEB\x9F\n" +
+				      std::string(85, 'x') + "\x82\xA0\n");
 	run_result r = run_moxel({ "--preview=p.html", "IN.TXT", "OUT.TXT" }, d);
 	EXPECT_EQ(r.status, 1) << r.err;
 	std::string page = read_file(d + "/p.html");
@@ -62,30 +63,59 @@ TEST(preview_page, rows_title_and_warnings)
 	EXPECT_EQ(headings(page), std::vector<std::string>{ "OUT.TXT" });
 	/* title, the joined three, the gaiji, the long line in two, ".." */
 	EXPECT_NE(page.find("6 physical lines, 8 screen rows (each row: its number, then its "
-	    "physical line's); Total Lines: Title + 6, "
-	    "Total Error(s): 2, Status: (~_~;"), std::string::npos) << page.substr(0, 3000);
+			    "physical line's); Total Lines: Title + 6, "
+			    "Total Error(s): 2, Status: (~_~;"),
+	    std::string::npos)
+	    << page.substr(0, 3000);
 	EXPECT_NE(page.find("<div class=\"row title\" id=\"f1r1\"><span class=\"rn\">1</span>"
-	    "<span class=\"ln\">1</span>"), std::string::npos);
+			    "<span class=\"ln\">1</span>"),
+	    std::string::npos);
 	for (const char *row : { "<div class=\"row\" id=\"f1r2\"><span class=\"rn\">2</span>"
-	    "<span class=\"ln\">2</span>", "<div class=\"row\" id=\"f1r3\"><span class=\"rn\">3"
-	    "</span><span class=\"ln\"></span>", "<div class=\"row\" id=\"f1r4\"><span "
-	    "class=\"rn\">4</span><span class=\"ln\"></span>" })
+				 "<span class=\"ln\">2</span>",
+		 "<div class=\"row\" id=\"f1r3\"><span class=\"rn\">3"
+		 "</span><span class=\"ln\"></span>",
+		 "<div class=\"row\" id=\"f1r4\"><span "
+		 "class=\"rn\">4</span><span class=\"ln\"></span>" })
 		EXPECT_NE(page.find(row), std::string::npos) << row;
 	EXPECT_NE(page.find("<div class=\"row warn\" id=\"f1r5\"><span class=\"rn\">5</span>"
-	    "<span class=\"ln\">3</span>"), std::string::npos);
+			    "<span class=\"ln\">3</span>"),
+	    std::string::npos);
 	EXPECT_NE(page.find("<div class=\"row warn\" id=\"f1r6\"><span class=\"rn\">6</span>"
-	    "<span class=\"ln\">4</span>"), std::string::npos);
+			    "<span class=\"ln\">4</span>"),
+	    std::string::npos);
 	EXPECT_EQ(count(page, "class=\"row warn\""), 2u);
-	EXPECT_EQ(count(page, "class=\"c w ng\""), 1u);	/* the gaiji, marked in place */
+	EXPECT_EQ(count(page, "class=\"c w ng\""), 1u); /* the gaiji, marked in place */
 	/* the messages in UTF-8, on the mark and in the list */
 	std::string gaiji = "\xE5\xA4\x96\xE5\xAD\x97\xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A"
-	    "\xE3\x81\xBE\xE3\x81\x99.";	/* 外字があります. */
+			    "\xE3\x81\xBE\xE3\x81\x99."; /* 外字があります. */
 	EXPECT_NE(page.find("<a class=\"mk\" href=\"#f1m0\" title=\"" + gaiji + "\">!</a>"),
 	    std::string::npos);
 	EXPECT_NE(page.find("<li id=\"f1m0\"><a href=\"#f1r5\">row 5</a>: IN.TXT(5) : " +
-	    gaiji + "</li>"), std::string::npos);
+			    gaiji + "</li>"),
+	    std::string::npos);
 	EXPECT_NE(page.find("<li id=\"f1m1\"><a href=\"#f1r6\">row 6</a>: IN.TXT(6) : "),
 	    std::string::npos);
+}
+
+/* Two warnings of one line: the mark names both, and both stand beside the row. */
+TEST(preview_page, two_warnings_on_a_row)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/IN.TXT", "T\n\xEB\x9F \x87\x40\n"); /* no UTF-8 */
+	run_result r = run_moxel({ "--preview=p.html", "/K1", "IN.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 1) << r.err;
+	std::string page = read_file(d + "/p.html");
+	std::string gaiji = "\xE5\xA4\x96\xE5\xAD\x97\xE3\x81\x8C\xE3\x81\x82"
+			    "\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x99.", /* 外字があります. */
+	    machdep = "\xE6\xA9\x9F\xE7\xA8\xAE\xE4\xBE\x9D\xE5\xAD\x98\xE6\x96"
+		      "\x87\xE5\xAD\x97\xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A\xE3\x81"
+		      "\xBE\xE3\x81\x99."; /* 機種依存文字があります. */
+	EXPECT_NE(page.find("<a class=\"mk\" href=\"#f1m0\" title=\"" + gaiji + " / " +
+			    machdep + "\">!</a><span class=\"ms\">" + gaiji + " " +
+			    machdep + " </span>"),
+	    std::string::npos);
+	EXPECT_EQ(count(page, "class=\"mk\""), 1u);
+	EXPECT_EQ(count(page, "<a href=\"#f1r2\">row 2</a>"), 2u);
 }
 
 /*
@@ -109,7 +139,7 @@ TEST(preview_page, every_output_check_and_stdout)
 	EXPECT_EQ(r.status, 0) << r.err;
 	/* what the run would write, said to be so */
 	std::string checked = read_file(c + "/p.html"), note = "Not written (--check): what "
-	    "the run would write. ";
+							       "the run would write. ";
 	EXPECT_EQ(count(checked, note), 2u);
 	for (size_t p; (p = checked.find(note)) != std::string::npos;)
 		checked.erase(p, note.size());
@@ -120,6 +150,24 @@ TEST(preview_page, every_output_check_and_stdout)
 	EXPECT_EQ(r.out, "A\r\na\r\n..\r\n");
 	EXPECT_EQ(headings(read_file(d + "/p.html")),
 	    std::vector<std::string>{ "standard output" });
+
+	/* two inputs: the warning about the first's length is listed under it, with no row */
+	std::string big = "B\n";
+	for (int i = 0; i < 101; i++)
+		big += "line\n";
+	std::string e = make_tmpdir();
+	write_file(e + "/A.TXT", "A\na\n");
+	write_file(e + "/B.TXT", big);
+	r = run_moxel({ "--preview=p.html", "/B", "/L0", "*.TXT" }, e);
+	EXPECT_EQ(r.status, 1) << r.err;
+	std::string page = read_file(e + "/p.html");
+	EXPECT_EQ(headings(page), (std::vector<std::string>{ "standard output",
+				      "standard output" }));
+	size_t second = page.find("<h2>", page.find("<h2>") + 1);
+	size_t limit = page.find("<li id=\"f2m0\">B.TXT(102) : ");
+	EXPECT_NE(limit, std::string::npos);
+	EXPECT_GT(limit, second);
+	EXPECT_EQ(count(page, "<li "), 1u);
 }
 
 /*
@@ -133,8 +181,52 @@ TEST(preview_page, never_over_an_input_or_output)
 	for (const char *path : { "A.TXT", "OUT.TXT", "nodir/p.html" }) {
 		run_result r = run_moxel({ std::string("--preview=") + path, "A.TXT", "OUT.TXT" }, d);
 		EXPECT_EQ(r.status, 2) << path;
-		EXPECT_NE(r.err.find(path[0] == 'n' ? "出力ファイルをオープンできません." :
-		    "入力ファイルと出力ファイルが同じです."), std::string::npos) << path;
+		EXPECT_NE(
+		    r.err.find(path[0] == 'n'
+				   ? "出力ファイルをオープンできません."
+				   : "入力ファイルと出力ファイルが同じです."),
+		    std::string::npos)
+		    << path;
 		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "A\na\n" } })) << path;
 	}
+}
+
+/*
+ * The rows the page cuts are the host's: under normal joining every
+ * display line the joiner pads begins a row of its own, on the examples
+ * and on real prose.  Risky joining (/L2) may put a display line of 80
+ * columns after one of the other kind, and the change's two columns
+ * push its last character onto a row of its own: the page shows that
+ * row as the screen does, its number marked.
+ */
+TEST(preview_page, display_lines_begin_rows)
+{
+	std::string d = make_tmpdir(), ex = std::string(MOXEL_SRC) + "/examples/";
+	std::vector<std::string> texts;
+	for (const char *f : { "ARTICLE.TXT", "BBSMSG.TXT", "DIGEST.TXT", "MAIL.TXT", "SARUMEN.TXT" }) {
+		write_file(d + "/" + f, read_file(ex + f));
+		texts.push_back(f);
+	}
+	std::string real = MOXEL_REALDATA, risky = "2262_txt_sarumen_kanjya_kyu.txt";
+	if (!real.empty())
+		for (const std::string &f : { risky, std::string("785_ruby_mon.txt"),
+			 std::string("258_ruby_goodbye.txt") }) {
+			write_file(d + "/" + f, read_file(real + "/" + f));
+			texts.push_back(f);
+		}
+	for (const char *opt : { "/L1", "/L1/LT1", "/L2" })
+		for (const std::string &t : texts) {
+			run_result r = run_moxel({ "--check", "--fold", opt, "--preview=p.html",
+						     t },
+			    d);
+			EXPECT_LE(r.status, 1) << t;
+			std::string page = read_file(d + "/p.html");
+			EXPECT_GT(count(page, "<div class=\"row"), 5u) << t;
+			if (std::string(opt) == "/L2" && t == risky) {
+				EXPECT_EQ(count(page, " cont\""), 3u);
+				EXPECT_NE(page.find("3 rows continue a display line"), std::string::npos);
+			} else if (std::string(opt) != "/L2") {
+				EXPECT_EQ(count(page, " cont\""), 0u) << opt << " " << t;
+			}
+		}
 }

@@ -40,7 +40,7 @@ std::string fatal(const std::string &where, const char *text)
 std::string opts(std::initializer_list<std::pair<int, int>> changes = {})
 {
 	std::string b = std::string("\x08\x00\x01\x03\x0f\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00", 18) +
-	    std::string(128, '\0');
+			std::string(128, '\0');
 	for (auto &c : changes)
 		b[c.first] = (char)c.second;
 	return b;
@@ -176,7 +176,8 @@ TEST_F(prog, counters_carry_over_with_w2)
 			EXPECT_EQ(r.status, 0);
 			int nd = mode == 2 ? n : 1;
 			EXPECT_EQ(read_file(dir + "/" + out),
-			    "Title\r\nrun " + std::to_string(nd) + "\r\n..\r\n") << w << " run " << n;
+			    "Title\r\nrun " + std::to_string(nd) + "\r\n..\r\n")
+			    << w << " run " << n;
 			std::string nc = note(N_COUNTERS);
 			ASSERT_GE(r.err.size(), nc.size());
 			EXPECT_EQ(r.err.substr(r.err.size() - nc.size()) == nc, mode == 2);
@@ -230,7 +231,7 @@ TEST_F(prog, a_program_that_may_not_be_written_is_refused)
 TEST_F(prog, killed_while_writing_leaves_old_or_new)
 {
 	const std::string with_area = orig + marker + std::string(14, '\0') +
-	    opts({ { 0, 4 }, { 16, 1 } }) + "\n";
+				      opts({ { 0, 4 }, { 16, 1 } }) + "\n";
 	int devnull = open("/dev/null", O_RDWR);
 	ASSERT_GE(devnull, 0);
 
@@ -259,7 +260,9 @@ TEST_F(prog, killed_while_writing_leaves_old_or_new)
 	}
 	ASSERT_EQ(read_file(exe), orig);
 	long span = (long)std::chrono::duration_cast<std::chrono::microseconds>(
-	    std::chrono::steady_clock::now() - t0).count() / 4;
+			std::chrono::steady_clock::now() - t0)
+			.count() /
+		    4;
 
 	std::mt19937 rnd(20240607);
 	std::uniform_int_distribution<long> delay(0, span + span / 2);
@@ -274,7 +277,7 @@ TEST_F(prog, killed_while_writing_leaves_old_or_new)
 		(WIFSIGNALED(st) ? cut : finished)++;
 		std::string now = read_file(exe);
 		ASSERT_TRUE(now == orig || now == with_area) << "after kill " << i << ": " << now.size()
-		    << " bytes";
+							     << " bytes";
 		bare = now == orig;
 		struct stat sb;
 		ASSERT_EQ(stat(exe.c_str(), &sb), 0);

@@ -36,7 +36,7 @@ int hguard_call(int ax, int bx, int dx, int *rax, int *rcx)
 {
 	guard_log.push_back({ ax, bx, dx });
 	if (guard_echo)
-		fprintf(stderr, "guard %x %d\n", ax, dx);	/* seen by a death test */
+		fprintf(stderr, "guard %x %d\n", ax, dx); /* seen by a death test */
 	if (!guard_here) {
 		if (rax)
 			*rax = 1;
@@ -160,16 +160,16 @@ TEST_F(area, search_path_tries_the_name_then_each_directory)
 		bool set;
 		std::string path, name, found;
 	} cases[] = {
-		{ false, "", exe, exe },			/* the name alone */
-		{ false, "", "MOXEL.EXE", "" },		/* not here, no list */
+		{ false, "", exe, exe },	/* the name alone */
+		{ false, "", "MOXEL.EXE", "" }, /* not here, no list */
 		{ true, "", "MOXEL.EXE", "" },
 		{ true, list, "MOXEL.EXE", tools + "\\MOXEL.EXE" },
-		{ true, list, "moxel.exe", tools + "\\moxel.exe" },	/* any case */
-		{ true, ";", "etc\\passwd", "\\etc\\passwd" },	/* empty element: the root */
-		{ true, ";", "etc", "" },			/* directories do not count */
-		{ true, dir + "/X:", "MOXEL.EXE", dir + "/X:MOXEL.EXE" },	/* no "\" after ":" */
+		{ true, list, "moxel.exe", tools + "\\moxel.exe" },	  /* any case */
+		{ true, ";", "etc\\passwd", "\\etc\\passwd" },		  /* empty element: the root */
+		{ true, ";", "etc", "" },				  /* directories do not count */
+		{ true, dir + "/X:", "MOXEL.EXE", dir + "/X:MOXEL.EXE" }, /* no "\" after ":" */
 		{ true, std::string(5000, 'a') + ";" + tools, "MOXEL.EXE",
-		    tools + "\\MOXEL.EXE" },		/* too long for the field: passed over */
+		    tools + "\\MOXEL.EXE" }, /* too long for the field: passed over */
 	};
 	ASSERT_TRUE(getcwd(cwd, sizeof cwd));
 	ASSERT_EQ(chdir("/tmp"), 0);
@@ -249,14 +249,21 @@ TEST_F(area, a_present_guard_stands_aside_while_the_file_is_open)
 	make_exe("");
 	load_embedded();
 	std::vector<std::vector<int>> want = {
-		{ 0x37d0, 0x4d58, 0 }, { 0x37d2, 0x4d58, 0 }, { 0x37d3, 0x4d58, 1 },
+		{ 0x37d0, 0x4d58, 0 },
+		{ 0x37d2, 0x4d58, 0 },
+		{ 0x37d3, 0x4d58, 1 },
 		{ 0x37d3, 0x4d58, 0 },
 		/* once found, never asked for again */
-		{ 0x37d2, 0x4d58, 0 }, { 0x37d3, 0x4d58, 1 }, { 0x37d3, 0x4d58, 0 },
+		{ 0x37d2, 0x4d58, 0 },
+		{ 0x37d3, 0x4d58, 1 },
+		{ 0x37d3, 0x4d58, 0 },
 		/* a failed opening resumes it all the same */
-		{ 0x37d2, 0x4d58, 0 }, { 0x37d3, 0x4d58, 1 }, { 0x37d3, 0x4d58, 0 },
+		{ 0x37d2, 0x4d58, 0 },
+		{ 0x37d3, 0x4d58, 1 },
+		{ 0x37d3, 0x4d58, 0 },
 		/* a refused suspend is not followed up, but resumed */
-		{ 0x37d2, 0x4d58, 0 }, { 0x37d3, 0x4d58, 0 },
+		{ 0x37d2, 0x4d58, 0 },
+		{ 0x37d3, 0x4d58, 0 },
 	};
 	std::vector<std::vector<int>> got;
 	for (auto &g : guard_log)
@@ -283,7 +290,8 @@ TEST_F(area, embedding_writes_the_records_and_definitions_and_nothing_more)
 	load_embedded();
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), note(N_LOADED));
 	EXPECT_EQ(defined(), (std::vector<std::string>{ "B=\x82\xa0", "Z=9", "A=1",
-	    "LONG=" + std::string(3000, 'v') })) << "each line whole, through define_var";
+				 "LONG=" + std::string(3000, 'v') }))
+	    << "each line whole, through define_var";
 
 	/* fewer definitions: a shorter area, no old bytes behind it */
 	set_definitions({ "B=2" });
@@ -348,11 +356,11 @@ TEST_F(area, loading_takes_what_arrived_and_notes_only_a_whole_area)
 {
 	std::string stamp = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e";
 	std::string opts = std::string("\x02\x02\x02\x01\x4f\x02\x03\x03\x03\x01\x01\x01\x03\x02\x01\x02\x02\xff", 18) +
-	    "S.TXT" + std::string(123, '\0');
+			   "S.TXT" + std::string(123, '\0');
 	struct {
 		const char *what;
 		std::string area;
-		std::string stamp, first_opts;	/* what the records then begin with */
+		std::string stamp, first_opts; /* what the records then begin with */
 		bool noted;
 	} cases[] = {
 		{ "no marker", "MOXEL-OPTION-AREB\n" + stamp + opts + "\n", "", "", false },
@@ -392,11 +400,30 @@ TEST_F(area, loaded_fields_out_of_range_get_their_defaults)
 	struct {
 		int byte, value, want;
 	} cases[] = {
-		{ 0, 1, 8 }, { 0, 80, 8 }, { 0, 0, 0 }, { 0, 79, 79 },
-		{ 1, 3, 0 }, { 2, 3, 1 }, { 3, 0, 3 }, { 3, 4, 3 }, { 3, 1, 1 },
-		{ 4, 0, 15 }, { 4, 80, 15 }, { 5, 3, 0 }, { 6, 4, 0 }, { 7, 4, 0 },
-		{ 8, 4, 0 }, { 9, 2, 0 }, { 10, 2, 0 }, { 11, 2, 0 }, { 12, 4, 0 },
-		{ 13, 3, 0 }, { 14, 2, 0 }, { 15, 3, 1 }, { 16, 3, 0 }, { 17, 255, 255 },
+		{ 0, 1, 8 },
+		{ 0, 80, 8 },
+		{ 0, 0, 0 },
+		{ 0, 79, 79 },
+		{ 1, 3, 0 },
+		{ 2, 3, 1 },
+		{ 3, 0, 3 },
+		{ 3, 4, 3 },
+		{ 3, 1, 1 },
+		{ 4, 0, 15 },
+		{ 4, 80, 15 },
+		{ 5, 3, 0 },
+		{ 6, 4, 0 },
+		{ 7, 4, 0 },
+		{ 8, 4, 0 },
+		{ 9, 2, 0 },
+		{ 10, 2, 0 },
+		{ 11, 2, 0 },
+		{ 12, 4, 0 },
+		{ 13, 3, 0 },
+		{ 14, 2, 0 },
+		{ 15, 3, 1 },
+		{ 16, 3, 0 },
+		{ 17, 255, 255 },
 	};
 	for (auto &c : cases) {
 		option_rec o = def;

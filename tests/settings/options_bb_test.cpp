@@ -70,7 +70,10 @@ TEST(option_text_bb, late_letters_limits_and_separators)
 		{ "/S+\x8f\x90\x96\xbc.SIG/M", [] {
 		    strcpy(option_set.signature_file, "\x8f\x90\x96\xbc.SIG");
 		    option_set.post_mode = 2; body_limit = 0; } },
-		{ "/S+A\x7f" "B", [] { strcpy(option_set.signature_file, "A\x7f" "B"); } },
+		{ "/S+A\x7f"
+		  "B",
+		    [] { strcpy(option_set.signature_file, "A\x7f"
+							   "B"); } },
 		{ "/S+SIG/S", [] {} },
 	};
 	for (const auto &c : cases) {
@@ -104,10 +107,10 @@ TEST(option_text_bb, refusals_after_late_letters)
 		const char *text;
 		const std::string &msg;
 	} cases[] = {
-		{ "/HELP5", bad },	/* "5" is a letter here */
+		{ "/HELP5", bad }, /* "5" is a letter here */
 		{ "/HEL/P", bad },
 		{ "/HELPELP", bad },
-		{ "/T65616", num },	/* more than 16 bits */
+		{ "/T65616", num }, /* more than 16 bits */
 		{ "/R65536", num },
 		{ "/LT65538", num },
 		{ "/S+W256", num },
@@ -118,7 +121,8 @@ TEST(option_text_bb, refusals_after_late_letters)
 		run_result r = run_moxel({ c.text, "/WP" });
 		EXPECT_EQ(r.status, 2) << c.text;
 		EXPECT_EQ(r.err, "\033[33;7mNULL(0) : fatal error : " + c.msg +
-		    "\033[0m\r\n" + option_from(c.text)) << c.text;
+				     "\033[0m\r\n" + option_from(c.text))
+		    << c.text;
 		EXPECT_EQ(r.out, "") << c.text;
 	}
 }
@@ -132,42 +136,44 @@ TEST(option_text_bb, listing_after_every_source)
 	write_file(exe, read_file(MOXEL_BIN));
 	chmod(exe.c_str(), 0755);
 	run_result r = run_moxel({ "/T4", "/N2", "/D+A=area", "/D+B=area",
-	    "/W1" }, d, {}, "", exe);
+				     "/W1" },
+	    d, {}, "", exe);
 	ASSERT_EQ(r.status, 0) << r.err;
 
 	write_file(d + "/RES", crlf("/T6\n  -b /sw9\n/D+C=resp \x81\x40\t\n"
-	    "/S+署名.SIG\n"));
+				    "/S+署名.SIG\n"));
 	r = run_moxel({ "@RES",
-	    "/t2l2Lt101r3p2o1c+k1cJ2ch1ca1rp3dv1e1ad2",
-	    "/S5X.SIG/m", "/D+B=cmd", "/WP", "ART.TXT" }, d,
+			  "/t2l2Lt101r3p2o1c+k1cJ2ch1ca1rp3dv1e1ad2",
+			  "/S5X.SIG/m", "/D+B=cmd", "/WP", "ART.TXT" },
+	    d,
 	    { "MOXEL=/t5k1 /D+A=moxel" }, "", exe);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, "\033[37;7m埋めこみオプションを読み込みました.\r\n"
-	    "\033[0m");
+			 "\033[0m");
 	EXPECT_EQ(r.out, crlf(
-	    "■■■ 現在のオプション指定一覧 ■■■\n"
-	    "ＴＡＢサイズ\t/T\t2\n"
-	    "処理モード\t/A,M,B\tメール\n"
-	    "行連結モード\t/L\t危険な行連結\n"
-	    "最大行連結行数\t/LT\t???\n"
-	    "行連結制限桁数\t/R\t15\n"
-	    "ﾌｧｲﾙの存在確認\t/O\tしない\n"
-	    "ﾏｸﾛﾌｧｲﾙ処理\t/N\tＷＡＰＶＡＮ用ファイル\n"
-	    "ＮＥＣ罫線\t/CK\t全角記号に変換\n"
-	    "ＪＩＳ罫線\t/CJ\tＮＥＣ罫線に変換\n"
-	    "ＮＥＣ半角罫線\t/CH\t半角記号に変換\n"
-	    "ＮＥＣ半角漢字\t/CA\t半角に変換\n"
-	    "機種依存文字\t/K\t検査する\n"
-	    "マクロ置換\t/RP\t署名ファイル＋タイトル＋本文\n"
-	    "ファイル分割\t/DV\tＩＳＨＣ形式で分割\n"
-	    "エラー表示先\t/E\t標準出力\n"
-	    "｢..｣追加\t/AD\tする(改行はしない)\n"
-	    "埋め込みｵﾌﾟｼｮﾝ\t/W\t使用する\n"
-	    "SW Option\t/SW\t9\n"
-	    "署名ファイル\t/S+\t使用する(X.SIG)\n"
-	    "\t\t/D+\tA=moxel\n"
-	    "\t\t/D+\tB=cmd\n"
-	    "\t\t/D+\tC=resp\n"));
+			     "■■■ 現在のオプション指定一覧 ■■■\n"
+			     "ＴＡＢサイズ\t/T\t2\n"
+			     "処理モード\t/A,M,B\tメール\n"
+			     "行連結モード\t/L\t危険な行連結\n"
+			     "最大行連結行数\t/LT\t???\n"
+			     "行連結制限桁数\t/R\t15\n"
+			     "ﾌｧｲﾙの存在確認\t/O\tしない\n"
+			     "ﾏｸﾛﾌｧｲﾙ処理\t/N\tＷＡＰＶＡＮ用ファイル\n"
+			     "ＮＥＣ罫線\t/CK\t全角記号に変換\n"
+			     "ＪＩＳ罫線\t/CJ\tＮＥＣ罫線に変換\n"
+			     "ＮＥＣ半角罫線\t/CH\t半角記号に変換\n"
+			     "ＮＥＣ半角漢字\t/CA\t半角に変換\n"
+			     "機種依存文字\t/K\t検査する\n"
+			     "マクロ置換\t/RP\t署名ファイル＋タイトル＋本文\n"
+			     "ファイル分割\t/DV\tＩＳＨＣ形式で分割\n"
+			     "エラー表示先\t/E\t標準出力\n"
+			     "｢..｣追加\t/AD\tする(改行はしない)\n"
+			     "埋め込みｵﾌﾟｼｮﾝ\t/W\t使用する\n"
+			     "SW Option\t/SW\t9\n"
+			     "署名ファイル\t/S+\t使用する(X.SIG)\n"
+			     "\t\t/D+\tA=moxel\n"
+			     "\t\t/D+\tB=cmd\n"
+			     "\t\t/D+\tC=resp\n"));
 }
 
 /* 250 body lines that are never joined */
@@ -176,7 +182,7 @@ static std::string long_article(void)
 	std::string s = "T\n";
 	for (int i = 0; i < 250; i++)
 		s += "line " + std::to_string(i) +
-		    " that is long enough never to be joined to the next\n";
+		     " that is long enough never to be joined to the next\n";
 	return s;
 }
 
@@ -187,7 +193,7 @@ TEST(option_text_bb, per_file_mode_brings_its_page_size)
 	static const struct {
 		const char *mode, *file_opt, *want;
 	} cases[] = {
-		{ "/A", "/M", "A1 B2 B3 " },	/* mail: one page; article: two */
+		{ "/A", "/M", "A1 B2 B3 " }, /* mail: one page; article: two */
 		{ "/M", "/A", "A1 A2 B3 " },
 		{ "/B", "/A", "A1 A2 B3 B4 B5 " },
 	};
@@ -202,7 +208,7 @@ TEST(option_text_bb, per_file_mode_brings_its_page_size)
 		EXPECT_EQ(r.status, 0) << r.err;
 		std::string got;
 		for (const char *n : { "A1", "A2", "A3", "B1", "B2", "B3", "B4",
-		    "B5" }) {
+			 "B5" }) {
 			struct stat st;
 			if (stat((d + "/o/" + n).c_str(), &st) == 0)
 				got += std::string(n) + " ";

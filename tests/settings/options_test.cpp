@@ -28,10 +28,10 @@ TEST(record, byte_positions_of_every_field)
 	memset(&o, 0, sizeof o);
 	u8 *b = (u8 *)&o;
 	u8 *fields[] = { &o.tab_size, &o.post_mode, &o.join_mode, &o.join_lines,
-	    &o.join_min, &o.overwrite, &o.file_kind, &o.nec_rule, &o.jis_rule,
-	    &o.nec_half_rule, &o.nec_half_char, &o.machdep_check,
-	    &o.macro_scope, &o.split_mode, &o.msg_to_stdout, &o.end_marker,
-	    &o.embed_mode, &o.sw_bits };
+		&o.join_min, &o.overwrite, &o.file_kind, &o.nec_rule, &o.jis_rule,
+		&o.nec_half_rule, &o.nec_half_char, &o.machdep_check,
+		&o.macro_scope, &o.split_mode, &o.msg_to_stdout, &o.end_marker,
+		&o.embed_mode, &o.sw_bits };
 	for (int i = 0; i < 18; i++)
 		EXPECT_EQ(fields[i] - b, i);
 	EXPECT_EQ((u8 *)o.signature_file - b, 18);
@@ -50,7 +50,7 @@ TEST(record, byte_positions_of_every_field)
 	s.month_count = 0x0304;
 	s.year_count = 0x0506;
 	const u8 want[14] = { 1, 2, 3, 4, 5, 6, 0xC6, 0x07, 0x02, 0x01,
-	    0x04, 0x03, 0x06, 0x05 };
+		0x04, 0x03, 0x06, 0x05 };
 	EXPECT_EQ(memcmp(&s, want, 14), 0);
 }
 
@@ -61,7 +61,7 @@ TEST(record, defaults)
 	run_stamp.day_count = 4;
 	set_defaults();
 	const u8 want[18] = { 8, 0, 1, 3, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
-	    0, 0 };
+		0, 0 };
 	EXPECT_EQ(memcmp(&option_set, want, 18), 0);
 	EXPECT_STREQ(option_set.signature_file, "");
 	stamp_rec zero;
@@ -77,8 +77,13 @@ TEST(parse_number, rules)
 		u16 value;
 		int used;
 	} cases[] = {
-		{ "+x", 1, 1 }, { "-x", 0, 1 }, { "x", 1, 0 }, { "", 1, 0 },
-		{ "42x", 42, 2 }, { "007", 7, 3 }, { "65535", 65535, 5 },
+		{ "+x", 1, 1 },
+		{ "-x", 0, 1 },
+		{ "x", 1, 0 },
+		{ "", 1, 0 },
+		{ "42x", 42, 2 },
+		{ "007", 7, 3 },
+		{ "65535", 65535, 5 },
 		{ "0000065535", 65535, 10 },
 	};
 	for (const auto &c : cases) {
@@ -195,7 +200,7 @@ TEST(parse_options, file_names_are_not_options)
 static std::string fatal(const char *msg)
 {
 	return std::string("\033[33;7mNULL(0) : fatal error : ") + msg +
-	    "\033[0m\r\n";
+	       "\033[0m\r\n";
 }
 
 /* Through the program: nothing after the bad option applies, status 2. */
@@ -207,19 +212,46 @@ TEST(parse_options, refusals)
 	const struct {
 		std::string text, msg;
 	} cases[] = {
-		{ "/X", bad }, { "/C", bad }, { "/CX1", bad }, { "/=", bad },
-		{ "/1", bad }, { "/.5", bad }, { "/+", bad }, { "/\x88\x9f", bad },
+		{ "/X", bad },
+		{ "/C", bad },
+		{ "/CX1", bad },
+		{ "/=", bad },
+		{ "/1", bad },
+		{ "/.5", bad },
+		{ "/+", bad },
+		{ "/\x88\x9f", bad },
 		{ "/D+VAR=1", bad },
-		{ "/T80", num }, { "/T65535", num }, { "/R0", num }, { "/R80", num },
-		{ "/LT2", num }, { "/LT100", num }, { "/LT104", num },
-		{ "/LT356", num }, { "/L3", num }, { "/E2", num }, { "/K2", num },
-		{ "/N4", num }, { "/O3", num }, { "/RP4", num }, { "/DV3", num },
-		{ "/AD3", num }, { "/W3", num }, { "/SW256", num }, { "/CA2", num },
-		{ "/CH2", num }, { "/CJ4", num }, { "/CK4", num }, { "/D2", num },
+		{ "/T80", num },
+		{ "/T65535", num },
+		{ "/R0", num },
+		{ "/R80", num },
+		{ "/LT2", num },
+		{ "/LT100", num },
+		{ "/LT104", num },
+		{ "/LT356", num },
+		{ "/L3", num },
+		{ "/E2", num },
+		{ "/K2", num },
+		{ "/N4", num },
+		{ "/O3", num },
+		{ "/RP4", num },
+		{ "/DV3", num },
+		{ "/AD3", num },
+		{ "/W3", num },
+		{ "/SW256", num },
+		{ "/CA2", num },
+		{ "/CH2", num },
+		{ "/CJ4", num },
+		{ "/CK4", num },
+		{ "/D2", num },
 		{ "/D0X=1", num },
 		/* numbers that do not fit 16 bits */
-		{ "/T65536", num }, { "/T65537", num }, { "/E65537", num },
-		{ "/R65551", num }, { "/LT65536", num }, { "/LT65637", num },
+		{ "/T65536", num },
+		{ "/T65537", num },
+		{ "/E65537", num },
+		{ "/R65551", num },
+		{ "/LT65536", num },
+		{ "/LT65637", num },
 		{ "/ND99999999999", num },
 		{ "/S+" + std::string(128, 'a'), sig },
 	};

@@ -130,9 +130,9 @@ int signal_at_call(const std::string &exe, const std::string &dir,
 		_exit(127);
 	}
 	int st;
-	waitpid(pid, &st, 0);		/* stopped at the exec */
+	waitpid(pid, &st, 0); /* stopped at the exec */
 	if (WIFEXITED(st) && WEXITSTATUS(st) == 125)
-		return -1;		/* no tracing here */
+		return -1; /* no tracing here */
 	ptrace(PTRACE_SETOPTIONS, pid, 0, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
 	int sent = 0;
 	for (;;) {
@@ -151,10 +151,10 @@ int signal_at_call(const std::string &exe, const std::string &dir,
 		if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) {
 			kill(pid, SIGKILL);
 			waitpid(pid, &st, 0);
-			return -1;	/* a system too old to tell the call */
+			return -1; /* a system too old to tell the call */
 		}
 		if (info.op == PTRACE_SYSCALL_INFO_ENTRY && std::find(nrs.begin(),
-		    nrs.end(), (long)info.entry.nr) != nrs.end()) {
+								nrs.end(), (long)info.entry.nr) != nrs.end()) {
 			sent = 1;
 			if (!sig) {
 				meanwhile();
@@ -233,9 +233,9 @@ TEST(own_exe, a_run_starting_while_the_program_is_replaced)
 		bool seen = false;
 		int st = signal_at_call(exe, d, { opt, "/T4" },
 		    { SYS_rename, SYS_renameat, SYS_renameat2 }, 0, [&] {
-			other = run_moxel({ "/H" }, d, {}, "", exe);
-			seen = true;
-		});
+			    other = run_moxel({ "/H" }, d, {}, "", exe);
+			    seen = true;
+		    });
 		if (st == -1)
 			GTEST_SKIP() << "no tracing of a run on this system";
 		ASSERT_TRUE(seen) << "no rename seen";

@@ -108,7 +108,9 @@ TEST(patterns, pattern_list_match_elements)
 		/* the second byte 5Ch of 表 is no separator */
 		{ "\x95\x5c.TXT", "A.TXT", false },
 		{ "\x95\x5c.TXT", "\x95\x5c.TXT", true },
-		{ "X\\\x95\x5c*.TXT", "\x95\x5c" "1.TXT", true },
+		{ "X\\\x95\x5c*.TXT", "\x95\x5c"
+				      "1.TXT",
+		    true },
 		{ "\x95\x5c\\A.TXT", "A.TXT", true },
 	};
 	clear_pattern_vars();
@@ -132,8 +134,8 @@ TEST(patterns, pattern_options_digits_in_order)
 	setenv("MOXELO3", "/T2", 1);
 	setenv("MOXELF5", "*.DOC", 1);
 	setenv("MOXELO5", "/T6 /B", 1);
-	setenv("MOXELF7", "*", 1);	/* no options of its own */
-	setenv("MOXELO8", "/M", 1);	/* no pattern */
+	setenv("MOXELF7", "*", 1);  /* no options of its own */
+	setenv("MOXELO8", "/M", 1); /* no pattern */
 	char name[] = "memo.txt";
 	pattern_options(name);
 	EXPECT_STREQ(name, "memo.txt");
@@ -172,10 +174,10 @@ TEST(definitions, replaced_in_place_appended_or_ignored)
 {
 	drop_defs();
 	for (const char *t : { "A=1", "B=2", "A=3", "a=4", "NONAME", "", "C=",
-	    "AB=5", "=X", "=Y", "B=x=y" })
+		 "AB=5", "=X", "=Y", "B=x=y" })
 		define_var(t);
 	EXPECT_EQ(defs(), (std::vector<std::string>{ "A=3", "B=x=y", "a=4", "C=",
-	    "AB=5", "=Y" }));
+			      "AB=5", "=Y" }));
 
 	/* from the parser: the rest of the text is the definition */
 	drop_defs();
@@ -199,7 +201,7 @@ TEST(moxel_var, options_from_the_environment)
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", art);
 	static const struct {
-		const char *value;	/* 0: unset */
+		const char *value; /* 0: unset */
 		const char *out;
 	} cases[] = {
 		{ 0, "T\r\nb\r\n..\r\n" },
@@ -228,7 +230,7 @@ TEST(moxel_var, options_from_the_environment)
 	r = run_moxel({ "A.TXT" }, d, { "MOXEL=/X" });
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, fatal_line("NULL", 0, "無効なオプションがあります.") +
-	    option_from("/X", "環境変数 MOXEL"));
+			     option_from("/X", "環境変数 MOXEL"));
 }
 
 TEST(response_file, options_and_names)
@@ -241,9 +243,10 @@ TEST(response_file, options_and_names)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, announce("ARTICLE.TXT", "OUT.TXT") + summary(1));
-	EXPECT_EQ(files_in(d), (files_map{ { "ARTICLE.TXT", art },
-	    { "OUT.TXT", "T\r\nb\r\n.." }, { "R.RSP",
-	    "/A /T4\nARTICLE.TXT\nOUT.TXT\nFOURTH.TXT\n/AD2\n" } }));
+	EXPECT_EQ(files_in(d),
+	    (files_map{ { "ARTICLE.TXT", art }, { "OUT.TXT", "T\r\nb\r\n.." },
+		{ "R.RSP",
+		    "/A /T4\nARTICLE.TXT\nOUT.TXT\nFOURTH.TXT\n/AD2\n" } }));
 
 	/* the response file stands at its place among the arguments */
 	write_file(d + "/AD0.RSP", "/AD0\n");
@@ -299,16 +302,16 @@ TEST(response_file, unended_blank_and_odd_lines)
 	r = run_moxel({ "@X.RSP" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, fatal_line("ARTICLE.TXT", 0, "無効なオプションがあります.") +
-	    option_from("/X", "レスポンスファイル X.RSP の 2行目"));
+			     option_from("/X", "レスポンスファイル X.RSP の 2行目"));
 
 	r = run_moxel({ "@NONE.RSP" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, fatal_line("NULL", 0,
-	    "レスポンスファイルをオープンできません."));
+			     "レスポンスファイルをオープンできません."));
 	r = run_moxel({ "ARTICLE.TXT", "@" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, fatal_line("ARTICLE.TXT", 0,
-	    "レスポンスファイルをオープンできません."));
+			     "レスポンスファイルをオープンできません."));
 }
 
 /* A line longer than the read buffer is read in pieces; 0x1A ends the file. */
@@ -347,23 +350,24 @@ TEST(pattern_vars, options_for_one_file_only)
 	write_file(d + "/MEMO.TXT", "T\nm\n");
 	write_file(d + "/NOTE.DOC", "T\nn\n");
 	write_file(d + "/zz.txt", "T\nz\n");
-	run_result r = run_moxel({ "*.*" }, d, { "MOXELF0=*.TXT;C:\\WORK\\ART*.DOC",
-	    "MOXELO0=/AD0" });
+	run_result r = run_moxel({ "*.*" }, d,
+	    { "MOXELF0=*.TXT;C:\\WORK\\ART*.DOC", "MOXELO0=/AD0" });
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "T\r\n1\r\nT\r\nm\r\nT\r\nn\r\n..\r\nT\r\nz\r\n");
 	EXPECT_EQ(r.err, announce("ART1.DOC") + summary(1) +
-	    announce("MEMO.TXT") + summary(1) + announce("NOTE.DOC") +
-	    summary(1) + announce("zz.txt") + summary(1));
+			     announce("MEMO.TXT") + summary(1) + announce("NOTE.DOC") +
+			     summary(1) + announce("zz.txt") + summary(1));
 
 	/* several digits: each that matches applies, the later one last */
-	r = run_moxel({ "*.*" }, d, { "MOXELF2=*.TXT", "MOXELO2=/AD0",
-	    "MOXELF7=M*;N*", "MOXELO7=/AD2", "MOXELF9=*" });
+	r = run_moxel({ "*.*" }, d,
+	    { "MOXELF2=*.TXT", "MOXELO2=/AD0", "MOXELF7=M*;N*", "MOXELO7=/AD2",
+		"MOXELF9=*" });
 	EXPECT_EQ(r.out, "T\r\n1\r\n..\r\nT\r\nm\r\n..T\r\nn\r\n..T\r\nz\r\n");
 
 	r = run_moxel({ "*.*" }, d, { "MOXELF4=ART1.DOC", "MOXELO4=/X" });
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, fatal_line("*.*", 0, "無効なオプションがあります.") +
-	    option_from("/X", "環境変数 MOXELO4, 処理ファイル ART1.DOC"));
+			     option_from("/X", "環境変数 MOXELO4, 処理ファイル ART1.DOC"));
 }
 
 TEST(pattern_vars, definitions_reach_the_environment)
@@ -374,19 +378,20 @@ TEST(pattern_vars, definitions_reach_the_environment)
 
 	/* exported before the files: a definition may be a pattern variable */
 	run_result r = run_moxel({ "/D+MOXELF0=*.TXT", "/D+MOXELO0=/AD2",
-	    "/D+MOXELO0=/AD0", "/D+NAME", "/D+=X", "*.*" }, d);
+				     "/D+MOXELO0=/AD0", "/D+NAME", "/D+=X", "*.*" },
+	    d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, bare + marked);
 	EXPECT_EQ(r.err, announce("A.TXT") + summary(1) + announce("B.DOC") +
-	    summary(1));
+			     summary(1));
 	/* the environment's own value is replaced */
 	r = run_moxel({ "/D+MOXELO0=/AD0", "*.*" }, d,
 	    { "MOXELF0=B.DOC", "MOXELO0=/AD2" });
 	EXPECT_EQ(r.out, marked + bare);
 
 	/* one from a per-file variable is there at once, for later digits */
-	r = run_moxel({ "*.*" }, d, { "MOXELF0=A.TXT", "MOXELO0=/D+MOXELO5=/AD0",
-	    "MOXELF5=*" });
+	r = run_moxel({ "*.*" }, d,
+	    { "MOXELF0=A.TXT", "MOXELO0=/D+MOXELO5=/AD0", "MOXELF5=*" });
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, bare + bare);
 	/* a variable that redefines itself: its old text was applied whole */
@@ -400,10 +405,10 @@ TEST(pattern_vars, input_names_keep_their_case)
 	std::string d = make_tmpdir();
 	write_file(d + "/README.TXT", "T\nupper\n");
 	write_file(d + "/readme.txt", "T\nlower\n");
-	run_result r = run_moxel({ "*.txt" }, d, { "MOXELF0=readme.txt",
-	    "MOXELO0=/AD0" });
+	run_result r =
+	    run_moxel({ "*.txt" }, d, { "MOXELF0=readme.txt", "MOXELO0=/AD0" });
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "T\r\nupper\r\nT\r\nlower\r\n");
 	EXPECT_EQ(r.err, announce("README.TXT") + summary(1) +
-	    announce("readme.txt") + summary(1));
+			     announce("readme.txt") + summary(1));
 }

@@ -21,7 +21,10 @@ static std::string rep(const std::string &s, int n)
 	return r;
 }
 
-static std::string x(int n) { return rep("x", n); }
+static std::string x(int n)
+{
+	return rep("x", n);
+}
 
 static const char HARM[] = "PC-VAN/ｵｰﾄﾊﾟｲﾛｯﾄに悪影響を与える文字列が存在します.";
 static const char BANG[] = "全角半角混在行の行末の\"!\"は欠けます.";
@@ -34,9 +37,9 @@ static std::string msg(int line, const char *text)
 }
 
 struct body_case {
-	std::string line;		/* one body line after the title "T" */
+	std::string line; /* one body line after the title "T" */
 	std::vector<std::string> opts;
-	std::string out;		/* what follows the title, "\n" for CR LF */
+	std::string out; /* what follows the title, "\n" for CR LF */
 };
 
 /* Each case's line as line 2 of A.TXT, joining off, messages on stdout. */
@@ -80,7 +83,9 @@ TEST(check_bb, harmful_starts_at_the_right_margin)
 		{ "#/", {}, "#/\n" },
 		/* a control byte turns blank first, then the trimmed line is judged */
 		{ "\\CON\x1b", {}, msg(2, CTRL) + msg(2, HARM) + ">\\CON\n" },
-		{ "VANPCNEC02\x01" "abc", {}, msg(2, CTRL) + msg(2, HARM) + ">VANPCNEC02 abc\n" },
+		{ "VANPCNEC02\x01"
+		  "abc",
+		    {}, msg(2, CTRL) + msg(2, HARM) + ">VANPCNEC02 abc\n" },
 		{ "漢字ab!\x1b", {}, msg(2, CTRL) + "漢字ab!\xa0\n" },
 	};
 	run_body(cases, sizeof cases / sizeof cases[0]);

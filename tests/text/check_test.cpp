@@ -106,7 +106,7 @@ TEST_F(check, control_bytes_become_blanks)
 {
 	static const check_case cases[] = {
 		{ "a\x1b[1mb", "a [1mb", LF_CTRL },
-		{ "\x01x\x1f", " x", LF_CTRL },	/* trimmed, still reported */
+		{ "\x01x\x1f", " x", LF_CTRL }, /* trimmed, still reported */
 		{ "ab\x1b", "ab", LF_CTRL },
 		{ "a\tb", "a\tb", 0 },
 		{ "\x7f", "\x7f", 0 },
@@ -121,24 +121,24 @@ TEST_F(check, gaiji_and_machine_dependent_codes)
 {
 	struct {
 		const char *code;
-		u16 plain, nogaiji, machdep;	/* default, /SW8, /K1 */
+		u16 plain, nogaiji, machdep; /* default, /SW8, /K1 */
 	} cases[] = {
 		{ "\xeb\x9e", 0, 0, 0 },
 		{ "\xeb\x9f", LF_GAIJI, 0, LF_GAIJI },
 		{ "\xec\xfc", LF_GAIJI, 0, LF_GAIJI },
-		{ "\xed\x3f", 0, 0, 0 },	/* 3Fh is no second byte */
+		{ "\xed\x3f", 0, 0, 0 }, /* 3Fh is no second byte */
 		{ "\xed\x40", 0, 0, LF_MACHDEP },
 		{ "\xee\xfc", 0, 0, LF_MACHDEP },
 		{ "\xef\x40", 0, 0, 0 },
 		{ "\x81\xb7", 0, 0, 0 },
-		{ "\x81\xb8", 0, 0, LF_MACHDEP },		/* ∈ */
+		{ "\x81\xb8", 0, 0, LF_MACHDEP }, /* ∈ */
 		{ "\x81\xfc", 0, 0, LF_MACHDEP },
 		{ "\x84\x9e", 0, 0, 0 },
-		{ "\x84\x9f", 0, 0, LF_MACHDEP },		/* ─ */
-		{ "\x87\x40", 0, 0, LF_MACHDEP },		/* ① */
+		{ "\x84\x9f", 0, 0, LF_MACHDEP }, /* ─ */
+		{ "\x87\x40", 0, 0, LF_MACHDEP }, /* ① */
 		{ "\x87\x9c", 0, 0, LF_MACHDEP },
 		{ "\x87\x9d", 0, 0, 0 },
-		{ "\xea\x9f", 0, 0, LF_MACHDEP },		/* 堯 */
+		{ "\xea\x9f", 0, 0, LF_MACHDEP }, /* 堯 */
 		{ "\xea\xa2", 0, 0, LF_MACHDEP },
 		{ "\xea\xa3", 0, 0, 0 },
 	};
@@ -258,12 +258,12 @@ TEST_F(bang, only_on_mixed_lines)
 TEST_F(check, spaces_of_mixed_lines)
 {
 	static const check_case cases[] = {
-		{ "漢字  abc", "漢字　abc", 0 },		/* pair after kanji */
-		{ "abc  漢字", "abc  漢字", 0 },		/* pair after ASCII */
-		{ "漢  字", "漢　字", 0 },		/* becomes double-byte only */
-		{ "abc　def", "abc  def", 0 },		/* becomes single-byte only */
-		{ "　　abc漢字", "    abc漢字", 0 },	/* indent before ASCII */
-		{ "　　漢字abc", "　　漢字abc", 0 },	/* indent before kanji */
+		{ "漢字  abc", "漢字　abc", 0 },     /* pair after kanji */
+		{ "abc  漢字", "abc  漢字", 0 },     /* pair after ASCII */
+		{ "漢  字", "漢　字", 0 },	     /* becomes double-byte only */
+		{ "abc　def", "abc  def", 0 },	     /* becomes single-byte only */
+		{ "　　abc漢字", "    abc漢字", 0 }, /* indent before ASCII */
+		{ "　　漢字abc", "　　漢字abc", 0 }, /* indent before kanji */
 		{ "漢字   x", "漢字　 x", 0 },
 	};
 	run_cases(check_line, cases, sizeof cases / sizeof cases[0]);

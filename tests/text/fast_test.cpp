@@ -28,7 +28,7 @@ namespace {
 
 struct outcome {
 	int status;
-	std::string files, out, err;	/* every file of the directory, stdout, stderr */
+	std::string files, out, err; /* every file of the directory, stdout, stderr */
 };
 
 /*
@@ -76,7 +76,7 @@ outcome run_in(const std::string &dir, int fast, std::vector<std::string> args)
 std::string odd_line(unsigned &seed)
 {
 	static const char bytes[] = { ' ', ' ', '\x81', '\x40', '\t', 'a', '\x88',
-	    '\x9F', '\xE0', '\x1B', '!', '\xB1' };
+		'\x9F', '\xE0', '\x1B', '!', '\xB1' };
 	std::string s;
 	seed = seed * 1103515245 + 12345;
 	int n = (seed >> 16) % 24;
@@ -88,7 +88,8 @@ std::string odd_line(unsigned &seed)
 }
 
 /* One routine on a copy of line with the fast paths on or off. */
-template <class F> std::string with(int fast, const std::string &line, F f)
+template <class F>
+std::string with(int fast, const std::string &line, F f)
 {
 	char buf[LINESZ] = {};
 	memcpy(buf, line.data(), line.size());
@@ -216,7 +217,10 @@ TEST(fast_paths, same_bytes_with_and_without)
 		{ "clean", gen_text(96 << 10, 0, 11) },
 		{ "dirty", gen_text(96 << 10, 1, 12) },
 		{ "articles", "..\r\n" + gen_text(6 << 10, 0, 13) + "..\r\n" +
-		    gen_text(6 << 10, 1, 14) + "..\r\n" + gen_text(6 << 10, 0, 15) },
+				  gen_text(6 << 10, 1, 14) + "..\r\n" + gen_text(6 << 10, 0, 15) },
+		/* a body line that the counts change: every counting pass reads it */
+		{ "macros", gen_text(24 << 10, 0, 16) + "$tl$ lines, $tp$ pages\r\n" +
+				gen_text(24 << 10, 1, 17) },
 	};
 	const std::vector<std::vector<std::string>> option_sets = {
 		{ "IN.TXT", "OUT.TXT" },

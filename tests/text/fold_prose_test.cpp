@@ -199,7 +199,7 @@ void check_prose(const std::string &path)
 		EXPECT_EQ(visible(body), visible(text));
 	}
 	std::vector<std::string> shown = lines_of(apart.out);
-	shown.pop_back();	/* the ".." line */
+	shown.pop_back(); /* the ".." line */
 	check_pages(text, d, std::vector<std::string>(shown.begin() + 1, shown.end()));
 	for (size_t i = 0; i < shown.size(); i++) {
 		const std::string &l = shown[i];

@@ -20,12 +20,12 @@
 namespace {
 
 const std::string K = "漢";
-const std::string W = "\x81\x40";	/* full-width space */
+const std::string W = "\x81\x40"; /* full-width space */
 
 struct fold_case {
 	const char *what;
-	std::string line;		/* one input line after the title "T" */
-	std::string out;		/* its display lines, "\n" after each */
+	std::string line; /* one input line after the title "T" */
+	std::string out;  /* its display lines, "\n" after each */
 };
 
 /* Each line alone in an article, with joining off: no warning, ever. */
@@ -46,7 +46,7 @@ void check_folds(const std::vector<fold_case> &cases)
 
 TEST(fold, breaks_by_the_japanese_rules)
 {
-	check_folds({
+	const std::vector<fold_case> cases = {
 		{ "80 columns pass", rep(K, 40), rep(K, 40) + "\n" },
 		{ "81 columns break", rep(K, 41), rep(K, 40) + "\n" + K + "\n" },
 		{ "full stop never starts a line", rep(K, 40) + "。" + K,
@@ -68,7 +68,8 @@ TEST(fold, breaks_by_the_japanese_rules)
 		    rep(K, 38) + "\n(" + K + K + "\n" },
 		{ "a kind change costs two columns", "a" + rep(K, 39),
 		    "a" + rep(K, 38) + "\n" + K + "\n" },
-	});
+	};
+	check_folds(cases);
 }
 
 /*
@@ -78,7 +79,7 @@ TEST(fold, breaks_by_the_japanese_rules)
  */
 TEST(fold, marks_dashes_and_pairs)
 {
-	check_folds({
+	const std::vector<fold_case> cases = {
 		{ "half-width voiced mark", rep("ｱ", 80) + "ﾞｲｳ",
 		    rep("ｱ", 79) + "\nｱﾞｲｳ\n" },
 		{ "half-width semi-voiced mark", rep("ﾊ", 80) + "ﾟｲ",
@@ -103,12 +104,13 @@ TEST(fold, marks_dashes_and_pairs)
 		    rep(K, 39) + "―\n" + K + K + "\n" },
 		{ "different leaders are no pair", rep(K, 39) + "…‥" + K,
 		    rep(K, 39) + "…\n‥" + K + "\n" },
-	});
+	};
+	check_folds(cases);
 }
 
 TEST(fold, ascii_words_and_blanks)
 {
-	check_folds({
+	const std::vector<fold_case> cases = {
 		{ "word at the limit goes to the next line",
 		    "xy " + rep("abcdefg ", 11),
 		    "xy " + rep("abcdefg ", 8) + "abcdefg\nabcdefg abcdefg\n" },
@@ -127,19 +129,21 @@ TEST(fold, ascii_words_and_blanks)
 		{ "tabs count from the start of the whole line",
 		    "x" + rep(K, 40) + "\tyz\tw",
 		    "x" + rep(K, 38) + "\n" + K + K + W + W + W + " yz      w\n" },
-	});
+	};
+	check_folds(cases);
 }
 
 TEST(fold, runs_that_cannot_be_placed)
 {
-	check_folds({
+	const std::vector<fold_case> cases = {
 		{ "a line of full stops breaks at 80 columns", rep("。", 90),
 		    rep("。", 40) + "\n" + rep("。", 40) + "\n" + rep("。", 10) + "\n" },
 		{ "no piece is a \"..\" line", rep("。", 40) + "..",
 		    rep("。", 39) + "\n。..\n" },
 		{ "nor is the rest of a word", rep("a", 80) + "..",
 		    rep("a", 79) + "\na..\n" },
-	});
+	};
+	check_folds(cases);
 }
 
 /*
@@ -151,17 +155,20 @@ TEST(fold, line_numbers_and_the_title)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/ART.TXT", rep(K, 50) + "\r\n\x1b" + rep(K, 45) +
-	    "\r\nx\x1b\r\n");
+				       "\r\nx\x1b\r\n");
 	run_result r = run_moxel({ "--fold", "/L0", "ART.TXT" }, d);
 	auto err = [](int line, const char *text) {
 		return "\033[36;7mART.TXT(" + std::to_string(line) + ") : error : " +
-		    text + "\033[0m\r\n";
+		       text + "\033[0m\r\n";
 	};
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.out, rep(K, 30) + "\r\n" + rep(K, 10) + "\r\n" + rep(K, 10) +
-	    "\r\n " + rep(K, 38) + "\r\n" + rep(K, 7) + "\r\nx\r\n..\r\n");
-	EXPECT_EQ(r.err, console("ART.TXT", "", err(1, M_TITLEWIDE) +
-	    err(2, flag_texts[3]) + err(3, flag_texts[3]), 5, 3));
+	EXPECT_EQ(r.out, rep(K, 30) + "\r\n" + rep(K, 10) + "\r\n" +
+			     rep(K, 10) + "\r\n " + rep(K, 38) + "\r\n" +
+			     rep(K, 7) + "\r\nx\r\n..\r\n");
+	EXPECT_EQ(r.err, console("ART.TXT", "",
+			     err(1, M_TITLEWIDE) + err(2, flag_texts[3]) +
+				 err(3, flag_texts[3]),
+			     5, 3));
 }
 
 /* Every line of the file that would not be broken at 80 columns. */

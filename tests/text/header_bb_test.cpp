@@ -16,7 +16,7 @@
 static std::string error_line(int line, const char *msg)
 {
 	return "\033[36;7mART.TXT(" + std::to_string(line) + ") : error : " +
-	    msg + "\033[0m\r\n";
+	       msg + "\033[0m\r\n";
 }
 
 /* the error lines of a run's standard error, in order */
@@ -34,24 +34,27 @@ static std::string errors_of(const std::string &err)
 
 TEST(header_bb, header_bytes_copied_as_they_stand)
 {
-	std::string head = "HEAD\t x  \n\xb1\xb2 $d$ $np$\n\x01" "ctl\x7f\n"
-	    "\x85\x40\x86\x9e\x86\x40\n //\n//\n";
+	std::string head = "HEAD\t x  \n\xb1\xb2 $d$ $np$\n\x01"
+			   "ctl\x7f\n"
+			   "\x85\x40\x86\x9e\x86\x40\n //\n//\n";
 	std::string d = make_tmpdir();
 	write_file(d + "/ART.TXT", head + "Title\nbody\n");
 	for (const char *kind : { "/N1", "/N3" }) {
 		run_result r = run_moxel({ kind, "/RP3", "/CA1", "/CH1", "/O1",
-		    "ART.TXT", "OUT.TXT" }, d);
+					     "ART.TXT", "OUT.TXT" },
+		    d);
 		EXPECT_EQ(r.status, 0) << r.err;
 		EXPECT_EQ(read_file(d + "/OUT.TXT"),
-		    crlf(head + "Title\nbody\n..\n")) << kind;
+		    crlf(head + "Title\nbody\n..\n"))
+		    << kind;
 	}
 }
 
 /* two short lines that the joiner puts on one physical line */
 static const std::string two = std::string(20, 'a') + "\n" +
-    std::string(20, 'b') + "\n";
+			       std::string(20, 'b') + "\n";
 static const std::string one = std::string(20, 'a') + std::string(60, ' ') +
-    std::string(20, 'b') + "\n";
+			       std::string(20, 'b') + "\n";
 
 TEST(header_bb, wapvan_header_stops_every_joining_mode)
 {
@@ -61,7 +64,7 @@ TEST(header_bb, wapvan_header_stops_every_joining_mode)
 		const std::string &body;
 	} cases[] = {
 		{ { "/L2" }, two },
-		{ { "/SW191" }, two },		/* every bit but the join switch */
+		{ { "/SW191" }, two }, /* every bit but the join switch */
 		{ { "/SW64", "/L2" }, one },
 		{ { "/SW255" }, one },
 	};
@@ -84,11 +87,11 @@ TEST(header_bb, later_article_of_a_dotdot_file)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/ART.TXT", "..\nAD\n\nT1\n" + two + "..\nT2\n" + two +
-	    "..\n");
+				       "..\n");
 	run_result r = run_moxel({ "/N2", "ART.TXT", "OUT.TXT" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(read_file(d + "/OUT.TXT"),
 	    crlf("..\nAD\n\nT1\n" + two + "..\nT2\n" + two + "..\n"));
 	EXPECT_EQ(errors_of(r.err), error_line(7,
-	    "ＷＡＰＶＡＮ用ファイルの書式が正しくありません."));
+					"ＷＡＰＶＡＮ用ファイルの書式が正しくありません."));
 }

@@ -26,26 +26,26 @@ TEST(is_header_line, forms)
 		{ "AD\n", 1 },
 		{ "BC\n", 1 },
 		{ "CC\n", 1 },
-		{ "ADD\n", 0 },			/* judged as "AD" only */
+		{ "ADD\n", 0 }, /* judged as "AD" only */
 		{ "AD \n", 0 },
-		{ "AD", 0 },			/* no line end */
-		{ "F01234567890,\n", 1 },	/* run of 11 from the "0" */
-		{ "F012345678,\n", 1 },		/* run of 9 */
-		{ "F01234567,\n", 0 },		/* run of 8 */
+		{ "AD", 0 },		  /* no line end */
+		{ "F01234567890,\n", 1 }, /* run of 11 from the "0" */
+		{ "F012345678,\n", 1 },	  /* run of 9 */
+		{ "F01234567,\n", 0 },	  /* run of 8 */
 		{ "F0-12-34-5678,x\n", 1 },
-		{ "F012345678901234567,\n", 1 },	/* run of 18 */
-		{ "F0123456789012345678,\n", 0 },	/* run of 19 */
-		{ "F01234567890\n", 0 },	/* no comma */
+		{ "F012345678901234567,\n", 1 },  /* run of 18 */
+		{ "F0123456789012345678,\n", 0 }, /* run of 19 */
+		{ "F01234567890\n", 0 },	  /* no comma */
 		{ "F0123456789 ,\n", 0 },
 		{ "ABCDEF text\n", 1 },
 		{ "ABCDE\n", 1 },
-		{ "AB12CD34\tx\n", 1 },		/* 8, then a tab */
-		{ "ABCD x\n", 0 },		/* 4 */
-		{ "ABCDEFGHI x\n", 0 },		/* 9 */
-		{ "ABCDEf x\n", 0 },		/* run ends at a small letter */
+		{ "AB12CD34\tx\n", 1 }, /* 8, then a tab */
+		{ "ABCD x\n", 0 },	/* 4 */
+		{ "ABCDEFGHI x\n", 0 }, /* 9 */
+		{ "ABCDEf x\n", 0 },	/* run ends at a small letter */
 		{ "ABCDEF,x\n", 0 },
 		{ "ABCDEF", 0 },
-		{ "F1234567 x\n", 1 },		/* not "F0": keyword form */
+		{ "F1234567 x\n", 1 }, /* not "F0": keyword form */
 		{ "\n", 0 },
 		{ "", 0 },
 		{ "\x82\xa0\x82\xa2\x82\xa4\n", 0 },
@@ -136,7 +136,7 @@ struct header_scan : testing::Test {
 static std::string error_line(const char *file, int line, const char *msg)
 {
 	return "\033[36;7m" + std::string(file) + "(" + std::to_string(line) +
-	    ") : error : " + msg + "\033[0m\r\n";
+	       ") : error : " + msg + "\033[0m\r\n";
 }
 
 TEST_F(header_scan, pcauto_header_copied_up_to_slashes)
@@ -155,10 +155,10 @@ TEST_F(header_scan, pcauto_without_slashes_reads_the_file_as_text)
 {
 	static const char *const inputs[] = {
 		"Title\nbody\n",
-		"H1\n//  \nTitle\n",	/* trailing blanks: not the end */
+		"H1\n//  \nTitle\n", /* trailing blanks: not the end */
 		"H1\n //\nTitle\n",
 		"H1\n///\nTitle\n",
-		"H1\n//",		/* no line end */
+		"H1\n//", /* no line end */
 	};
 	for (const char *in : inputs) {
 		SCOPED_TRACE(in);
@@ -208,7 +208,7 @@ TEST_F(header_scan, wapvan_near_misses_read_as_text)
 	static const char *const inputs[] = {
 		"ADD\n\nTitle\n",
 		"AD\nF01234567,\n\nTitle\n",
-		"AD\nF01234567890,\n",	/* no empty line before the end */
+		"AD\nF01234567890,\n", /* no empty line before the end */
 		"Title\nbody\n",
 	};
 	for (const char *in : inputs) {
@@ -373,7 +373,7 @@ static int occurrences(const std::string &s, const std::string &text)
 {
 	int n = 0;
 	for (size_t at = s.find(text); at != std::string::npos;
-	    at = s.find(text, at + 1))
+	     at = s.find(text, at + 1))
 		n++;
 	return n;
 }
@@ -383,7 +383,7 @@ static const char forced_msg[] = "桁数が多すぎます. 強制改行しま�
 /* a body line of 100 columns, broken at 80 with a warning when not joined */
 static const std::string wide = std::string(80, 'w') + std::string(20, 'v');
 static const std::string wide_out = std::string(80, 'w') + "\n" +
-    std::string(20, 'v') + "\n";
+				    std::string(20, 'v') + "\n";
 
 TEST(header_run, pcauto_header_before_the_title)
 {
@@ -401,12 +401,12 @@ TEST(header_run, header_lines_count_in_later_messages)
 	static const struct {
 		const char *kind;
 		std::string head;
-		int line;		/* of the wide body line */
+		int line; /* of the wide body line */
 	} cases[] = {
 		{ "/N1", "1\n2\n3\n4\n//\n", 7 },
 		{ "/N2", "AD\nF01234567890,\nABCDEF 1 2 3\n\n", 6 },
 		{ "/N3", "\n", 3 },
-		{ "/N0", "\n\n\n", 5 },	/* empty lines before the title */
+		{ "/N0", "\n\n\n", 5 }, /* empty lines before the title */
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.kind);
@@ -417,7 +417,8 @@ TEST(header_run, header_lines_count_in_later_messages)
 		EXPECT_EQ(read_file(d + "/OUT.TXT"),
 		    crlf(c.head + "Title\n" + wide_out + "..\n"));
 		EXPECT_EQ(occurrences(r.err, error_line("ART.TXT", c.line, forced_msg)),
-		    1) << r.err;
+		    1)
+		    << r.err;
 		EXPECT_EQ(occurrences(r.err, " : error : "), 1);
 	}
 }

@@ -92,7 +92,7 @@ std::string rep(const std::string &s, int n)
 	return r;
 }
 
-const std::string K = "漢";	/* one double-byte character */
+const std::string K = "漢"; /* one double-byte character */
 
 struct width_case {
 	std::string in;
@@ -144,8 +144,8 @@ TEST_F(inbuf_t, other_widths)
 struct line_case {
 	std::string in;
 	pieces out;
-	int end;	/* article_end afterwards */
-	int lines;	/* cur_line_no afterwards */
+	int end;   /* article_end afterwards */
+	int lines; /* cur_line_no afterwards */
 };
 
 TEST_F(inbuf_t, refill)
@@ -170,11 +170,15 @@ TEST_F(inbuf_t, refill)
 		/* a lone lead byte keeps its newline as second byte */
 		{ "abc\x82\nxy\n", { { "abc\x82", 0 }, { "", 0 }, { "xy", 0 } }, 0, 2 },
 		/* CR bytes never arrive, 0x1A ends the file */
-		{ "ab\r\ncd\r\n\x1a" "ef\n", { { "ab", 0 }, { "cd", 0 } }, 0, 2 },
+		{ "ab\r\ncd\r\n\x1a"
+		  "ef\n",
+		    { { "ab", 0 }, { "cd", 0 } }, 0, 2 },
 		/* tabs expanded, trailing blanks and full-width spaces trimmed */
 		{ "a\tb  \t\x81\x40\n", { { "a       b", 0 } }, 0, 1 },
 		/* short lines: full-width spaces only beside double-byte text */
-		{ "a\x81\x40" "b\n", { { "a  b", 0 } }, 0, 1 },
+		{ "a\x81\x40"
+		  "b\n",
+		    { { "a  b", 0 } }, 0, 1 },
 		{ "  漢  x\n", { { "\x81\x40漢\x81\x40x", 0 } }, 0, 1 },
 		/* longer lines keep theirs */
 		{ "a\x81\x40" + rep("b", 80) + "\n", { { "a\x81\x40" + rep("b", 73), 1 }, { rep("b", 7), 0 } }, 0, 1 },
@@ -239,13 +243,18 @@ TEST_F(inbuf_t, push_goes_before_the_unread_rest)
 	EXPECT_EQ(cur_line_no, 1);
 
 	/* only the pushed text gets its spaces normalised, not the rest */
-	std::string longline = "abc" + rep("x", 80) + "\x81\x40" "z  " + K + "\n";
+	std::string longline = "abc" + rep("x", 80) + "\x81\x40"
+						      "z  " +
+			       K + "\n";
 	open(longline);
 	EXPECT_EQ(ibgets(f, buf, 3), 1);
 	ibpush((K + "  " + K + "\x81\x40").c_str());
 	EXPECT_EQ(std::string(inbuf), K + "\x81\x40" + K + "\x81\x40\n" + longline.substr(3));
 	EXPECT_EQ(all(), (pieces{ { K + "\x81\x40" + K + "\x81\x40", 0 },
-	    { rep("x", 80), 1 }, { "\x81\x40" "z  " + K, 0 } }));
+			     { rep("x", 80), 1 }, { "\x81\x40"
+						    "z  " +
+							  K,
+						      0 } }));
 }
 
 TEST_F(inbuf_t, pushed_back_bytes_come_first)
@@ -342,7 +351,7 @@ TEST_F(inbuf_t, stepping_back_too_far_is_fatal)
 	open(rep("r", 500) + "\n");
 	EXPECT_EQ(ibgetc(f), 'r');
 	memset(big, 'p', 523);
-	big[523] = 0;	/* 523 + 1 + 500 = 1024 bytes */
+	big[523] = 0; /* 523 + 1 + 500 = 1024 bytes */
 	EXPECT_EXIT(ibpush(big), testing::ExitedWithCode(2), msg_re(M_INBUFOVF));
 	big[522] = 0;
 	ibpush(big);

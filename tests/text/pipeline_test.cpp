@@ -66,9 +66,9 @@ TEST(pipeline, article_broken_at_eighty_columns)
 	 * double-byte text become full-width spaces; a last line without newline
 	 */
 	in += rep("a", 79) + "漢字\r\n" + rep("漢", 38) + "ab\r\n" + rep("a", 76) +
-	    "漢\r\n\t漢\t字\r\n終わり";
+	      "漢\r\n\t漢\t字\r\n終わり";
 	out += rep("a", 79) + "\r\n漢字\r\n" + rep("漢", 38) + "ab\r\n" + rep("a", 76) +
-	    "漢\r\n" + rep("\x81\x40", 4) + "漢" + rep("\x81\x40", 3) + "字\r\n終わり\r\n..\r\n";
+	       "漢\r\n" + rep("\x81\x40", 4) + "漢" + rep("\x81\x40", 3) + "字\r\n終わり\r\n..\r\n";
 	warn += forced("ART.TXT", 13);
 	pieces += 6;
 	errors++;
@@ -90,16 +90,17 @@ TEST(pipeline, warnings_name_each_file)
 	run_result r = run_moxel({ "/L0", "?.TXT" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "T\r\n" + rep("a", 80) + "\r\na\r\n..\r\n"
-	    "U\r\nshort\r\n" + rep("漢", 40) + "\r\n漢\r\n..\r\n");
+						  "U\r\nshort\r\n" +
+			     rep("漢", 40) + "\r\n漢\r\n..\r\n");
 	EXPECT_EQ(r.err, console("A.TXT", "", forced("A.TXT", 2), 2, 1) +
-	    console("B.TXT", "", forced("B.TXT", 3), 3, 1));
+			     console("B.TXT", "", forced("B.TXT", 3), 3, 1));
 }
 
 struct fatal_case {
 	std::string text;
 	int line;
 	const char *msg;
-	std::string out;	/* written before the stop */
+	std::string out; /* written before the stop */
 };
 
 TEST(pipeline, fatal_stops)
@@ -118,8 +119,9 @@ TEST(pipeline, fatal_stops)
 		write_file(d + "/ART.TXT", c.text);
 		run_result r = run_moxel({ "/L0", "ART.TXT" }, d);
 		EXPECT_EQ(r.status, 2);
-		EXPECT_EQ(r.err, console("ART.TXT", "", fatal("ART.TXT", c.line, c.msg) +
-		    crlf(H_FOLD), -1, 0));
+		EXPECT_EQ(r.err,
+		    console("ART.TXT", "",
+			fatal("ART.TXT", c.line, c.msg) + crlf(H_FOLD), -1, 0));
 		EXPECT_EQ(r.out, c.out);
 	}
 

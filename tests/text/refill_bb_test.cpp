@@ -16,16 +16,16 @@
 
 namespace {
 
-const std::string W = "\x81\x40";	/* full-width space */
+const std::string W = "\x81\x40"; /* full-width space */
 const std::string K = "漢";
 
 struct run_case {
 	const char *what;
 	std::vector<std::string> opts;
-	std::string body;		/* input after the title line "T" */
-	std::string out;		/* body output, "\n" for each line end */
-	std::vector<int> forced;	/* line numbers of forced breaks */
-	int lines;			/* body lines counted */
+	std::string body;	 /* input after the title line "T" */
+	std::string out;	 /* body output, "\n" for each line end */
+	std::vector<int> forced; /* line numbers of forced breaks */
+	int lines;		 /* body lines counted */
 };
 
 void check_runs(const std::vector<run_case> &cases)
@@ -49,7 +49,7 @@ void check_runs(const std::vector<run_case> &cases)
 
 TEST(refill_bb, tabs_beside_double_byte_and_half_width_codes)
 {
-	check_runs({
+	const std::vector<run_case> cases = {
 		{ "tab after kanji", {}, K + "\tx\r\n", K + W + W + W + "x\n", {}, 1 },
 		{ "tab before kanji", {}, "ab\t" + K + "\r\n", "ab      " + K + "\n", {}, 1 },
 		{ "tab after text and kanji", {}, "abcdefg" + K + "\tX\r\n",
@@ -68,24 +68,28 @@ TEST(refill_bb, tabs_beside_double_byte_and_half_width_codes)
 		{ "range ends", {},
 		    "\x86\x9e\tX\r\n\x86\x9f\tX\r\n\x85\x40\tX\r\n\x85\x3f\tX\r\n",
 		    "\x86\x9e" + W + W + W + " X\n\x86\x9f" + W + W + W + "X\n"
-		    "\x85\x40" + W + W + W + " X\n\x85\x3f" + W + W + W + "X\n", {}, 4 },
+									  "\x85\x40" +
+			W + W + W + " X\n\x85\x3f" + W + W + W + "X\n",
+		    {}, 4 },
 		{ "tab of 2", { "/T2" }, K + "\tX\r\n", K + W + "X\n", {}, 1 },
 		{ "tab of 3", { "/T3" }, K + "\tX\r\n", K + " X\n", {}, 1 },
 		{ "half-width ruled line", { "/CH1" }, "\x86\x43\tX\r\n", "-       X\n", {}, 1 },
 		{ "full-width ruled line", { "/CK3" }, "\x86\xa2\tX\r\n", "--      X\n", {}, 1 },
 		{ "leading spaces", {}, "  " + W + K + "\r\n " + K + "\r\n   " + K + "\r\n",
 		    W + W + K + "\n " + K + "\n" + W + " " + K + "\n", {}, 3 },
-	});
+	};
+	check_runs(cases);
 }
 
 TEST(refill_bb, trailing_full_width_spaces)
 {
-	check_runs({
+	const std::vector<run_case> cases = {
 		{ "after kanji", {}, K + W + W + "\r\n", K + "\n", {}, 1 },
 		{ "mixed with blanks and a tab", {}, "ab" + W + " \t" + W + "\r\n", "ab\n", {}, 1 },
 		{ "blanks only", {}, W + "\t" + W + "\r\n", "\n", {}, 1 },
 		{ "tab after a trailing full-width space", {}, K + W + "\t\r\n", K + "\n", {}, 1 },
-	});
+	};
+	check_runs(cases);
 }
 
 TEST(refill_bb, space_conversions_only_up_to_eighty_bytes)
@@ -93,7 +97,7 @@ TEST(refill_bb, space_conversions_only_up_to_eighty_bytes)
 	std::string b77 = rep("b", 77);
 	std::string k38 = rep(K, 38);
 	std::string bars = "\x86\xa4\x86\xa4";
-	check_runs({
+	const std::vector<run_case> cases = {
 		{ "80 bytes: full-width space in text", {}, "a" + W + b77 + "\r\n",
 		    "a  " + b77 + "\n", {}, 1 },
 		{ "81 bytes: broken, then mended", {}, "a" + W + b77 + "b\r\n",
@@ -115,12 +119,13 @@ TEST(refill_bb, space_conversions_only_up_to_eighty_bytes)
 		    "a  " + rep("A", 77) + "\n", {}, 1 },
 		{ "/CA1 shrinks to 81", { "/CA1" }, "a" + W + rep("\x85\x60", 78) + "\r\n",
 		    "a  " + rep("A", 73) + "\nAAAAA\n", { 2 }, 2 },
-	});
+	};
+	check_runs(cases);
 }
 
 TEST(refill_bb, dot_dot_lines)
 {
-	check_runs({
+	const std::vector<run_case> cases = {
 		{ "trailing tab", {}, "x\r\n..\t\r\ny\r\n", "x\n", {}, 1 },
 		{ "trailing full-width space", {}, "x\r\n.." + W + "\r\ny\r\n", "x\n", {}, 1 },
 		{ "CR between the dots", {}, "x\r\n.\r.\r\ny\r\n", "x\n", {}, 1 },
@@ -135,13 +140,16 @@ TEST(refill_bb, dot_dot_lines)
 		/* only a whole physical line ends the article */
 		{ "rest of a broken line", {}, rep("a", 80) + "..\r\ny\r\n",
 		    rep("a", 80) + "\n..\ny\n", { 2 }, 3 },
-	});
+	};
+	check_runs(cases);
 }
 
 TEST(refill_bb, cr_eof_and_nul_inside_lines)
 {
-	check_runs({
-		{ "0x1A ends the file", {}, "ab\x1a" "cd\r\nmore\r\n", "ab\n", {}, 1 },
+	const std::vector<run_case> cases = {
+		{ "0x1A ends the file", {}, "ab\x1a"
+					    "cd\r\nmore\r\n",
+		    "ab\n", {}, 1 },
 		{ "0x1A line", {}, "x\r\n\x1a\r\nzz\r\n", "x\n", {}, 1 },
 		{ "CR dropped", {}, "a\rb\r\n\x8a\r\xbf\r\nc \r\r\n\r\n",
 		    "ab\n" + K + "\nc\n\n", {}, 4 },
@@ -149,7 +157,8 @@ TEST(refill_bb, cr_eof_and_nul_inside_lines)
 		    "ab\n\nef\n", {}, 3 },
 		{ "NUL after a lead byte", {}, std::string("a\x81\0b\r\nz\r\n", 9),
 		    "a\nz\n", {}, 2 },
-	});
+	};
+	check_runs(cases);
 
 	/* CR bytes do not count towards the 1022 bytes a line may hold */
 	std::string d = make_tmpdir();
@@ -164,8 +173,9 @@ TEST(refill_bb, cr_eof_and_nul_inside_lines)
 	r = run_moxel({ "/L0", "ART.TXT" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.out, "T\r\n");
-	EXPECT_EQ(r.err, console("ART.TXT", "", fatal("ART.TXT", 2, M_LONGLINE) +
-	    crlf(H_FOLD), -1, 0));
+	EXPECT_EQ(
+	    r.err, console("ART.TXT", "",
+		       fatal("ART.TXT", 2, M_LONGLINE) + crlf(H_FOLD), -1, 0));
 
 	/* a title ended by 0x1A leaves an empty body */
 	write_file(d + "/ART.TXT", "T\x1a\r\nbody\r\n");
@@ -177,7 +187,7 @@ TEST(refill_bb, cr_eof_and_nul_inside_lines)
 
 TEST(refill_bb, lone_lead_bytes)
 {
-	check_runs({
+	const std::vector<run_case> cases = {
 		{ "after text", {}, "ab\x81\r\nz\r\n", "ab\n\nz\n", {}, 3 },
 		{ "after kanji", {}, K + "\x81\r\n", K + "\n\n", {}, 2 },
 		{ "alone", {}, "\x81\r\n", "\n\n", {}, 2 },
@@ -186,12 +196,13 @@ TEST(refill_bb, lone_lead_bytes)
 		    rep("a", 79) + "\n\n\n", { 2 }, 3 },
 		{ "takes the tab after it", {}, "a\x81\tb\r\n", "a\x81\tb\n", {}, 1 },
 		{ "last line without newline", {}, "ab\x81", "ab\n", {}, 1 },
-	});
+	};
+	check_runs(cases);
 }
 
 TEST(refill_bb, mixed_lines_broken_at_eighty_columns)
 {
-	check_runs({
+	const std::vector<run_case> cases = {
 		{ "78 + kanji", {}, rep("a", 78) + K + "\r\n", rep("a", 78) + "\n" + K + "\n", { 2 }, 2 },
 		{ "39 kanji + letter", {}, rep(K, 39) + "a\r\n", rep(K, 39) + "\na\n", { 2 }, 2 },
 		{ "38 kanji + 3 letters", {}, rep(K, 38) + "abc\r\n",
@@ -210,7 +221,8 @@ TEST(refill_bb, mixed_lines_broken_at_eighty_columns)
 		    rep(K, 39) + "\n" + rep("a", 10) + "\n", { 2 }, 2 },
 		{ "space pair starts the rest", {}, rep(K, 40) + "  " + K + "\r\n",
 		    rep(K, 40) + "\n" + W + K + "\n", { 2 }, 2 },
-	});
+	};
+	check_runs(cases);
 }
 
 } // namespace

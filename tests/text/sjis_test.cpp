@@ -49,9 +49,19 @@ TEST(sjis, kind_of_a_byte)
 		int c;
 		u16 kind;
 	} cases[] = {
-		{ 0x81, 1 }, { 0x9F, 1 }, { 0xE0, 1 }, { 0xFC, 1 }, { (char)0x88, 1 },
-		{ 0x00, 2 }, { 'a', 2 }, { 0x80, 2 }, { 0xA0, 2 }, { 0xB1, 2 },
-		{ 0xDF, 2 }, { 0xFD, 2 }, { 0xFF, 2 },
+		{ 0x81, 1 },
+		{ 0x9F, 1 },
+		{ 0xE0, 1 },
+		{ 0xFC, 1 },
+		{ (char)0x88, 1 },
+		{ 0x00, 2 },
+		{ 'a', 2 },
+		{ 0x80, 2 },
+		{ 0xA0, 2 },
+		{ 0xB1, 2 },
+		{ 0xDF, 2 },
+		{ 0xFD, 2 },
+		{ 0xFF, 2 },
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(char_kind(c.c), c.kind) << std::hex << c.c;
@@ -65,11 +75,22 @@ struct text_case {
 TEST(sjis, kind_of_the_last_character)
 {
 	static const text_case cases[] = {
-		{ "", 2 }, { "a", 2 }, { "漢", 1 }, { "a漢", 1 }, { "漢a", 2 },
-		{ "\x81\x40", 1 }, { "a\x82", 1 }, { "漢\x82", 1 },
+		{ "", 2 },
+		{ "a", 2 },
+		{ "漢", 1 },
+		{ "a漢", 1 },
+		{ "漢a", 2 },
+		{ "\x81\x40", 1 },
+		{ "a\x82", 1 },
+		{ "漢\x82", 1 },
 		/* 0x82 takes the "a" as its second byte */
-		{ "\x82" "a", 1 },
-		{ "\x80", 2 }, { "\xa0", 2 }, { "\xfd", 2 }, { "漢\xb1", 2 },
+		{ "\x82"
+		  "a",
+		    1 },
+		{ "\x80", 2 },
+		{ "\xa0", 2 },
+		{ "\xfd", 2 },
+		{ "漢\xb1", 2 },
 	};
 	for (const text_case &c : cases)
 		EXPECT_EQ(last_char_kind(c.s.c_str()), c.want) << testing::PrintToString(c.s);
@@ -78,15 +99,31 @@ TEST(sjis, kind_of_the_last_character)
 TEST(sjis, host_width)
 {
 	static const text_case cases[] = {
-		{ "", 0 }, { "a", 1 }, { "abc", 3 }, { "漢字", 4 },
-		{ "a漢", 5 }, { "漢a", 5 }, { "a漢a", 8 }, { "漢a漢", 9 },
-		{ "漢 a", 6 }, { "\x81\x40\x81\x40", 4 }, { " \x81\x40", 5 },
+		{ "", 0 },
+		{ "a", 1 },
+		{ "abc", 3 },
+		{ "漢字", 4 },
+		{ "a漢", 5 },
+		{ "漢a", 5 },
+		{ "a漢a", 8 },
+		{ "漢a漢", 9 },
+		{ "漢 a", 6 },
+		{ "\x81\x40\x81\x40", 4 },
+		{ " \x81\x40", 5 },
 		/* a lone lead byte at the end */
-		{ "\x82", 1 }, { "a\x82", 4 }, { "漢\x82", 3 },
+		{ "\x82", 1 },
+		{ "a\x82", 4 },
+		{ "漢\x82", 3 },
 		/* single-byte characters: kana and the bytes without the lead bit */
-		{ "\xb1\xb2\xb3", 3 }, { "\x80\xa0\xfd\xfe\xff", 5 }, { "a\xb1" "b", 3 },
+		{ "\xb1\xb2\xb3", 3 },
+		{ "\x80\xa0\xfd\xfe\xff", 5 },
+		{ "a\xb1"
+		  "b",
+		    3 },
 		/* the second byte of a character, whatever its value */
-		{ "\x81\x0a" "a", 5 },
+		{ "\x81\x0a"
+		  "a",
+		    5 },
 	};
 	for (const text_case &c : cases)
 		EXPECT_EQ(disp_width(c.s.c_str()), c.want) << testing::PrintToString(c.s);
@@ -106,10 +143,21 @@ TEST(sjis, kind_of_a_line)
 {
 	static const text_case cases[] = {
 		{ "", 0 },
-		{ "\x81\x40", 1 }, { "漢字", 1 }, { "漢\x82", 1 },
-		{ "abc", 2 }, { " ", 2 }, { "a\x82", 2 }, { "\x82", 2 },
-		{ "\x80\xa0\xfd", 2 }, { "\xb1\xb2", 2 },
-		{ " \x81\x40", 3 }, { "abc\x81\x40" "def", 3 }, { "漢a", 3 }, { "a漢", 3 },
+		{ "\x81\x40", 1 },
+		{ "漢字", 1 },
+		{ "漢\x82", 1 },
+		{ "abc", 2 },
+		{ " ", 2 },
+		{ "a\x82", 2 },
+		{ "\x82", 2 },
+		{ "\x80\xa0\xfd", 2 },
+		{ "\xb1\xb2", 2 },
+		{ " \x81\x40", 3 },
+		{ "abc\x81\x40"
+		  "def",
+		    3 },
+		{ "漢a", 3 },
+		{ "a漢", 3 },
 		{ "漢\xb1", 3 },
 	};
 	for (const text_case &c : cases)
@@ -133,7 +181,10 @@ TEST(sjis, upper_case_names)
 		{ "漢字a", "漢字A" },
 		{ "\x83\x81", "\x83\x81" },
 		/* a second byte "a" is not a letter */
-		{ "\x8a" "ab", "\x8a" "aB" },
+		{ "\x8a"
+		  "ab",
+		    "\x8a"
+		    "aB" },
 		/* a lone lead byte ends the walk */
 		{ "a\x82", "A\x82" },
 	};
@@ -152,19 +203,35 @@ TEST(sjis, class_of_the_nth_byte)
 		int n, want;
 	} cases[] = {
 		/* 0x5C as second byte is no path separator */
-		{ "\x95\x5c", 0, 1 }, { "\x95\x5c", 1, 2 },
-		{ "a\\", 0, 0 }, { "a\\", 1, 0 },
+		{ "\x95\x5c", 0, 1 },
+		{ "\x95\x5c", 1, 2 },
+		{ "a\\", 0, 0 },
+		{ "a\\", 1, 0 },
 		{ "\x95\x5c\\", 2, 0 },
 		/* at or past the end, and before the start */
-		{ "a\\", 2, -1 }, { "a\\", 5, -1 }, { "a", -1, -1 }, { "", 0, -1 },
+		{ "a\\", 2, -1 },
+		{ "a\\", 5, -1 },
+		{ "a", -1, -1 },
+		{ "", 0, -1 },
 		{ "\x81", 1, -1 },
 		/* bytes that cannot follow a lead byte, and the byte after them */
-		{ "\x81\x0a", 1, -1 }, { "\x81\x3f", 1, -1 }, { "\x81\x7f", 1, -1 },
-		{ "\x81\xfd", 1, -1 }, { "\x81\x0a" "b", 2, 0 }, { "\x81\x0a\x81", 2, 1 },
+		{ "\x81\x0a", 1, -1 },
+		{ "\x81\x3f", 1, -1 },
+		{ "\x81\x7f", 1, -1 },
+		{ "\x81\xfd", 1, -1 },
+		{ "\x81\x0a"
+		  "b",
+		    2, 0 },
+		{ "\x81\x0a\x81", 2, 1 },
 		/* the ends of the trail range */
-		{ "\x81\x40", 1, 2 }, { "\x81\x7e", 1, 2 }, { "\x81\x80", 1, 2 }, { "\x81\xfc", 1, 2 },
+		{ "\x81\x40", 1, 2 },
+		{ "\x81\x7e", 1, 2 },
+		{ "\x81\x80", 1, 2 },
+		{ "\x81\xfc", 1, 2 },
 		/* a lead byte as second byte, then a fresh lead byte */
-		{ "\x81\x81\x81\x40", 1, 2 }, { "\x81\x81\x81\x40", 2, 1 }, { "\x81\x81\x81\x40", 3, 2 },
+		{ "\x81\x81\x81\x40", 1, 2 },
+		{ "\x81\x81\x81\x40", 2, 1 },
+		{ "\x81\x81\x81\x40", 3, 2 },
 		{ "\xb1\x5c", 1, 0 },
 	};
 	for (const auto &c : cases)

@@ -38,9 +38,9 @@ void same_as_shift_jis(const std::string &path)
 	write_file(sj + "/IN.TXT", text);
 	write_file(u8 + "/IN.TXT", to_utf8(text));
 	std::string note = hl("*** ") + hl("IN.TXT") +
-	    hl(" は UTF-8 です. Shift-JIS に変換して読み込みます ***\r\n");
+			   hl(" は UTF-8 です. Shift-JIS に変換して読み込みます ***\r\n");
 	for (const std::vector<std::string> &args : { std::vector<std::string>{ "IN.TXT" },
-	    std::vector<std::string>{ "--fold", "IN.TXT" } }) {
+		 std::vector<std::string>{ "--fold", "IN.TXT" } }) {
 		run_result a = run_moxel(args, sj), b = run_moxel(args, u8);
 		EXPECT_EQ(b.out, a.out) << args[0];
 		EXPECT_EQ(b.err, note + a.err) << args[0];

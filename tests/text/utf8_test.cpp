@@ -23,7 +23,7 @@ namespace {
 std::string warn(const std::string &name, int line, const char *text)
 {
 	return "\033[36;7m" + name + "(" + std::to_string(line) + ") : error : " +
-	    text + "\033[0m\r\n";
+	       text + "\033[0m\r\n";
 }
 
 std::string hint(const std::string &name)
@@ -35,13 +35,13 @@ TEST(utf8, alternates_and_the_byte_order_mark)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/ART.TXT", u8"\uFEFF題\r\n"
-	    u8"\u301C\uFF5E\u2016\u2212\u00A2\u00A3\u00AC\u2014\u2015\r\n"
-	    u8"\uFF71\uFF72漢字abc①\r\n");
+				   u8"\u301C\uFF5E\u2016\u2212\u00A2\u00A3\u00AC\u2014\u2015\r\n"
+				   u8"\uFF71\uFF72漢字abc①\r\n");
 	run_result r = run_moxel({ "--utf8", "/L0", "ART.TXT", "OUT.TXT" }, d);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "題\r\n"
-	    "\x81\x60\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA\x81\x5C\x81\x5C\r\n"
-	    "ｱｲ漢字abc\x87\x40\r\n..\r\n");
+					     "\x81\x60\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA\x81\x5C\x81\x5C\r\n"
+					     "ｱｲ漢字abc\x87\x40\r\n..\r\n");
 	EXPECT_EQ(r.err, announce("ART.TXT", "OUT.TXT") + summary(2, 0));
 }
 
@@ -54,13 +54,13 @@ TEST(utf8, ibm_rows_become_the_pc98_rows)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/ART.TXT", u8"題\r\n\u2170\u9AD9\uFA11\u2160\uFFE4\uFF07\uFF02\u7E8A\r\n"
-	    u8"①\u2235\u00AC\r\n");
+				   u8"①\u2235\u00AC\r\n");
 	run_result r = run_moxel({ "--utf8", "/L0", "/K1", "ART.TXT" }, d);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "題\r\n\xEE\xEF\xEE\xE0\xED\x95\x87\x54\xEE\xFA\xEE\xFB\xEE\xFC\xED\x40\r\n"
-	    "\x87\x40\x81\xE6\x81\xCA\r\n..\r\n");
+			 "\x87\x40\x81\xE6\x81\xCA\r\n..\r\n");
 	EXPECT_EQ(r.err, announce("ART.TXT") + warn("ART.TXT", 2, flag_texts[4]) +
-	    warn("ART.TXT", 3, flag_texts[4]) + summary(2, 2));
+			     warn("ART.TXT", 3, flag_texts[4]) + summary(2, 2));
 }
 
 /*
@@ -75,14 +75,18 @@ TEST(utf8, characters_without_a_shift_jis_form)
 	write_file(d + "/SIG.TXT", u8"\r\n-- \u2603\r\n");
 	for (const char *rp : { "/RP0", "/RP1" }) {
 		run_result r = run_moxel({ "--utf8", "/L0", rp, "/S+SIG.TXT", "ART.TXT" }, d);
-		std::string passes = rp[3] == '0' ? "" : hl(" PASS 1 ") + "    4\033[5D" +
-		    hl(" PASS 2 ") + "    4\033[5D" + hl("\r\n");
+		std::string passes = rp[3] == '0'
+					 ? ""
+					 : hl(" PASS 1 ") + "    4\033[5D" +
+					       hl(" PASS 2 ") + "    4\033[5D" +
+					       hl("\r\n");
 		EXPECT_EQ(r.status, 1) << rp;
 		EXPECT_EQ(r.out, "題\r\na〓b〓\r\nok\r\n〓\r\n-- 〓\r\n..\r\n") << rp;
 		EXPECT_EQ(r.err, hl("*** 署名ファイル ") + hl("SIG.TXT") +
-		    hl(" を使用します ***\r\n") + announce("ART.TXT") + passes +
-		    warn("ART.TXT", 2, M_NOSJIS) + warn("ART.TXT", 4, M_NOSJIS) +
-		    warn("SIG.TXT", 2, M_NOSJIS) + summary(4, 3)) << rp;
+				     hl(" を使用します ***\r\n") + announce("ART.TXT") + passes +
+				     warn("ART.TXT", 2, M_NOSJIS) + warn("ART.TXT", 4, M_NOSJIS) +
+				     warn("SIG.TXT", 2, M_NOSJIS) + summary(4, 3))
+		    << rp;
 	}
 }
 
@@ -125,7 +129,7 @@ TEST(utf8, response_files)
 	write_file(d + u8"/お知らせ.txt", "T\r\nbody\r\n");
 	std::string sig = hl("*** 署名ファイル ") + hl(u8"署名.TXT") + hl(" を使用します ***\r\n");
 	std::string rest = sig + announce(u8"お知らせ.txt") + hl(" PASS 1 ") + "    2\033[5D" +
-	    hl(" PASS 2 ") + "    2\033[5D" + hl("\r\n") + summary(2, 0);
+			   hl(" PASS 2 ") + "    2\033[5D" + hl("\r\n") + summary(2, 0);
 	for (const char *opt : { "--utf8", "/L0" }) {
 		run_result r = run_moxel({ opt, "@RES" }, d);
 		EXPECT_EQ(r.status, 1) << opt;
@@ -152,9 +156,11 @@ TEST(utf8, definitions_from_the_command_line_and_environment)
 {
 	std::string d = make_tmpdir();
 	write_file(d + "/A.TXT", "$ev(A)$ $ev(B)$ $ev(C)$ $ev(D)$\r\nbody\r\n");
-	run_result r = run_moxel({ "/L0", "/RP3", std::string("/D+A=") + u8"値", "/D+B=値", "A.TXT" },
-	    d, { std::string("MOXEL=/D+C=") + u8"環境", "MOXELF0=A.TXT",
-	    std::string("MOXELO0=/D+D=") + u8"ファイル別 x" });
+	run_result r = run_moxel({ "/L0", "/RP3", std::string("/D+A=") + u8"値",
+				     "/D+B=値", "A.TXT" },
+	    d,
+	    { std::string("MOXEL=/D+C=") + u8"環境", "MOXELF0=A.TXT",
+		std::string("MOXELO0=/D+D=") + u8"ファイル別 x" });
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out, "値 値 環境 ファイル別 x\r\nbody\r\n..\r\n");
 }
@@ -175,7 +181,7 @@ TEST(utf8, file_name_macros)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "雪〓.txt\r\n..\r\n");
 	EXPECT_EQ(r.err, announce(u8"雪\u2603.txt") + hl(" PASS 1 ") + "    0\033[5D" +
-	    hl("\r\n") + warn(u8"雪\u2603.txt", 1, M_NOSJIS) + summary(0, 1));
+			     hl("\r\n") + warn(u8"雪\u2603.txt", 1, M_NOSJIS) + summary(0, 1));
 }
 
 /* --utf8 from a per-file option variable reads that file only as UTF-8. */
@@ -189,7 +195,7 @@ TEST(utf8, per_file)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "題\r\n本文\r\n..\r\n題\r\n本文\r\n..\r\n");
 	EXPECT_EQ(r.err, announce("A.TXT") + summary(1, 0) + announce("U.TXT") +
-	    summary(1, 0));
+			     summary(1, 0));
 }
 
 /*
@@ -202,10 +208,10 @@ TEST(utf8, per_file)
  */
 TEST(utf8, inputs_that_are_utf8)
 {
-	std::string big;	/* 70,000 bytes of ASCII lines, past a block */
+	std::string big; /* 70,000 bytes of ASCII lines, past a block */
 	while (big.size() < 70000)
 		big += std::string(62, 'a') + "\r\n";
-	std::string cut = "T\r\n";	/* 題 across the first block's end */
+	std::string cut = "T\r\n"; /* 題 across the first block's end */
 	while (cut.size() < 65535 - 64)
 		cut += std::string(62, 'a') + "\r\n";
 	cut += std::string(65535 - 2 - cut.size(), 'b') + "\r\n";
@@ -245,10 +251,18 @@ TEST(utf8, inputs_that_are_utf8)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "題\r\n本文\r\n署名\r\n..\r\n");
 	EXPECT_EQ(r.err, sig + hint("SIG.TXT") + hint("ART.TXT") + announce("ART.TXT") +
-	    summary(2, 0));
+			     summary(2, 0));
 	r = run_moxel({ "--sjis", "/L0", "/S+SIG.TXT", "ART.TXT" }, d);
 	EXPECT_EQ(r.err.substr(0, sig.size() + announce("ART.TXT").size()),
 	    sig + announce("ART.TXT"));
+
+	/* of --utf8 and --sjis the last counts */
+	r = run_moxel({ "--sjis", "--utf8", "/L0", "ART.TXT" }, d);
+	EXPECT_EQ(r.out, "題\r\n本文\r\n..\r\n");
+	EXPECT_EQ(r.err, announce("ART.TXT") + summary(1, 0));
+	r = run_moxel({ "--utf8", "--sjis", "/L0", "ART.TXT" }, d);
+	EXPECT_EQ(r.err.substr(0, announce("ART.TXT").size()), announce("ART.TXT"));
+	EXPECT_NE(r.out, "題\r\n本文\r\n..\r\n");
 }
 
 /*
@@ -264,7 +278,8 @@ TEST(utf8, private_use_characters)
 		EXPECT_EQ(r.status, 1) << opt;
 		EXPECT_EQ(r.out, "題\r\n〓〓〓\r\n〓漢\r\n..\r\n") << opt;
 		EXPECT_EQ(r.err, (opt[0] == '/' ? hint("ART.TXT") : "") + announce("ART.TXT") +
-		    warn("ART.TXT", 2, M_NOSJIS) + warn("ART.TXT", 3, M_NOSJIS) + summary(2, 2)) << opt;
+				     warn("ART.TXT", 2, M_NOSJIS) + warn("ART.TXT", 3, M_NOSJIS) + summary(2, 2))
+		    << opt;
 	}
 }
 
@@ -281,7 +296,7 @@ TEST(utf8, temporaries_in_tmpdir)
 	EXPECT_EQ(r.out, "題\r\n本文\r\n..\r\n");
 	EXPECT_EQ(files_in(d).size(), 1u);
 	for (const auto &args : { std::vector<std::string>{ "--utf8", "ART.TXT" },
-	    std::vector<std::string>{ "ART.TXT" }, std::vector<std::string>{ "-" } }) {
+		 std::vector<std::string>{ "ART.TXT" }, std::vector<std::string>{ "-" } }) {
 		r = run_moxel(args, d, { "TMPDIR=" + d + "/none" }, "T\r\nb\r\n");
 		EXPECT_EQ(r.status, 2) << args[0];
 		EXPECT_EQ(r.out, "") << args[0];
