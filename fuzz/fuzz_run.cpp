@@ -58,7 +58,7 @@ static const char *const opt_names[] = {
 	"SW", "S", "T", "WP", "W", "D", "X", "C", " ", "\t", "-", "/",
 	"--utf8", "--fold", "--help", "--version", "--x", "a", "lt", "s", "dv",
 	"--check", "--output-utf8", "--sjis", "--preview=PRE.HTM", "--signature=SIG.TXT",
-	"--preview=SUB", "--signature=NOSIG.TXT", "--preview=", "--preview=CON",
+	"--preview=SUB", "--signature=NOSIG.TXT", "--preview=", "--preview=CON"
 };
 
 static const char *const sig_names[] = {
@@ -73,7 +73,7 @@ static const char *const in_names[] = {
 	"A:IN.TXT", "SUB\\DEEP.TXT", "NUL", "SIG.TXT", "OUT.TXT", "*.*",
 	"  IN.TXT", ".\\IN.TXT", "SUB\\*.TXT", "B.TXT", "-",
 	/* Shift-JIS names, one with a second byte that is "\\" */
-	"表*.TXT", "*ト.TXT", "表.TXT", "?ソフト.TXT", "ｿﾌﾄ.*",
+	"表*.TXT", "*ト.TXT", "表.TXT", "?ソフト.TXT", "ｿﾌﾄ.*"
 };
 
 static const char *const out_names[] = {
@@ -456,7 +456,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		fz_put_text("ソフト.TXT", "T\r\nbody\r\n");
 		fz_put_text("ｿﾌﾄ", article);
 	}
-	image[0] = (uint8_t)fz_byte(&r);	/* the image is made once all is chosen */
+	image[0] = (uint8_t)fz_byte(&r); /* the image is made once all is chosen */
 	unsigned where = fz_byte(&r);
 	if (where & 1)
 		fz_put_text("SIG.TXT", sig);

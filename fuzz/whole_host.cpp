@@ -109,7 +109,7 @@ extern "C" void __wrap__Z9host_namePKcPc(const char *name, char *out)
 	if (fd >= 0)
 		snprintf(out, PATHSZ, "/proc/%s/fd/%d", thread ? "thread-self" : "self", fd);
 	else if (fd_dir(out))
-		return;		/* the directory of a descriptor name is there */
+		return; /* the directory of a descriptor name is there */
 	else if (!strcmp(out, "/dev/tty"))
 		snprintf(out, PATHSZ, "%s/TTY", fz_root);
 	else if (out[0] && strcmp(out, "/dev/null") && !fz_inside(out))
