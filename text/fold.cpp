@@ -311,25 +311,26 @@ int fold_gets(hfile *f, char *buf, int *cont)
 	}
 	fl->active = 0;
 	*cont = 0;
-	int n = hgetline(f, fl->raw, LINESZ);
+	fl->start = htell(f);
+	int n = hgetline(f, buf, LINESZ);
 	if (!n)
 		return 0;
-	if ((n < LINESZ - 1 || fl->raw[n - 1] == '\n') && !overfull(fl->raw, (size_t)n)) {
+	fl->pos = htell(f);
+	if ((n < LINESZ - 1 || buf[n - 1] == '\n') && !overfull(buf, (size_t)n)) {
 		/* measured by the refill, or here as the refill would */
 		if (fast_paths) {
 			fl->whole = 1;
-			fl->rn = (size_t)n;
-		} else {
-			begin(fl, (size_t)n);
-			fill(fl);
-			if (fold_shown((const char *)fl->win, fl->wl) > FOLDW)
-				return fold_piece(fl, buf);
-			fl->active = 0;
+			return n;
 		}
-		memcpy(buf, fl->raw, (size_t)n + 1);
-		fl->pos = htell(f);
+		memcpy(fl->raw, buf, (size_t)n + 1);
+		begin(fl, (size_t)n);
+		fill(fl);
+		if (fold_shown((const char *)fl->win, fl->wl) > FOLDW)
+			return fold_piece(fl, buf);
+		fl->active = 0;
 		return n;
 	}
+	memcpy(fl->raw, buf, (size_t)n + 1);
 	begin(fl, (size_t)n);
 	fill(fl);
 	return fold_piece(fl, buf);
@@ -350,14 +351,25 @@ int fold_wide(hfile *f, char *buf, size_t len)
 		return 0;
 	fl->whole = 0;
 	char *nl = (char *)memchr(buf, '\n', len);
-	if (nl)
-		*nl = 0;
-	int w = disp_width(buf);
-	if (nl)
-		*nl = '\n';
-	if (w <= FOLDW)
+	size_t n = nl ? (size_t)(nl - buf) : len;
+	/*
+	 * a byte takes one column, and the change to a run of the other
+	 * kind two more (disp_width, the fast paths being on)
+	 */
+	if (n <= FOLDW && 3 * n > FOLDW) {
+		int lone;
+		unsigned runs = kind_runs(buf, n, &lone);
+		n += 2 * (runs ? runs - 1 : 0);
+	}
+	if (n <= FOLDW)
 		return 0;
-	begin(fl, fl->rn);
+	/* the line is read again, as it was */
+	if (hseek(f, fl->start))
+		fatal_error(M_READERR);
+	int k = hgetline(f, fl->raw, LINESZ);
+	if (htell(f) != fl->pos)
+		fatal_error(M_READERR);
+	begin(fl, (size_t)k);
 	fill(fl);
 	return fold_piece(fl, buf);
 }

@@ -32,9 +32,9 @@ enum {
  */
 struct folding {
 	hfile *f;
-	long pos;
-	int whole;  /* raw is a line given whole, not yet measured */
-	int active; /* the line has pieces left */
+	long start, pos; /* the stream's place at the line's start, after the last read */
+	int whole;	 /* raw is a line given whole, not yet measured */
+	int active;	 /* the line has pieces left */
 	char raw[LINESZ];
 	size_t rn, ri; /* raw bytes held, and the next to take */
 	int rlast;     /* the raw bytes end the line */
