@@ -310,20 +310,19 @@ static void put_line(size_t f, size_t b, size_t e, unsigned ln, unsigned *rown,
 			put_char(&chars[c]);
 		put("</span>");
 		if (warned) {
-			int first = 1;
+			/* the mark names every warning of the row, links to the first */
+			int first = -1;
+			for (size_t s = s0; s < s1 && first < 0; s++)
+				first = first_msg[s];
+			putf("<a class=\"mk\" href=\"#f%zum%d\" title=\"", f + 1, first);
 			for (size_t s = s0; s < s1; s++)
 				for (int m = first_msg[s]; m >= 0; m = next_msg[m]) {
-					if (first)
-						putf("<a class=\"mk\" href=\"#f%zum%d\" title=\"",
-						    f + 1, m);
-					else
+					if (m != first)
 						put(" / ");
 					put_sjis(pv.msg[m].text);
-					if (first)
-						put("\">!</a><span class=\"ms\">");
-					first = 0;
 				}
-			/* the message again, readable without a pointer */
+			/* and again beside the row, readable without a pointer */
+			put("\">!</a><span class=\"ms\">");
 			for (size_t s = s0; s < s1; s++)
 				for (int m = first_msg[s]; m >= 0; m = next_msg[m]) {
 					put_sjis(pv.msg[m].text);

@@ -80,6 +80,9 @@ static void trim_line(char *s)
  * become in_file and out_file, later ones are ignored.  A last line
  * without a line end is not used.  Only a regular file is read (a
  * device or a FIFO may never end), and only up to RESPONSE_MAX bytes.
+ * The lines are taken as the file has them: in a UTF-8 file the names
+ * keep their bytes, as the disk has them too, and define_var converts
+ * the /D+ values.
  */
 void read_response_file(const char *name)
 {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # install.sh - the installed tree: `cmake --install` into a scratch
-# prefix gives bin/moxel, the manual page and the documentation with the
-# examples; the installed program, run from elsewhere, writes an
+# prefix gives bin/moxel, the compressed manual page and the
+# documentation with the examples, the copyright file and the changelog; the installed program, run from elsewhere, writes an
 # example's kept output byte for byte; the manual page renders without a
 # single warning (groff with -ww, and mandoc -T lint when it is there).
 # The page and --version name the project's version.
@@ -14,7 +14,8 @@ fail() { echo "install: $*" >&2; exit 1; }
 
 "$cmake" --install "$build" --prefix "$p/usr" >/dev/null
 doc=$p/usr/share/doc/moxel
-for f in bin/moxel share/man/man1/moxel.1 share/doc/moxel/README.md; do
+for f in bin/moxel share/man/man1/moxel.1.gz share/doc/moxel/README.md \
+    share/doc/moxel/copyright share/doc/moxel/changelog.gz; do
 	[ -f "$p/usr/$f" ] || fail "$f not installed"
 done
 [ -x "$p/usr/bin/moxel" ] || fail "bin/moxel is not executable"
@@ -34,7 +35,11 @@ cmp "$p/run/BBSMSG.UP" "$doc/examples/expected/BBSMSG.UP" ||
 	fail "--version says $(head -1 "$p/version")"
 
 # The manual page is UTF-8: groff reads it through preconv (-k).
-man=$p/usr/share/man/man1/moxel.1
+man=$p/moxel.1
+gzip -dc "$p/usr/share/man/man1/moxel.1.gz" >"$man" || fail "moxel.1.gz is not gzip"
+cmp -s "$man" "$src/doc/moxel.1" || fail "moxel.1.gz is not doc/moxel.1"
+gzip -dc "$doc/changelog.gz" | cmp -s - "$src/CHANGELOG.md" ||
+	fail "changelog.gz is not CHANGELOG.md"
 grep -q "^\.TH MOXEL 1 [0-9-]* \"moxel $version\"" "$man" ||
 	fail "the manual page is not of version $version: $(grep '^\.TH' "$man")"
 if command -v groff >/dev/null 2>&1; then

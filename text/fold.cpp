@@ -246,7 +246,11 @@ static folding *slot(hfile *f)
 	return fl;
 }
 
-/* Whether the raw line r of n bytes, its tabs expanded, fills a line buffer. */
+/*
+ * Whether the raw line r of n bytes, its tabs expanded, fills a line
+ * buffer: its text, up to a NUL byte (where the refill ends it) or its
+ * newline, leaves no room for the newline.
+ */
 static int overfull(const char *r, size_t n)
 {
 	unsigned ts = option_set.tab_size, col = 0;
@@ -255,7 +259,7 @@ static int overfull(const char *r, size_t n)
 	/* a tab adds at most ts - 1 bytes */
 	if (n * (ts ? ts : 1) <= LINESZ - 1 || !memchr(r, '\t', n))
 		return 0;
-	for (const u8 *p = (const u8 *)r; *p;) {
+	for (const u8 *p = (const u8 *)r; *p && *p != '\n';) {
 		if (*p == '\t' && ts) {
 			unsigned k = ts - col % ts;
 			t += k;
@@ -267,7 +271,7 @@ static int overfull(const char *r, size_t n)
 			p += w;
 		}
 	}
-	return t > LINESZ - 1;
+	return t >= LINESZ - 1;
 }
 
 /* Start on the line whose first n raw bytes fl->raw holds. */

@@ -56,9 +56,8 @@ static size_t normalise(int n, unsigned *bitsp, int *one)
 	if (fast_paths) {
 		/* up to a NUL; the newline is no control byte of the line */
 		size_t m = (size_t)n - (inbuf[n - 1] == '\n');
-		const char *z = (const char *)memchr(inbuf, 0, m);
-		line_scan_n(inbuf, z ? (size_t)(z - inbuf) : m, &r);
-		r.len = z ? r.len : (size_t)n;
+		line_scan_n(inbuf, m, &r);
+		r.len = r.len < m ? r.len : (size_t)n;
 		bits = r.bits;
 	}
 	if (bits & LR_TAB) {

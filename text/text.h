@@ -73,7 +73,7 @@ struct line_rec {
 };
 
 void line_scan(const char *s, line_rec *r);
-void line_scan_n(const char *s, size_t n, line_rec *r); /* n bytes, no NUL */
+void line_scan_n(const char *s, size_t n, line_rec *r); /* up to n bytes or a NUL */
 
 /* ---- input line buffer (inbuf.cpp) ---- */
 enum { LINESZ = 1024 };

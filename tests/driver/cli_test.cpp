@@ -138,6 +138,29 @@ TEST(cli, several_inputs_into_a_directory)
 	EXPECT_EQ(r.err, fatal_line("a.txt", 0, "ファイル名が多すぎます. ワイルドカードは"
 						"MOXELが展開するよう引用符で囲んで下さい."));
 	EXPECT_EQ(files_in(e), (files_map{ { "a.txt", "A\nb\n" } }));
+
+	/*
+	 * Names a response file gave are not command-line names: its
+	 * out_file is never read as an input because a directory follows.
+	 */
+	write_file(e + "/b.txt", "B\nb\n");
+	write_file(e + "/out.up", "mine\r\n");
+	write_file(e + "/IO.RSP", "a.txt\nout.up\n");
+	write_file(e + "/I.RSP", "a.txt\n");
+	const files_map before = files_in(e);
+	const std::string many = "ファイル名が多すぎます. "
+				 "ワイルドカードはMOXELが展開するよう引用符で囲んで下さい.";
+	const std::vector<std::string> mixed[] = {
+		{ "@IO.RSP", "posts" },
+		{ "@I.RSP", "b.txt", "posts" },
+	};
+	for (const auto &args : mixed) {
+		r = run_moxel(args, e);
+		EXPECT_EQ(r.status, 2) << args[0];
+		EXPECT_EQ(r.err, fatal_line("a.txt", 0, many)) << args[0];
+		EXPECT_EQ(files_in(e), before) << args[0];
+		EXPECT_EQ(files_in(e + "/posts"), files_map{}) << args[0];
+	}
 }
 
 /*

@@ -97,6 +97,27 @@ TEST(preview_page, rows_title_and_warnings)
 	    std::string::npos);
 }
 
+/* Two warnings of one line: the mark names both, and both stand beside the row. */
+TEST(preview_page, two_warnings_on_a_row)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/IN.TXT", "T\n\xEB\x9F \x87\x40\n"); /* no UTF-8 */
+	run_result r = run_moxel({ "--preview=p.html", "/K1", "IN.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 1) << r.err;
+	std::string page = read_file(d + "/p.html");
+	std::string gaiji = "\xE5\xA4\x96\xE5\xAD\x97\xE3\x81\x8C\xE3\x81\x82"
+			    "\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x99.", /* 外字があります. */
+	    machdep = "\xE6\xA9\x9F\xE7\xA8\xAE\xE4\xBE\x9D\xE5\xAD\x98\xE6\x96"
+		      "\x87\xE5\xAD\x97\xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A\xE3\x81"
+		      "\xBE\xE3\x81\x99."; /* 機種依存文字があります. */
+	EXPECT_NE(page.find("<a class=\"mk\" href=\"#f1m0\" title=\"" + gaiji + " / " +
+			    machdep + "\">!</a><span class=\"ms\">" + gaiji + " " +
+			    machdep + " </span>"),
+	    std::string::npos);
+	EXPECT_EQ(count(page, "class=\"mk\""), 1u);
+	EXPECT_EQ(count(page, "<a href=\"#f1r2\">row 2</a>"), 2u);
+}
+
 /*
  * Every output of the run in order, the page files of one article too;
  * with --check nothing else is written; to standard output the section

@@ -242,7 +242,7 @@ TEST(version, printed_alone)
 		{ { "/W1", "--version", "ART.TXT" }, {} },
 		{ {}, { "MOXEL=--version" } },
 	};
-	EXPECT_STREQ(MOXEL_VERSION, "1.5.0");
+	EXPECT_STREQ(MOXEL_VERSION, "1.6.0");
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.args));
 		std::string d = make_tmpdir();

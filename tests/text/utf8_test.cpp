@@ -255,6 +255,14 @@ TEST(utf8, inputs_that_are_utf8)
 	r = run_moxel({ "--sjis", "/L0", "/S+SIG.TXT", "ART.TXT" }, d);
 	EXPECT_EQ(r.err.substr(0, sig.size() + announce("ART.TXT").size()),
 	    sig + announce("ART.TXT"));
+
+	/* of --utf8 and --sjis the last counts */
+	r = run_moxel({ "--sjis", "--utf8", "/L0", "ART.TXT" }, d);
+	EXPECT_EQ(r.out, "題\r\n本文\r\n..\r\n");
+	EXPECT_EQ(r.err, announce("ART.TXT") + summary(1, 0));
+	r = run_moxel({ "--utf8", "--sjis", "/L0", "ART.TXT" }, d);
+	EXPECT_EQ(r.err.substr(0, announce("ART.TXT").size()), announce("ART.TXT"));
+	EXPECT_NE(r.out, "題\r\n本文\r\n..\r\n");
 }
 
 /*
