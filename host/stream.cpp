@@ -759,13 +759,13 @@ int htemp_ready(hfile *f)
 	return 0;
 }
 
-hfile *hsink(void)
+hfile *hsink(int device)
 {
 	hfile *f = hopen_path("/dev/null", "w");
 
 	if (f) {
-		f->known = 1; /* a regular file as far as the run asks */
-		f->mode = S_IFREG;
+		f->known = 1; /* what it stands for, as far as the run asks */
+		f->mode = device ? S_IFCHR : S_IFREG;
 		f->tty = 0;
 	}
 	return f;
