@@ -26,11 +26,8 @@ enum { ROW = 80 }; /* host columns of one terminal row */
  * Held lines
  */
 
-/*
- * Print the warnings of held line i under its own file and line, then
- * write its text to out_stream without a newline.
- */
-void write_held(int i)
+/* Where held line i came from, and its warnings under its own file and line. */
+static void note_held(int i)
 {
 	pv_from(held_file[i], held_line_no[i]);
 	if (held_flags[i]) {
@@ -43,7 +40,28 @@ void write_held(int i)
 		cur_file_name = name;
 		cur_line_no = line;
 	}
+}
+
+/*
+ * Print the warnings of held line i under its own file and line, then
+ * write its text to out_stream without a newline.
+ */
+void write_held(int i)
+{
+	note_held(i);
 	out_puts(held_text[i]);
+}
+
+/* write_held, then the end of the physical line, as one piece of output. */
+static void write_last(int i)
+{
+	char t[HELDSZ + 1];
+	size_t n = strnlen(held_text[i], HELDSZ - 1);
+
+	note_held(i);
+	memcpy(t, held_text[i], n);
+	t[n] = '\n';
+	out_put(t, n + 1);
 }
 
 /* Copy held line from (text, flags, line and file) to position to. */
@@ -59,8 +77,7 @@ void move_held(int to, int from)
 static void write_alone(int i)
 {
 	trim_right(held_text[i]);
-	write_held(i);
-	out_put("\n", 1);
+	write_last(i);
 }
 
 /* ---------------------------------------------------------------------
@@ -216,15 +233,14 @@ int flush_joined(void)
 	for (int i = 0; i < held_count; i++)
 		sum += (int)strlen(held_text[i]);
 	if (held_count == 1 || sum > ROW * (held_count - 1)) {
-		for (int i = 0; i < held_count; i++)
+		for (int i = 0; i < held_count - 1; i++)
 			write_held(i);
-		out_put("\n", 1);
+		write_last(held_count - 1);
 		held_count = 0;
 	} else if (held_count == 3 && pair_too_long()) {
 		trim_right(held_text[1]);
 		write_held(0);
-		write_held(1);
-		out_put("\n", 1);
+		write_last(1);
 		move_held(0, 2);
 		held_count = 1;
 	} else if (char_kind(held_text[0][0]) == char_kind(held_text[1][0])) {
