@@ -297,8 +297,12 @@ static int file_loop(void)
 	if (!lists)
 		fatal_error(M_NOMEM);
 	pv_on = preview_path != 0;
-	if (pv_on && !hcan_open_out(preview_path))
-		fatal_error(M_OUTOPEN);
+	if (pv_on) {
+		hfile *t = hopen_check(preview_path);
+		if (!t)
+			fatal_error(M_OUTOPEN);
+		hclose(t);
+	}
 	export_definitions();
 	for (int k = 0; k < in_count; k++)
 		if (!(lists[k] = find_input_files(in_files[k]))) {
