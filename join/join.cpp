@@ -164,9 +164,9 @@ int match_indent(char *text, int kind)
  * Whether text may follow the last held line on its physical line under
  * the joining mode; may rewrite text's indentation (risky joining).
  */
-static int may_join(char *text)
+static int may_join(char *text, int kind)
 {
-	int a = line_kind(text);
+	int a = kind >= 0 ? kind : line_kind(text);
 	const char *p;
 
 	if (!a || !held_count)
@@ -251,6 +251,12 @@ int flush_joined(void)
  */
 void put_line(char *text, u16 flags)
 {
+	put_line_kind(text, flags, -1);
+}
+
+/* put_line of a line whose kind (line_kind) is known, or -1. */
+void put_line_kind(char *text, u16 flags, int kind)
+{
 	int lim = option_set.join_lines;
 	int join;
 
@@ -262,7 +268,7 @@ void put_line(char *text, u16 flags)
 		lim = 3;
 	while (held_count >= lim)
 		flush_joined();
-	join = may_join(text);
+	join = may_join(text, kind);
 	if (join && !fill_space(held_count - 1, (u8)text[0]))
 		join = 0;
 	if (join) {
