@@ -128,13 +128,25 @@ void report_hint(const char *text)
 		hputs(text, msg_stream ? msg_stream : herr);
 }
 
+/* A text, or a file name, highlighted on standard error unless colour is off. */
+static void highlighted(const char *text, int name)
+{
+	int color = !no_color(herr);
+
+	if (color)
+		hputs("\033[37;7m", herr);
+	if (name)
+		hputname(text, herr);
+	else
+		hputs(text, herr);
+	if (color)
+		hputs("\033[0m", herr);
+}
+
 /* One highlighted piece of a note, always on standard error. */
 void print_note(const char *text)
 {
-	if (no_color(herr))
-		hputs(text, herr);
-	else
-		hprintf(herr, "\033[37;7m%s\033[0m", text);
+	highlighted(text, 0);
 	/*
 	 * Standard error is buffered when it is no terminal; a note that ends
 	 * its line goes out at once with what came before it (the last
@@ -148,13 +160,7 @@ void print_note(const char *text)
 /* A file name as a piece of a note. */
 void print_name(const char *name)
 {
-	int color = !no_color(herr);
-
-	if (color)
-		hputs("\033[37;7m", herr);
-	hputname(name, herr);
-	if (color)
-		hputs("\033[0m", herr);
+	highlighted(name, 1);
 }
 
 /* One error line for each warning bit of a display line, in bit order. */

@@ -297,8 +297,12 @@ static int file_loop(void)
 	if (!lists)
 		fatal_error(M_NOMEM);
 	pv_on = preview_path != 0;
-	if (pv_on && !hcan_open_out(preview_path))
-		fatal_error(M_OUTOPEN);
+	if (pv_on) {
+		hfile *t = hopen_check(preview_path);
+		if (!t)
+			fatal_error(M_OUTOPEN);
+		hclose(t);
+	}
 	export_definitions();
 	for (int k = 0; k < in_count; k++)
 		if (!(lists[k] = find_input_files(in_files[k]))) {
@@ -348,9 +352,12 @@ static int end_run(int status)
 	return status;
 }
 
-/* Command-line names after in_file and out_file; all the command line gave. */
+/*
+ * Command-line names after in_file and out_file; all the command line
+ * gave, and whether out_file is one of them.
+ */
 static const char **more_names;
-static int more_count, arg_names;
+static int more_count, arg_names, out_arg;
 
 /* A name of the command line: in_file, out_file, or one more. */
 static void add_name(const char *name)
@@ -362,6 +369,7 @@ static void add_name(const char *name)
 	}
 	if (!out_file) {
 		out_file = name;
+		out_arg = 1;
 		return;
 	}
 	const char **n = (const char **)realloc(more_names, (more_count + 1) * sizeof *n);
@@ -421,11 +429,11 @@ int moxel_main(int argc, char **argv)
 	else {
 		/*
 		 * Several inputs into a directory, as cp and mv take them: three
-		 * names of the command line at least, so that an out_file that a
-		 * response file gave is never taken for an input.
+		 * names of the command line at least, out_file among them, so
+		 * that an out_file a response file gave is never read as an input.
 		 */
 		const char *dir = more_names[more_count - 1];
-		if (arg_names < 3 || !hisdir(dir))
+		if (arg_names < 3 || !out_arg || !hisdir(dir))
 			fatal_error(M_MANYNAMES); /* the shell's wildcard */
 		add_in_file(in_file);
 		add_in_file(out_file);

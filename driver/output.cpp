@@ -292,7 +292,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		fatal_error(M_SAMEFILE);
 	/* a check writes nothing and asks nothing: would the file open? */
 	if (long_set.check) {
-		hfile *f = hcan_open_out(path) ? hsink() : 0;
+		hfile *f = hopen_check(path);
 		if (!f)
 			fatal_error(M_OUTOPEN);
 		return f;

@@ -266,27 +266,38 @@ hfile *hopen_out(const char *name)
 }
 
 /*
- * Whether hopen_out could open name, asked without writing anything:
- * an existing file writable in a directory that takes the replacement,
- * a device writable, or a new name in a writable directory.
+ * What hopen_out would open for name, asked without writing anything:
+ * a sink that is a device when that output would be one, or none when
+ * it could not open (an older file it may not write, a directory that
+ * takes no new file).  A descriptor of the run it would write through.
  */
-int hcan_open_out(const char *name)
+hfile *hopen_check(const char *name)
 {
 	char path[PATHSZ], dir[PATHSZ];
 	struct stat st;
+	int through;
 
 	host_name(name, path);
 	if (!path[0])
 		return 0;
+	hfile *fd = hn_open_fd(path, &through);
+	if (through) {
+		if (!fd)
+			return 0;
+		int dev = hisdevice(fd);
+		if (fd != hout && fd != herr)
+			hclose(fd);
+		return hsink(dev);
+	}
 	int old = stat(path, &st) == 0;
 	if (old && S_ISDIR(st.st_mode))
 		return 0;
 	if (old && access(path, W_OK) != 0)
 		return 0;
 	if (old && !S_ISREG(st.st_mode))
-		return 1;
+		return hsink(S_ISCHR(st.st_mode));
 	hn_dir_of(path, dir);
-	return access(dir, W_OK | X_OK) == 0;
+	return access(dir, W_OK | X_OK) == 0 ? hsink(0) : 0;
 }
 
 /* Give the temporary of s a hidden name, when it has none yet. */

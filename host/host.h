@@ -115,10 +115,10 @@ hfile *htemp(void);
 int htemp_ready(hfile *f);
 int hspool(hfile *f, hfile *t);
 /*
- * A stream that drops what is written to it and is no device: what a
- * run that writes nothing holds for an output file it would open.
+ * A stream that drops what is written to it, a device or not: what a
+ * run that writes nothing holds for an output it would open.
  */
-hfile *hsink(void);
+hfile *hsink(int device);
 
 /* Which file an open stream is, to know a name for it later. */
 struct hident {
@@ -141,8 +141,8 @@ int hstream_is(hfile *f, const hident *id);	   /* 1: f is that regular file */
  * SIGTERM, SIGHUP and SIGPIPE do that before they end the run, and makes
  * a write past the file-size limit fail instead of ending it.
  */
-hfile *hopen_out(const char *name);  /* as hopen(name, "w") */
-int hcan_open_out(const char *name); /* it would open; nothing written */
+hfile *hopen_out(const char *name);   /* as hopen(name, "w") */
+hfile *hopen_check(const char *name); /* what it would open, as a sink */
 void hdrop_all(void);
 void hcatch_signals(void);
 int htemp_name(const char *name); /* a temporary's name: never an input */

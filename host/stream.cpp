@@ -651,8 +651,9 @@ int htruncate(hfile *f, long size)
 }
 
 /*
- * What an open stream is: noted at its opening, else asked once and
- * noted (the standard streams are asked each time: a test may move them).
+ * What an open stream is: noted at its opening, else asked, and noted
+ * for a stream the run opened itself (one it was handed, a standard
+ * stream among them, is asked each time: a test may move it).
  */
 static int fid(hfile *f, struct stat *st)
 {
@@ -664,7 +665,7 @@ static int fid(hfile *f, struct stat *st)
 	}
 	if (fstat(fileno(hn_fp(f)), st) != 0)
 		return -1;
-	if (f != &std_in && f != &std_out && f != &std_err) {
+	if (f->own) {
 		f->known = 1;
 		f->dev = (unsigned long)st->st_dev;
 		f->ino = (unsigned long)st->st_ino;
@@ -758,13 +759,13 @@ int htemp_ready(hfile *f)
 	return 0;
 }
 
-hfile *hsink(void)
+hfile *hsink(int device)
 {
 	hfile *f = hopen_path("/dev/null", "w");
 
 	if (f) {
-		f->known = 1; /* a regular file as far as the run asks */
-		f->mode = S_IFREG;
+		f->known = 1; /* what it stands for, as far as the run asks */
+		f->mode = device ? S_IFCHR : S_IFREG;
 		f->tty = 0;
 	}
 	return f;

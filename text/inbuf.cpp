@@ -50,15 +50,14 @@ static size_t normalise(int n, unsigned *bitsp, int *one)
 	 * text up to a NUL byte; the rest of the line is dropped.  What the
 	 * record says the line does not hold, no step looks for.
 	 */
-	line_rec r = { 0, LR_ALL };
+	line_rec r = { 0, LR_ALL, -1 };
 	size_t len;
 	unsigned bits = LR_ALL;
 	if (fast_paths) {
 		/* up to a NUL; the newline is no control byte of the line */
 		size_t m = (size_t)n - (inbuf[n - 1] == '\n');
-		const char *z = (const char *)memchr(inbuf, 0, m);
-		line_scan_n(inbuf, z ? (size_t)(z - inbuf) : m, &r);
-		r.len = z ? r.len : (size_t)n;
+		line_scan_n(inbuf, m, &r);
+		r.len = r.len < m ? r.len : (size_t)n;
 		bits = r.bits;
 	}
 	if (bits & LR_TAB) {
@@ -135,6 +134,7 @@ static int ib_refill(hfile *f)
 	}
 	ib_rec.len = len - 1;
 	ib_rec.bits = bits;
+	ib_rec.kind = -1;
 	ib_fresh = fast_paths && one;
 	if (option_set.macro_scope && option_set.macro_scope >= (unsigned)cur_section &&
 	    (bits & LR_DOLLAR)) {

@@ -10,18 +10,27 @@
 #include "text/vec.h"
 
 /*
- * The LR_ bits of the n bytes at s, sixteen at a time: what each byte
+ * The LR_ bits of the *np bytes at s, sixteen at a time: what each byte
  * says alone, and two blanks or the two bytes of a full-width space side
- * by side, across the blocks of sixteen too.
+ * by side, across the blocks of sixteen too.  A NUL among them ends the
+ * line: *np becomes its place.
  */
-static unsigned scan_n(const u8 *s, size_t n)
+static unsigned scan_n(const u8 *s, size_t *np)
 {
+	size_t n = *np;
 	unsigned high = 0, tab = 0, ctrl = 0, gaiji = 0, dollar = 0, pair = 0, wide = 0;
 	unsigned psp = 0, p81 = 0; /* the last byte before: a blank, 0x81 */
 	unsigned bits = 0;
 
 	for (size_t i = 0; i < n; i += 16) {
 		v16 x = v16_load(s + i, n - i, 'A'); /* "A": nothing to note */
+		unsigned z = v16_eq(x, 0);
+		if (z) {
+			/* the line ends at its NUL: only the bytes before it count */
+			size_t k = (size_t)__builtin_ctz(z);
+			x = v16_load(s + i, k, 'A');
+			n = *np = i + k;
+		}
 		unsigned h = v16_high(x);
 		high |= h;
 		unsigned lo = v16_within(x, 0, 0x1F);
@@ -55,12 +64,14 @@ static unsigned scan_n(const u8 *s, size_t n)
 void line_scan(const char *s, line_rec *r)
 {
 	r->len = strlen(s);
-	r->bits = scan_n((const u8 *)s, r->len);
+	r->bits = scan_n((const u8 *)s, &r->len);
+	r->kind = -1;
 }
 
-/* line_scan of a line of n bytes, without a NUL among them. */
+/* line_scan of a line of at most n bytes: up to a NUL among them. */
 void line_scan_n(const char *s, size_t n, line_rec *r)
 {
 	r->len = n;
-	r->bits = scan_n((const u8 *)s, n);
+	r->bits = scan_n((const u8 *)s, &r->len);
+	r->kind = -1;
 }

@@ -70,10 +70,11 @@ enum {
 struct line_rec {
 	size_t len;    /* bytes, without the newline */
 	unsigned bits; /* LR_ */
+	int kind;      /* line_kind once checked, else -1 */
 };
 
 void line_scan(const char *s, line_rec *r);
-void line_scan_n(const char *s, size_t n, line_rec *r); /* n bytes, no NUL */
+void line_scan_n(const char *s, size_t n, line_rec *r); /* up to n bytes or a NUL */
 
 /* ---- input line buffer (inbuf.cpp) ---- */
 enum { LINESZ = 1024 };
@@ -112,8 +113,8 @@ int space_marks(const char *s);
 
 /* ---- line checks (check.cpp) ---- */
 u16 check_line(char *s);
-u16 check_rec(char *s, const line_rec *r); /* r: the record of s */
-u16 code_flags(unsigned code);		   /* LF_GAIJI, LF_MACHDEP or 0 */
+u16 check_rec(char *s, line_rec *r); /* r: the record of s */
+u16 code_flags(unsigned code);	     /* LF_GAIJI, LF_MACHDEP or 0 */
 u16 control_check(char *s);
 u16 harmful_check(char *s);
 u16 bang_check(char *s);

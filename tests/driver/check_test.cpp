@@ -35,18 +35,20 @@ static void inputs(const std::string &d)
  */
 TEST(check_run, same_run_nothing_written)
 {
-	/* each with whether its article goes to standard output */
-	const std::vector<std::pair<bool, std::vector<std::string>>> runs = {
-		{ false, { "IN.TXT", "OUT.TXT" } },
-		{ true, { "IN.TXT" } },
-		{ true, { "/E1", "WARN.TXT" } },		 /* messages on standard output */
-		{ false, { "WARN.TXT", "OUT.TXT" } },		 /* status 1 */
-		{ false, { "/RP3", "/DV1", "BIG.TXT", "P.*" } }, /* page files */
-		{ false, { "/B", "BIG.TXT", "OUT.TXT" } },	 /* over the body limit */
-		{ false, { "/O1", "IN.TXT", "OLD.TXT" } },	 /* an output replaced */
-		{ false, { "IN.TXT", "IN.TXT" } },		 /* status 2: the input itself */
-		{ false, { "IN.TXT", "nodir/OUT.TXT" } },	 /* status 2: cannot open */
-		{ false, { "/O1", "*.TXT", "OUT" } },		 /* several files into a name */
+	/* each with where its article goes: 0 a file, 1 standard output, 2 elsewhere */
+	const std::vector<std::pair<int, std::vector<std::string>>> runs = {
+		{ 2, { "/O1", "WARN.TXT", "/dev/null" } }, /* a device: no joining */
+		{ 1, { "/O1", "IN.TXT", "/dev/stdout" } }, /* a descriptor, written through */
+		{ 0, { "IN.TXT", "OUT.TXT" } },
+		{ 1, { "IN.TXT" } },
+		{ 1, { "/E1", "WARN.TXT" } },		     /* messages on standard output */
+		{ 0, { "WARN.TXT", "OUT.TXT" } },	     /* status 1 */
+		{ 0, { "/RP3", "/DV1", "BIG.TXT", "P.*" } }, /* page files */
+		{ 0, { "/B", "BIG.TXT", "OUT.TXT" } },	     /* over the body limit */
+		{ 0, { "/O1", "IN.TXT", "OLD.TXT" } },	     /* an output replaced */
+		{ 0, { "IN.TXT", "IN.TXT" } },		     /* status 2: the input itself */
+		{ 0, { "IN.TXT", "nodir/OUT.TXT" } },	     /* status 2: cannot open */
+		{ 0, { "/O1", "*.TXT", "OUT" } },	     /* several files into a name */
 	};
 	for (const auto &run : runs) {
 		const std::vector<std::string> &args = run.second;
@@ -76,9 +78,9 @@ TEST(check_run, same_run_nothing_written)
 			EXPECT_NE(c.out, "");
 		} else
 			EXPECT_EQ(c.out, "") << what;
-		if (run.first) {
+		if (run.first == 1) {
 			EXPECT_NE(r.out.find("\r\n..\r\n"), std::string::npos) << what;
-		} else if (r.status < 2) {
+		} else if (run.first == 0 && r.status < 2) {
 			EXPECT_NE(files_in(a), before) << what;
 		}
 	}
