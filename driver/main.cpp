@@ -198,7 +198,7 @@ static void add_in_file(const char *name)
  */
 static void check_out_dir(void)
 {
-	char dir[PATHSZ], msg[PATHSZ + 64];
+	char dir[PATHSZ];
 
 	if (!out_dir[0])
 		return;
@@ -210,8 +210,7 @@ static void check_out_dir(void)
 	if (n > 1 && (dir[n - 1] == '/' || (dir[n - 1] == '\\' &&
 					       nth_byte_class(dir, (int)n - 1) != 2)))
 		dir[n - 1] = 0;
-	snprintf(msg, sizeof msg, M_NOOUTDIR, dir);
-	fatal_error(msg);
+	fatal_name(M_NOOUTDIR, dir);
 }
 
 /* What standard error is, asked once a run (the run does not move it). */
