@@ -77,7 +77,7 @@ static size_t normalise(int n, unsigned *bitsp, int *one)
 		bits |= LR_ALL & ~(LR_TAB | LR_CTRL | LR_GAIJI);
 	}
 	if (len <= 81 && (bits & (LR_PAIR | LR_WIDE))) {
-		respace(inbuf, len);
+		respace_bits(inbuf, len, bits);
 		bits |= LR_PAIR | LR_WIDE;
 	}
 	*bitsp = bits;
