@@ -198,7 +198,7 @@ static void add_in_file(const char *name)
  */
 static void check_out_dir(void)
 {
-	char dir[PATHSZ], msg[PATHSZ + 64];
+	char dir[PATHSZ];
 
 	if (!out_dir[0])
 		return;
@@ -210,8 +210,7 @@ static void check_out_dir(void)
 	if (n > 1 && (dir[n - 1] == '/' || (dir[n - 1] == '\\' &&
 					       nth_byte_class(dir, (int)n - 1) != 2)))
 		dir[n - 1] = 0;
-	snprintf(msg, sizeof msg, M_NOOUTDIR, dir);
-	fatal_error(msg);
+	fatal_name(M_NOOUTDIR, dir);
 }
 
 /* What standard error is, asked once a run (the run does not move it). */
@@ -357,9 +356,12 @@ static int end_run(int status)
 	return status;
 }
 
-/* Command-line names after in_file and out_file; all the command line gave. */
+/*
+ * Command-line names after in_file and out_file; all the command line
+ * gave, and whether out_file is one of them.
+ */
 static const char **more_names;
-static int more_count, arg_names;
+static int more_count, arg_names, out_arg;
 
 /* A name of the command line: in_file, out_file, or one more. */
 static void add_name(const char *name)
@@ -371,6 +373,7 @@ static void add_name(const char *name)
 	}
 	if (!out_file) {
 		out_file = name;
+		out_arg = 1;
 		return;
 	}
 	const char **n = (const char **)realloc(more_names, (more_count + 1) * sizeof *n);
@@ -430,11 +433,11 @@ int moxel_main(int argc, char **argv)
 	else {
 		/*
 		 * Several inputs into a directory, as cp and mv take them: three
-		 * names of the command line at least, so that an out_file that a
-		 * response file gave is never taken for an input.
+		 * names of the command line at least, out_file among them, so
+		 * that an out_file a response file gave is never read as an input.
 		 */
 		const char *dir = more_names[more_count - 1];
-		if (arg_names < 3 || !hisdir(dir))
+		if (arg_names < 3 || !out_arg || !hisdir(dir))
 			fatal_error(M_MANYNAMES); /* the shell's wildcard */
 		add_in_file(in_file);
 		add_in_file(out_file);

@@ -56,7 +56,9 @@ static const char *const opt_names[] = {
 	"A", "AD", "B", "M", "CA", "CH", "CJ", "CK", "DV", "E", "H", "HELP",
 	"?", "K", "L", "LT", "NP", "ND", "NM", "NY", "N", "O", "RP", "R",
 	"SW", "S", "T", "WP", "W", "D", "X", "C", " ", "\t", "-", "/",
-	"--utf8", "--fold", "--help", "--version", "--x", "a", "lt", "s", "dv"
+	"--utf8", "--fold", "--help", "--version", "--x", "a", "lt", "s", "dv",
+	"--check", "--output-utf8", "--sjis", "--preview=PRE.HTM", "--signature=SIG.TXT",
+	"--preview=SUB", "--signature=NOSIG.TXT", "--preview=", "--preview=CON"
 };
 
 static const char *const sig_names[] = {
@@ -69,7 +71,9 @@ static const char *const sig_names[] = {
 static const char *const in_names[] = {
 	"IN.TXT", "*.TXT", "in.txt", "?N.TXT", "IN.*", "NONE.TXT", "SUB",
 	"A:IN.TXT", "SUB\\DEEP.TXT", "NUL", "SIG.TXT", "OUT.TXT", "*.*",
-	"  IN.TXT", ".\\IN.TXT", "SUB\\*.TXT", "B.TXT", "-"
+	"  IN.TXT", ".\\IN.TXT", "SUB\\*.TXT", "B.TXT", "-",
+	/* Shift-JIS names, one with a second byte that is "\\" */
+	"表*.TXT", "*ト.TXT", "表.TXT", "?ソフト.TXT", "ｿﾌﾄ.*"
 };
 
 static const char *const out_names[] = {
@@ -447,6 +451,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	if (more & 32)
 		fz_put_text("TTY", answers);
+	if (more & 64) {
+		fz_put_text("表.TXT", article);
+		fz_put_text("ソフト.TXT", "T\r\nbody\r\n");
+		fz_put_text("ｿﾌﾄ", article);
+	}
 	image[0] = (uint8_t)fz_byte(&r); /* the image is made once all is chosen */
 	unsigned where = fz_byte(&r);
 	if (where & 1)

@@ -9,9 +9,12 @@ import os, sys, struct
 OPT = ["A", "AD", "B", "M", "CA", "CH", "CJ", "CK", "DV", "E", "H", "HELP",
  "?", "K", "L", "LT", "NP", "ND", "NM", "NY", "N", "O", "RP", "R",
  "SW", "S", "T", "WP", "W", "D", "X", "C", " ", "\t", "-", "/",
- "--utf8", "--fold", "--help", "--version", "--x", "a", "lt", "s", "dv"]
+ "--utf8", "--fold", "--help", "--version", "--x", "a", "lt", "s", "dv",
+ "--check", "--output-utf8", "--sjis", "--preview=PRE.HTM", "--signature=SIG.TXT",
+ "--preview=SUB", "--signature=NOSIG.TXT", "--preview=", "--preview=CON"]
 SIG = ["SIG.TXT", "sig.txt", "BSIG.TXT", "NOSIG.TXT", "SUB", "NUL", "A:SIG.TXT", "SUB\\SIG.TXT", "CON", "LONG"]
-INN = ["IN.TXT", "*.TXT", "in.txt", "?N.TXT", "IN.*", "NONE.TXT", "SUB", "A:IN.TXT", "SUB\\DEEP.TXT", "NUL", "SIG.TXT", "OUT.TXT", "*.*", "  IN.TXT", ".\\IN.TXT", "SUB\\*.TXT", "B.TXT", "-"]
+INN = ["IN.TXT", "*.TXT", "in.txt", "?N.TXT", "IN.*", "NONE.TXT", "SUB", "A:IN.TXT", "SUB\\DEEP.TXT", "NUL", "SIG.TXT", "OUT.TXT", "*.*", "  IN.TXT", ".\\IN.TXT", "SUB\\*.TXT", "B.TXT", "-",
+ "表*.TXT", "*ト.TXT", "表.TXT", "?ソフト.TXT", "ｿﾌﾄ.*"]
 OUTN = ["OUT.TXT", "OUT.*", "*.OUT", "SUB", "SUB\\", "SUB\\*.*", "O?T.TXT", "IN.TXT", "SIG.TXT", "NUL", "CON", "OUT", "P*.TXT", "NOSUCH\\OUT.TXT", "*.*", "A:OUT.TXT", "in.TXT", "OUT.TXT.LONGER", "VERYLONGNAME.TEXT", "RESP.RSP", "BIN\\MOXEL.EXE", "OUT.", "OUT*.", "?", "-",
  "/dev/stdout", "/dev/stderr", "/dev/fd/3", "/proc/self/fd/0", "STDOUT",
  "FD3", "LNK.TXT", "LOOP.TXT", "SUB\\UP.TXT", "/dev/stdin", "/proc/thread-self/fd/3"]
@@ -250,6 +253,18 @@ S['spare_link_noname'] = seed(args=[[("W", 1)]], image=8, area=AREA, fault=("non
 for k1 in (0x80, 0x81, 0x82, 0x83, 0x85, 0x95, 0xa5, 0xb5, 0xf5, 0xe5, 0xd4, 0xb7):
     for k2 in range(8):
         S['elf_%02x_%d' % (k1, k2)] = seed(args=[[("WP", None)]] if k2 % 2 else [[("W", 1), ("T", 3)]], image=8, area=AREA, img=(k1, k2 | (0x80 if k1 & 4 else 0) | (0x40 if k1 & 16 else 0), 3 * k2 + 1))
+# the long options: checking only, a preview page, UTF-8 output, a signature by path
+for i, o in enumerate([[("--check", None)], [("--preview=PRE.HTM", None)], [("--output-utf8", None)],
+        [("--sjis", None), ("--signature=SIG.TXT", None)], [("--preview=SUB", None)], [("--preview=", None)],
+        [("--signature=NOSIG.TXT", None)], [("--check", None), ("--preview=PRE.HTM", None), ("DV", 1)],
+        [("--output-utf8", None), ("--preview=PRE.HTM", None), ("RP", 3), ("S", "SIG.TXT")],
+        [("--preview=CON", None)]]):
+    for j, art in enumerate([MAC, LONGBODY, b"title\r\n" + RULES * 4 + HARM]):
+        S['long_%d_%d' % (i, j)] = seed(article=art, args=[o], where=1, sig=SIGT, outfile="OUT.*" if j == 1 else "OUT.TXT" if i % 2 else None, files=8 | 32, answers=b"y\r\n", stdout=1 if j == 2 else 0)
+    S['long_%d_tty' % i] = seed(article=UTF + ART, args=[o + [("--utf8", None)]], host=6, locale="C.UTF-8", where=1, sig=SIGT)
+# Shift-JIS file names and patterns
+for i, n in enumerate(["表*.TXT", "*ト.TXT", "表.TXT", "?ソフト.TXT", "ｿﾌﾄ.*"]):
+    S['sjis_name_%d' % i] = seed(article=MAC, files=64, infile=n, outfile="*.OUT" if i % 2 else "OUT.*", args=[[("RP", 3)]])
 outdir = sys.argv[1]
 os.makedirs(outdir, exist_ok=True)
 for name, data in S.items():

@@ -80,10 +80,26 @@ static int own_fd(const char *p, int *thread)
 	return -1;
 }
 
+/* Whether p is a directory that holds descriptor names. */
+static int fd_dir(const char *p)
+{
+	static const char *const dirs[] = { "/dev", "/dev/fd", "/proc/self/fd",
+		"/proc/thread-self/fd" };
+	size_t n = strlen(p);
+
+	while (n > 1 && p[n - 1] == '/')
+		n--;
+	for (const char *d : dirs)
+		if (strlen(d) == n && !strncmp(p, d, n))
+			return 1;
+	return 0;
+}
+
 /*
  * The console is a file of answers in the directory, the null device
- * is itself, descriptor names are the target's own descriptors, and a
- * name that would lead out of the directory names nothing there.
+ * is itself, descriptor names are the target's own descriptors (their
+ * directories are themselves), and a name that would lead out of the
+ * directory names nothing there.
  */
 extern "C" void __real__Z9host_namePKcPc(const char *name, char *out);
 extern "C" void __wrap__Z9host_namePKcPc(const char *name, char *out)
@@ -92,6 +108,8 @@ extern "C" void __wrap__Z9host_namePKcPc(const char *name, char *out)
 	int thread = 0, fd = out[0] ? own_fd(out, &thread) : -1;
 	if (fd >= 0)
 		snprintf(out, PATHSZ, "/proc/%s/fd/%d", thread ? "thread-self" : "self", fd);
+	else if (fd_dir(out))
+		return; /* the directory of a descriptor name is there */
 	else if (!strcmp(out, "/dev/tty"))
 		snprintf(out, PATHSZ, "%s/TTY", fz_root);
 	else if (out[0] && strcmp(out, "/dev/null") && !fz_inside(out))

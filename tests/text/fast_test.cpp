@@ -248,9 +248,13 @@ TEST(fast_paths, same_folds_with_and_without)
 		{ "--fold", "/RP3", "/S+SIG.TXT", "/DV1", "IN.TXT", "OUT.TXT" },
 	};
 	std::string clean = paragraphs(96 << 10, 0, 21), dirty = paragraphs(96 << 10, 1, 22);
+	/* tabs that fill a line buffer exactly up to a NUL byte, where the line ends */
+	std::string nul = "title\r\n" + std::string(10, '\t') + std::string(943, 'x') +
+			  std::string(1, '\0') + "tail\r\n" + paragraphs(4 << 10, 0, 23);
 	for (const auto &args : option_sets) {
 		same_both_ways("clean paragraphs", clean, args);
 		same_both_ways("dirty paragraphs", dirty, args);
+		same_both_ways("tabs up to a NUL", nul, args);
 	}
 }
 

@@ -148,6 +148,24 @@ TEST(utf8, response_files)
 }
 
 /*
+ * A response file that begins with a byte-order mark is UTF-8, and the
+ * mark is no part of its first line: the options there still apply,
+ * and a name there is found.
+ */
+TEST(utf8, response_file_with_a_byte_order_mark)
+{
+	std::string d = make_tmpdir();
+	write_file(d + u8"/お知らせ.txt", "$ev(WORD)$\r\nbody\r\n");
+	write_file(d + "/OPT", u8"\uFEFF/RP3 /L0 /D+WORD=値\r\nお知らせ.txt\r\n");
+	write_file(d + "/NAME", u8"\uFEFFお知らせ.txt\r\n/RP3 /L0 /D+WORD=値\r\n");
+	for (const char *res : { "@OPT", "@NAME" }) {
+		run_result r = run_moxel({ res }, d);
+		EXPECT_EQ(r.status, 0) << res << r.err;
+		EXPECT_EQ(r.out, "値\r\nbody\r\n..\r\n") << res;
+	}
+}
+
+/*
  * /D+ values from the command line, MOXEL and MOXELO0-9 that are UTF-8
  * with a character beyond ASCII reach the article as Shift-JIS; others,
  * Shift-JIS ones among them, keep their bytes.
