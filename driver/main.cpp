@@ -239,6 +239,8 @@ static int one_file(void)
 		/* the file itself: a converted copy may stand in for it below */
 		if (hident_of(sig_stream, &sig_ident))
 			sig_ident = hident();
+		if (pv_on && hident_is(preview_path, &sig_ident))
+			fatal_error(M_SAMEFILE);
 		sig_stream = utf8_open(sig_stream, option_set.signature_file, UT_SIG);
 	}
 	msg_stream = option_set.msg_to_stdout ? hout : herr;
@@ -301,6 +303,9 @@ static int file_loop(void)
 		if (!t)
 			fatal_error(M_OUTOPEN);
 		hclose(t);
+		/* nor a file the run reads: a response file, the program itself */
+		if (is_response_file(preview_path) || hsame_file(preview_path, own_exe_path))
+			fatal_error(M_SAMEFILE);
 	}
 	export_definitions();
 	for (int k = 0; k < in_count; k++)
@@ -440,6 +445,9 @@ int moxel_main(int argc, char **argv)
 			add_in_file(more_names[k]);
 		out_file = dir;
 	}
+	/* a new program that a killed run left beside this one goes; a check changes nothing */
+	if (!long_set.check)
+		hreplace_tidy(own_exe_path);
 	if (out_file && !strcmp(out_file, "-")) {
 		dash_out = out_file; /* kept, as every name is */
 		out_file = 0;	     /* standard output */
