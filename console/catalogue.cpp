@@ -47,7 +47,7 @@ const char M_BADUTF8[] = "UTF-8として正しくないバイトがあります.
 const char M_NOSJIS[] = "シフトJISにない文字があります. 〓に変換しました.";
 const char M_NOCONV[] = "UTF-8を変換できません.";
 const char M_MANYNAMES[] = "ファイル名が多すぎます. ワイルドカードはMOXELが展開するよう引用符で囲んで下さい.";
-const char M_NOLONG[] = "無効なオプション %.*s があります.";
+const char M_NOLONG[] = "無効なオプション %s があります.";
 const char M_DASHO[] = "-o は /O1 の意味で, 既存の出力ファイルに確認なしで上書きします. 出力ファイルは2番目のファイル名で指定して下さい.";
 const char M_NOOUTDIR[] = "出力先のディレクトリ %s がありません.";
 const char H_SIGPATH[] = "※\"/\"を含む署名ファイルのパスは --signature=PATH で指定できます.\n";

@@ -39,15 +39,23 @@ static int no_color(hfile *f)
 /*
  * One message line "name(line) : kind : text" on f, in the colour given
  * (none when 0).  The file name goes out as a name: a terminal shows a
- * UTF-8 name as it is.
+ * UTF-8 name as it is; so does the name given (0: none) that text
+ * holds at its "%s".
  */
 static void message_line(hfile *f, const char *color, const char *kind,
-    const char *text)
+    const char *text, const char *name)
 {
+	const char *at = name ? strstr(text, "%s") : 0;
+
 	if (color)
 		hputs(color, f);
 	hputname(shown_name(), f);
-	hprintf(f, "(%lu) : %s : %s", cur_line_no, kind, text);
+	if (at) {
+		hprintf(f, "(%lu) : %s : %.*s", cur_line_no, kind, (int)(at - text), text);
+		hputname(name, f);
+		hputs(at + 2, f);
+	} else
+		hprintf(f, "(%lu) : %s : %s", cur_line_no, kind, text);
 	if (color)
 		hputs("\033[0m", f);
 	hputc('\n', f);
@@ -71,8 +79,24 @@ void fatal_error(const char *text)
  */
 void fatal_begin(const char *text)
 {
+	fatal_begin_name(text, 0);
+}
+
+/*
+ * fatal_begin for a text that names a file or a word the user wrote at
+ * its "%s", shown as the file names of the messages are.
+ */
+void fatal_begin_name(const char *text, const char *name)
+{
 	hdrop_all();
-	message_line(herr, no_color(herr) ? 0 : "\033[33;7m", "fatal error", text);
+	message_line(herr, no_color(herr) ? 0 : "\033[33;7m", "fatal error", text, name);
+}
+
+/* The fatal error of a text that names name at its "%s". */
+void fatal_name(const char *text, const char *name)
+{
+	fatal_begin_name(text, name);
+	fatal_end();
 }
 
 /* A plain piece of the lines after a fatal line: a text, or a file name. */
@@ -108,7 +132,7 @@ void report_always(const char *text)
 	hfile *f = msg_stream ? msg_stream : herr;
 	int color = !option_set.msg_to_stdout && !no_color(f);
 
-	message_line(f, color ? "\033[36;7m" : 0, "error", text);
+	message_line(f, color ? "\033[36;7m" : 0, "error", text, 0);
 	error_count++;
 	pv_msg(text);
 }

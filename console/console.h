@@ -27,6 +27,8 @@ extern int emit_enabled;	  /* 0 during counting passes */
 [[noreturn]] void fatal_error(const char *text);
 /* a fatal line with more after it: begin, pieces (plain, or a name), end */
 void fatal_begin(const char *text);
+void fatal_begin_name(const char *text, const char *name); /* name at the "%s" of text */
+[[noreturn]] void fatal_name(const char *text, const char *name);
 void fatal_piece(const char *text, int name);
 [[noreturn]] void fatal_end(void);
 [[noreturn]] void fatal_hint(const char *text, const char *hint);

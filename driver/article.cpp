@@ -181,10 +181,13 @@ static void new_page(void)
 	page_fill = 0;
 }
 
-/* Put one body line on the page and see whether the page is full. */
-static void place(char *buf, u16 flags)
+/*
+ * Put one body line on the page (kind: its line_kind when the check
+ * knew it, else -1) and see whether the page is full.
+ */
+static void place(char *buf, u16 flags, int kind)
 {
-	put_line(buf, flags);
+	put_line_kind(buf, flags, kind);
 	page_fill++;
 	pass_lines++;
 	page_check();
@@ -225,7 +228,7 @@ static void release(void)
 
 	for (int i = 0; i < kept_n; i++) {
 		cur_line_no = kept_no[i];
-		place(kept_text[i], kept_flags[i]);
+		place(kept_text[i], kept_flags[i], -1);
 	}
 	kept_n = 0;
 	cur_line_no = line;
@@ -249,11 +252,11 @@ static void move_kept(hfile *f, char *buf, u16 flags)
 		u16 fl = (u16)ibgets_rec(f, line, 80, &r);
 		if (count_needs_check(line, &r))
 			fl |= check_rec(line, &r);
-		place(line, fl);
+		place(line, fl, r.kind);
 	}
 	ib_append(rest);
 	release();
-	place(buf, flags);
+	place(buf, flags, -1);
 }
 
 /* Body or signature lines from f until its end or a ".." line. */
@@ -270,7 +273,7 @@ static void body_loop(hfile *f, char *buf)
 		if (count_needs_check(buf, &r))
 			flags |= check_rec(buf, &r);
 		if (!keep) {
-			place(buf, flags);
+			place(buf, flags, r.kind);
 			continue;
 		}
 		/* a paragraph is a line of the file, folded into display lines */
@@ -284,7 +287,7 @@ static void body_loop(hfile *f, char *buf)
 		else if (kept_n || (starts && page_fill + KEEP >= body_limit))
 			keep_line(buf, flags);
 		else
-			place(buf, flags);
+			place(buf, flags, -1);
 	}
 	release();
 }

@@ -198,7 +198,7 @@ static void add_in_file(const char *name)
  */
 static void check_out_dir(void)
 {
-	char dir[PATHSZ], msg[PATHSZ + 64];
+	char dir[PATHSZ];
 
 	if (!out_dir[0])
 		return;
@@ -210,8 +210,7 @@ static void check_out_dir(void)
 	if (n > 1 && (dir[n - 1] == '/' || (dir[n - 1] == '\\' &&
 					       nth_byte_class(dir, (int)n - 1) != 2)))
 		dir[n - 1] = 0;
-	snprintf(msg, sizeof msg, M_NOOUTDIR, dir);
-	fatal_error(msg);
+	fatal_name(M_NOOUTDIR, dir);
 }
 
 /* What standard error is, asked once a run (the run does not move it). */
@@ -240,6 +239,8 @@ static int one_file(void)
 		/* the file itself: a converted copy may stand in for it below */
 		if (hident_of(sig_stream, &sig_ident))
 			sig_ident = hident();
+		if (pv_on && hident_is(preview_path, &sig_ident))
+			fatal_error(M_SAMEFILE);
 		sig_stream = utf8_open(sig_stream, option_set.signature_file, UT_SIG);
 	}
 	msg_stream = option_set.msg_to_stdout ? hout : herr;
@@ -302,6 +303,9 @@ static int file_loop(void)
 		if (!t)
 			fatal_error(M_OUTOPEN);
 		hclose(t);
+		/* nor a file the run reads: a response file, the program itself */
+		if (is_response_file(preview_path) || hsame_file(preview_path, own_exe_path))
+			fatal_error(M_SAMEFILE);
 	}
 	export_definitions();
 	for (int k = 0; k < in_count; k++)
@@ -352,9 +356,12 @@ static int end_run(int status)
 	return status;
 }
 
-/* Command-line names after in_file and out_file; all the command line gave. */
+/*
+ * Command-line names after in_file and out_file; all the command line
+ * gave, and whether out_file is one of them.
+ */
 static const char **more_names;
-static int more_count, arg_names;
+static int more_count, arg_names, out_arg;
 
 /* A name of the command line: in_file, out_file, or one more. */
 static void add_name(const char *name)
@@ -366,6 +373,7 @@ static void add_name(const char *name)
 	}
 	if (!out_file) {
 		out_file = name;
+		out_arg = 1;
 		return;
 	}
 	const char **n = (const char **)realloc(more_names, (more_count + 1) * sizeof *n);
@@ -425,11 +433,11 @@ int moxel_main(int argc, char **argv)
 	else {
 		/*
 		 * Several inputs into a directory, as cp and mv take them: three
-		 * names of the command line at least, so that an out_file that a
-		 * response file gave is never taken for an input.
+		 * names of the command line at least, out_file among them, so
+		 * that an out_file a response file gave is never read as an input.
 		 */
 		const char *dir = more_names[more_count - 1];
-		if (arg_names < 3 || !hisdir(dir))
+		if (arg_names < 3 || !out_arg || !hisdir(dir))
 			fatal_error(M_MANYNAMES); /* the shell's wildcard */
 		add_in_file(in_file);
 		add_in_file(out_file);
@@ -437,6 +445,9 @@ int moxel_main(int argc, char **argv)
 			add_in_file(more_names[k]);
 		out_file = dir;
 	}
+	/* a new program that a killed run left beside this one goes; a check changes nothing */
+	if (!long_set.check)
+		hreplace_tidy(own_exe_path);
 	if (out_file && !strcmp(out_file, "-")) {
 		dash_out = out_file; /* kept, as every name is */
 		out_file = 0;	     /* standard output */

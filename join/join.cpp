@@ -26,11 +26,8 @@ enum { ROW = 80 }; /* host columns of one terminal row */
  * Held lines
  */
 
-/*
- * Print the warnings of held line i under its own file and line, then
- * write its text to out_stream without a newline.
- */
-void write_held(int i)
+/* Where held line i came from, and its warnings under its own file and line. */
+static void note_held(int i)
 {
 	pv_from(held_file[i], held_line_no[i]);
 	if (held_flags[i]) {
@@ -43,7 +40,28 @@ void write_held(int i)
 		cur_file_name = name;
 		cur_line_no = line;
 	}
+}
+
+/*
+ * Print the warnings of held line i under its own file and line, then
+ * write its text to out_stream without a newline.
+ */
+void write_held(int i)
+{
+	note_held(i);
 	out_puts(held_text[i]);
+}
+
+/* write_held, then the end of the physical line, as one piece of output. */
+static void write_last(int i)
+{
+	char t[HELDSZ + 1];
+	size_t n = strnlen(held_text[i], HELDSZ - 1);
+
+	note_held(i);
+	memcpy(t, held_text[i], n);
+	t[n] = '\n';
+	out_put(t, n + 1);
 }
 
 /* Copy held line from (text, flags, line and file) to position to. */
@@ -59,8 +77,7 @@ void move_held(int to, int from)
 static void write_alone(int i)
 {
 	trim_right(held_text[i]);
-	write_held(i);
-	out_put("\n", 1);
+	write_last(i);
 }
 
 /* ---------------------------------------------------------------------
@@ -164,9 +181,9 @@ int match_indent(char *text, int kind)
  * Whether text may follow the last held line on its physical line under
  * the joining mode; may rewrite text's indentation (risky joining).
  */
-static int may_join(char *text)
+static int may_join(char *text, int kind)
 {
-	int a = line_kind(text);
+	int a = kind >= 0 ? kind : line_kind(text);
 	const char *p;
 
 	if (!a || !held_count)
@@ -216,15 +233,14 @@ int flush_joined(void)
 	for (int i = 0; i < held_count; i++)
 		sum += (int)strlen(held_text[i]);
 	if (held_count == 1 || sum > ROW * (held_count - 1)) {
-		for (int i = 0; i < held_count; i++)
+		for (int i = 0; i < held_count - 1; i++)
 			write_held(i);
-		out_put("\n", 1);
+		write_last(held_count - 1);
 		held_count = 0;
 	} else if (held_count == 3 && pair_too_long()) {
 		trim_right(held_text[1]);
 		write_held(0);
-		write_held(1);
-		out_put("\n", 1);
+		write_last(1);
 		move_held(0, 2);
 		held_count = 1;
 	} else if (char_kind(held_text[0][0]) == char_kind(held_text[1][0])) {
@@ -251,6 +267,12 @@ int flush_joined(void)
  */
 void put_line(char *text, u16 flags)
 {
+	put_line_kind(text, flags, -1);
+}
+
+/* put_line of a line whose kind (line_kind) is known, or -1. */
+void put_line_kind(char *text, u16 flags, int kind)
+{
 	int lim = option_set.join_lines;
 	int join;
 
@@ -262,7 +284,7 @@ void put_line(char *text, u16 flags)
 		lim = 3;
 	while (held_count >= lim)
 		flush_joined();
-	join = may_join(text);
+	join = may_join(text, kind);
 	if (join && !fill_space(held_count - 1, (u8)text[0]))
 		join = 0;
 	if (join) {

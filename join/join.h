@@ -16,7 +16,8 @@ extern u32 held_line_no[3];
 extern const char *held_file[3];
 
 void put_line(char *text, u16 flags);
-void put_marker(void); /* flush, then the end marker ".." */
+void put_line_kind(char *text, u16 flags, int kind); /* its line_kind, or -1 */
+void put_marker(void);				     /* flush, then the end marker ".." */
 int flush_joined(void);
 int fill_space(int i, int next_first);
 int match_indent(char *text, int kind);

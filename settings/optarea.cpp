@@ -36,8 +36,7 @@ enum { guard_key = 0x4d58 };
  * own_exe_path, a host path: the host's record of the running program
  * as it is (a "\" or a file named "nul" in it is no DOS name), or,
  * when the host keeps none, the start path looked up like any program
- * name; the run ends when it is not found.  A new executable that a
- * killed run left beside it is removed.
+ * name; the run ends when it is not found.
  */
 void find_own_exe(const char *start_path)
 {
@@ -50,7 +49,6 @@ void find_own_exe(const char *start_path)
 		if (!own_exe_path[0])
 			fatal_error(M_NOEXE);
 	}
-	hreplace_tidy(own_exe_path);
 }
 
 /* Whether the file cand names exists (directories and volume labels do not count). */

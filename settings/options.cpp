@@ -14,15 +14,16 @@ static const char *opt_text; /* the text being read, as written */
 static int sig_cut;	     /* a /S+ name of the text ended at a "/" */
 
 /*
- * A refused option: the fatal line, then a line naming the text as it
- * was written and where it came from, and after a /S+ name cut at a "/"
- * the hint that --signature=PATH takes such a path.
+ * A refused option: the fatal line (name, when not 0, shown at its "%s"
+ * as a file name is), then a line naming the text as it was written and
+ * where it came from, and after a /S+ name cut at a "/" the hint that
+ * --signature=PATH takes such a path.
  */
-[[noreturn]] static void bad_option(const char *msg)
+[[noreturn]] static void refused(const char *msg, const char *name)
 {
 	char num[64];
 
-	fatal_begin(msg);
+	fatal_begin_name(msg, name);
 	fatal_piece(N_OPTAT1, 0);
 	fatal_piece(opt_text ? opt_text : "", 1);
 	fatal_piece(N_OPTAT2, 0);
@@ -51,6 +52,12 @@ static int sig_cut;	     /* a /S+ name of the text ended at a "/" */
 	fatal_end();
 }
 
+/* A refused option whose message names nothing. */
+[[noreturn]] static void bad_option(const char *msg)
+{
+	refused(msg, 0);
+}
+
 /* The text is refused whole with the message, as a bad option in it is. */
 void option_refused(const char *text, const char *msg)
 {
@@ -62,14 +69,15 @@ void option_refused(const char *text, const char *msg)
 /* A --word that is no long option of this host, named up to its blank. */
 [[noreturn]] static void unknown_long(const char *text, const char *word)
 {
-	char msg[160];
+	char name[104];
 	size_t n = strcspn(word, " \t");
 
 	opt_text = text;
 	if (n > 100)
 		n = 100; /* enough to tell the word */
-	snprintf(msg, sizeof msg, M_NOLONG, (int)n, word);
-	bad_option(msg);
+	memcpy(name, word, n);
+	name[n] = 0;
+	refused(M_NOLONG, name);
 }
 
 static int up(int c)

@@ -82,7 +82,7 @@ static void trim_line(char *s)
  * device or a FIFO may never end), and only up to RESPONSE_MAX bytes.
  * The lines are taken as the file has them: in a UTF-8 file the names
  * keep their bytes, as the disk has them too, and define_var converts
- * the /D+ values.
+ * the /D+ values; a byte-order mark before its first line is skipped.
  */
 void read_response_file(const char *name)
 {
@@ -101,6 +101,8 @@ void read_response_file(const char *name)
 		if (!hgets(inbuf, LINESZ, f) || heof(f) || herror(f))
 			break;
 		line += whole;
+		if (!used && utf8_values && !memcmp(inbuf, "\xEF\xBB\xBF", 3))
+			memmove(inbuf, inbuf + 3, strlen(inbuf + 3) + 1); /* a byte-order mark */
 		whole = strchr(inbuf, '\n') != 0;
 		used += (long)strlen(inbuf) + 1;
 		if (used > RESPONSE_MAX)

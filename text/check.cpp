@@ -220,6 +220,12 @@ u16 check_line(char *s)
 	return check_rec(s, &r);
 }
 
+/* line_kind of s, of n bytes: by its runs, or walked as the plain way does. */
+static int kind_of(const char *s, size_t n)
+{
+	return fast_paths ? line_kind_n(s, n) : line_kind(s);
+}
+
 /*
  * Whether control_check could change the line or report it: a control
  * byte, or a byte that may start a character it reports.
@@ -235,38 +241,51 @@ static int control_needed(unsigned bits)
 
 /*
  * check_line of a line whose record is r: the steps that its record
- * says find nothing are passed by.
+ * says find nothing are passed by, and the kind of the line checked goes
+ * into the record when it is known (else -1).
  */
-u16 check_rec(char *s, const line_rec *r)
+u16 check_rec(char *s, line_rec *r)
 {
 	size_t n = r->len;
 	unsigned bits = fast_paths ? r->bits : (unsigned)LR_ALL;
-	u16 flags = 0;
+	u16 flags = 0, harm;
 	int marks;
 
+	r->kind = -1;
 	if (!(bits & (LR_TAB | LR_CTRL | LR_HIGH))) {
 		/* no control byte, no double-byte character: never mixed */
 		trim_end(s, n);
-		return harmful_check(s);
+		harm = harmful_check(s);
+		r->kind = s[0] ? 2 : 0;
+		return harm;
 	}
 	if (control_needed(bits))
 		flags = control_check(s); /* the length stays */
-	trim_end(s, n);
-	flags |= harmful_check(s);
-	if (line_kind(s) != 3)
+	n = trim_end(s, n);
+	if ((harm = harmful_check(s)) != 0) {
+		flags |= harm;
+		n = strlen(s);
+	}
+	/* the conversions of spaces keep the length */
+	if ((r->kind = kind_of(s, n)) != 3)
 		return flags;
 	if (bits & LR_CTRL)
 		marks = space_marks(s); /* the blanks it made */
 	else
 		marks = (bits & LR_PAIR ? (int)SP_PAIR : 0) | (bits & LR_WIDE ? (int)SP_WIDE : 0);
-	if (!marks)
-		return flags | bang_check(s); /* no space to convert */
+	if (!marks) {
+		if (!n || s[n - 1] != '!')
+			return flags; /* no space to convert, no "!" to keep */
+		r->kind = -1;
+		return flags | bang_check(s);
+	}
 	spaces_to_wide(s);
-	if (line_kind(s) != 3)
+	if ((r->kind = kind_of(s, n)) != 3)
 		return flags;
 	wide_to_spaces(s);
-	if (line_kind(s) != 3)
+	if ((r->kind = kind_of(s, n)) != 3)
 		return flags;
+	r->kind = -1;
 	lead_spaces_to_wide(s);
 	return flags | bang_check(s);
 }

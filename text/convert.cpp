@@ -614,3 +614,20 @@ void respace(char *s, size_t n)
 	wide_n((u8 *)s, n);
 	lead_spaces_by_runs((u8 *)s, n);
 }
+
+/*
+ * respace of a line whose record's bits say what it may hold: without
+ * LR_WIDE no full-width space to undo, without LR_HIGH no double-byte
+ * character for a pair of blanks to stand by.
+ */
+void respace_bits(char *s, size_t n, unsigned bits)
+{
+	if (!fast_paths) {
+		respace(s, n);
+		return;
+	}
+	if (bits & LR_WIDE)
+		wide_n((u8 *)s, n);
+	if (bits & LR_HIGH)
+		lead_spaces_by_runs((u8 *)s, n);
+}

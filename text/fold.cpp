@@ -3,74 +3,18 @@
  * physical lines from here: a line that the line buffer would show in
  * 80 host columns or fewer passes as it was read; a wider one is cut,
  * before the line buffer sees it, into pieces of at most 80 columns
- * that end where Japanese line breaking allows, and each piece reaches
- * the refill as a line of its own (all under the line's number).  A
- * long line is folded as it is read: only the text from the next
- * piece's start to as far as the rules look ahead is held, so a line
- * of any length takes the same few KiB.
+ * (breaks.cpp), and each piece reaches the refill as a line of its own
+ * (all under the line's number).  A long line is folded as it is read:
+ * only the text from the next piece's start to as far as the rules look
+ * ahead is held, so a line of any length takes the same few KiB.
  */
 #include <stdlib.h>
 #include <string.h>
 
 #include "console/console.h"
 #include "settings/settings.h"
-#include "text/text.h"
+#include "text/fold.h"
 
-enum {
-	FOLDW = 80,	       /* host columns of a display line */
-	PIECEMAX = LINESZ - 3, /* bytes of a piece: its newline and a NUL fit */
-	TOOWIDE = 0xFFFF       /* shown: a text the refill would refuse */
-};
-
-/*
- * Characters that may not start a line, and that may not end one.  Both
- * texts are Shift-JIS: full-width characters, half-width katakana and
- * ASCII, one character after another.
- */
-static const char no_start[] =
-    "、。，．・：；？！゛゜ヽヾゝゞ々ー〜‐"	   /* punctuation, marks, iteration, dashes */
-    "）］｝」』】〕〉》’”〟"			   /* closing brackets and quotes */
-    "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ" /* small kana */
-    "｡｣､･ｰｧｨｩｪｫｬｭｮｯﾞﾟ"				   /* the half-width forms */
-    ")]},.:;?!";
-static const char no_end[] =
-    "（［｛「『【〔〈《‘“〝" /* opening brackets and quotes */
-    "｢([{";
-
-/* The dashes and leaders that are set in pairs, never split between lines. */
-static const char doubled[] = "―…‥";
-
-/*
- * A line being cut into pieces.  Its raw bytes are read from the stream
- * a line buffer at a time into raw; their text (tabs expanded, up to a
- * NUL or the newline) goes into win as far as the next piece needs,
- * from ws, the next piece's start, to wl.  When the text is all in win
- * (done), m is its end with the trailing blanks trimmed; before that,
- * a line's end is known only past the last character that is no blank
- * (nb), and after says what comes after the blanks at win's end.  pos
- * is where the stream stood after the last read: a stream moved since
- * has left the line.
- */
-enum { F_TRAIL = 1,
-	F_LONE,
-	F_CHAR }; /* after: the line's end, a lone lead byte, a character */
-
-struct folding {
-	hfile *f;
-	long pos;
-	int whole;  /* raw is a line given whole, not yet measured */
-	int active; /* the line has pieces left */
-	char raw[LINESZ];
-	size_t rn, ri; /* raw bytes held, and the next to take */
-	int rlast;     /* the raw bytes end the line */
-	int taken;     /* the raw line is read to its end */
-	u8 *win;
-	size_t room, ws, wl, nb, m;
-	int done;
-	unsigned col; /* screen columns of the text in win, for tabs */
-	int after;    /* F_, 0 not known yet */
-	u8 pc[3];     /* F_CHAR: that character */
-};
 static folding held[2]; /* the input and the signature */
 
 enum {
@@ -220,7 +164,7 @@ static void fill(folding *fl)
  * What comes after the blanks at the end of win, the text not done: the
  * raw bytes are read ahead and the stream put back where it was.
  */
-static int follows(folding *fl)
+int fold_follows(folding *fl)
 {
 	char more[LINESZ];
 	const char *p = fl->raw + fl->ri, *e = fl->raw + fl->rn;
@@ -275,241 +219,19 @@ static int follows(folding *fl)
 }
 
 /* Whether offset q of win is before the end of the line's trimmed text. */
-static int within(folding *fl, size_t q)
+int fold_within(folding *fl, size_t q)
 {
 	if (fl->done)
 		return q < fl->m;
 	if (q < fl->nb)
 		return 1;
-	return follows(fl) != F_TRAIL;
+	return fold_follows(fl) != F_TRAIL;
 }
 
-/* The end of the line's trimmed text, once within says that q is past it. */
-static size_t line_end(folding *fl)
+/* The end of the line's trimmed text, once fold_within says that q is past it. */
+size_t fold_end(folding *fl)
 {
 	return fl->done ? fl->m : fl->nb;
-}
-
-/*
- * The width in host columns of the first display line that the refill
- * and ibgets make of the n bytes at s (tabs already expanded): trimmed,
- * its codes converted, its spaces normalised when it is short, up to
- * its first newline.  TOOWIDE when the refill would refuse it.
- */
-static unsigned shown(const char *s, size_t n)
-{
-	char t[LINESZ];
-
-	if (n > LINESZ - 1)
-		return TOOWIDE;
-	memcpy(t, s, n);
-	t[n] = 0;
-	trim_right(t);
-	size_t len = strlen(t);
-	if (len >= LINESZ - 1)
-		return TOOWIDE;
-	t[len++] = '\n';
-	t[len] = 0;
-	convert_codes(t);
-	if (strlen(t) <= 81) {
-		wide_to_spaces(t);
-		lead_spaces_to_wide(t);
-	}
-	*strchr(t, '\n') = 0;
-	return disp_width(t);
-}
-
-/* Bytes of the character at p (a lone lead byte at the end is one). */
-static size_t clen(const u8 *p)
-{
-	return is_lead(*p) && p[1] ? 2 : 1;
-}
-
-/* A blank that trimming removes: ASCII white space or the full-width space. */
-static int blank_at(const u8 *p)
-{
-	return *p == ' ' || (*p >= 0x09 && *p <= 0x0D) || (p[0] == 0x81 && p[1] == 0x40);
-}
-
-/* A printable ASCII character other than the blank. */
-static int ascii_at(const u8 *p)
-{
-	return *p > 0x20 && *p < 0x7F;
-}
-
-/* Whether the character at p is one of the characters of set. */
-static int in_set(const char *set, const u8 *p)
-{
-	size_t n = clen(p);
-
-	for (const u8 *q = (const u8 *)set; *q; q += clen(q))
-		if (clen(q) == n && !memcmp(q, p, n))
-			return 1;
-	return 0;
-}
-
-/*
- * The chars of the text from the start of the next piece that may go on
- * its line: their offsets in at[0..k] (at[0] the start, at[k] the end
- * of the last one), and for each i the index of the last character
- * before at[i] that is not a blank (-1 when there is none).
- */
-struct prefix {
-	size_t at[LINESZ];
-	int nb[LINESZ];
-	int k;
-};
-
-/*
- * Fill p with the longest run of characters from the next piece's start
- * whose display line is at most FOLDW columns: counted as disp_width
- * counts, then made exact with what the refill will make of it.
- */
-static void fitting(folding *fl, prefix *p)
-{
-	const u8 *x = fl->win;
-	unsigned w = 0;
-	int kind = 0, last = -1; /* kind: 0 none yet, 1 single, 2 double */
-	size_t s = fl->ws, q = s;
-
-	p->k = 0;
-	p->at[0] = s;
-	p->nb[0] = -1;
-	while (within(fl, q)) {
-		size_t c = clen(x + q);
-		int dbl = c == 2;
-		unsigned add = dbl ? 2 : 1;
-		if (kind && kind != 1 + dbl)
-			add += 2;
-		if ((!blank_at(x + q) && w + add > FOLDW) || q + c - s > PIECEMAX)
-			break;
-		w += add;
-		kind = 1 + dbl;
-		if (!blank_at(x + q))
-			last = p->k;
-		q += c;
-		p->at[++p->k] = q;
-		p->nb[p->k] = last;
-	}
-	while (p->k > 1 && shown((const char *)x + s, p->at[p->k] - s) > FOLDW)
-		p->k--;
-	while (within(fl, p->at[p->k])) {
-		size_t c = clen(x + p->at[p->k]), q = p->at[p->k] + c;
-		if (q - s > PIECEMAX || shown((const char *)x + s, q - s) > FOLDW)
-			break;
-		int i = p->k;
-		p->at[i + 1] = q;
-		p->nb[i + 1] = blank_at(x + p->at[i]) ? p->nb[i] : i;
-		p->k = i + 1;
-	}
-}
-
-/*
- * Whether ending the piece before character i of p (no blank there)
- * parts a doubled dash or leader: the character before and the one at
- * the break are the same one of doubled, and an odd number of them
- * stand on this side in a row.
- */
-static int pair_split(const u8 *x, const prefix *p, int i)
-{
-	const u8 *c = x + p->at[i];
-	size_t n = clen(c);
-	int run = 0;
-
-	if (!in_set(doubled, c))
-		return 0;
-	while (run < i && clen(x + p->at[i - run - 1]) == n &&
-	       !memcmp(x + p->at[i - run - 1], c, n))
-		run++;
-	return run % 2;
-}
-
-/*
- * Whether the piece may end before character i of p: the blanks there
- * go with the piece; the piece holds more than blanks and is not a
- * ".." line; then, by tier, its last character may end a line, the
- * next piece's first may start one and no doubled dash is parted (1 and
- * 2), and no ASCII word that would fit a line of its own is cut between
- * two of its characters (1 only).
- */
-static int may_break(folding *fl, const prefix *p, int i, int tier)
-{
-	const u8 *x = fl->win, *c;
-	size_t b = p->at[i], n = b;
-	int j = p->nb[i];
-
-	if (j < 0)
-		return 0;
-	size_t end = p->at[j] + clen(x + p->at[j]), s = p->at[0];
-	if (end - s == 2 && x[s] == '.' && x[s + 1] == '.')
-		return 0;
-	while (n < fl->wl && within(fl, n) && blank_at(x + n))
-		n += clen(x + n);
-	if (n >= fl->wl && !fl->done) {
-		/* the blanks go on past what win holds */
-		if (follows(fl) != F_CHAR || tier > 2)
-			return 1;
-		c = fl->pc;
-	} else {
-		if (!within(fl, n) || tier > 2)
-			return 1;
-		c = x + n;
-	}
-	if (in_set(no_start, c) || in_set(no_end, x + p->at[j]))
-		return 0;
-	if (n == b && pair_split(x, p, i))
-		return 0;
-	if (tier > 1 || n > b || !ascii_at(x + p->at[i - 1]) || !ascii_at(x + b))
-		return 1;
-	/* a word too long for a line of its own is cut like any text */
-	int j0 = i - 1;
-	while (j0 > 0 && ascii_at(x + p->at[j0 - 1]))
-		j0--;
-	size_t w0 = p->at[j0], w1 = b;
-	while (within(fl, w1) && ascii_at(x + w1) && w1 - w0 <= FOLDW)
-		w1++;
-	return w1 - w0 > FOLDW;
-}
-
-/*
- * The next piece of the folded line into buf with its newline; its
- * length.  It ends where the rules first allow, looking back from the
- * end of what fits, and at the end of what fits when they allow nothing;
- * the blanks where it ends go with it (the refill trims them).
- */
-static int piece(folding *fl, char *buf)
-{
-	static prefix p;
-	const u8 *x;
-	size_t s, e;
-	int i = 0;
-
-	fill(fl);
-	x = fl->win;
-	s = fl->ws;
-	fitting(fl, &p);
-	if (!within(fl, p.at[p.k]))
-		e = line_end(fl);
-	else {
-		for (int tier = 1; tier <= 3 && !i; tier++)
-			for (int t = p.k; t >= 1 && !i; t--)
-				if (may_break(fl, &p, t, tier))
-					i = t;
-		if (!i)
-			i = p.k;
-		e = p.at[i];
-		/* the rest of a line is never a ".." line of its own */
-		if (x[e] == '.' && x[e + 1] == '.' && within(fl, e + 1) && !within(fl, e + 2) && i > 1)
-			e = p.at[--i];
-		while (within(fl, e) && blank_at(x + e) && e + clen(x + e) - s <= PIECEMAX)
-			e += clen(x + e);
-	}
-	memcpy(buf, x + s, e - s);
-	buf[e - s] = '\n';
-	buf[e - s + 1] = 0;
-	fl->ws = e;
-	fl->pos = htell(fl->f);
-	return (int)(e - s + 1);
 }
 
 /* The slot of stream f, or a free one for it. */
@@ -597,36 +319,38 @@ int fold_gets(hfile *f, char *buf, int *cont)
 	fl->whole = 0;
 	if (fl->active && htell(f) == fl->pos) {
 		fill(fl);
-		if (within(fl, fl->ws)) {
+		if (fold_within(fl, fl->ws)) {
 			*cont = 1;
-			return piece(fl, buf);
+			return fold_piece(fl, buf);
 		}
 		if (!fl->taken)
 			skip_rest(fl);
 	}
 	fl->active = 0;
 	*cont = 0;
-	int n = hgetline(f, fl->raw, LINESZ);
+	fl->start = htell(f);
+	int n = hgetline(f, buf, LINESZ);
 	if (!n)
 		return 0;
-	if ((n < LINESZ - 1 || fl->raw[n - 1] == '\n') && !overfull(fl->raw, (size_t)n)) {
+	fl->pos = htell(f);
+	if ((n < LINESZ - 1 || buf[n - 1] == '\n') && !overfull(buf, (size_t)n)) {
 		/* measured by the refill, or here as the refill would (an odd line always here) */
-		if (fast_paths && !odd_line(fl->raw, (size_t)n)) {
+		if (fast_paths && !odd_line(buf, (size_t)n)) {
 			fl->whole = 1;
-			fl->rn = (size_t)n;
-		} else {
-			begin(fl, (size_t)n);
-			fill(fl);
-			if (shown((const char *)fl->win, fl->wl) > FOLDW)
-				return piece(fl, buf);
-			fl->active = 0;
+			return n;
 		}
-		memcpy(buf, fl->raw, (size_t)n + 1);
-		fl->pos = htell(f);
+		memcpy(fl->raw, buf, (size_t)n + 1);
+		begin(fl, (size_t)n);
+		fill(fl);
+		if (fold_shown((const char *)fl->win, fl->wl) > FOLDW)
+			return fold_piece(fl, buf);
+		fl->active = 0;
 		return n;
 	}
+	memcpy(fl->raw, buf, (size_t)n + 1);
 	begin(fl, (size_t)n);
-	return piece(fl, buf);
+	fill(fl);
+	return fold_piece(fl, buf);
 }
 
 /*
@@ -644,13 +368,25 @@ int fold_wide(hfile *f, char *buf, size_t len)
 		return 0;
 	fl->whole = 0;
 	char *nl = (char *)memchr(buf, '\n', len);
-	if (nl)
-		*nl = 0;
-	int w = disp_width(buf);
-	if (nl)
-		*nl = '\n';
-	if (w <= FOLDW)
+	size_t n = nl ? (size_t)(nl - buf) : len;
+	/*
+	 * a byte takes one column, and the change to a run of the other
+	 * kind two more (disp_width, the fast paths being on)
+	 */
+	if (n <= FOLDW && 3 * n > FOLDW) {
+		int lone;
+		unsigned runs = kind_runs(buf, n, &lone);
+		n += 2 * (runs ? runs - 1 : 0);
+	}
+	if (n <= FOLDW)
 		return 0;
-	begin(fl, fl->rn);
-	return piece(fl, buf);
+	/* the line is read again, as it was */
+	if (hseek(f, fl->start))
+		fatal_error(M_READERR);
+	int k = hgetline(f, fl->raw, LINESZ);
+	if (htell(f) != fl->pos)
+		fatal_error(M_READERR);
+	begin(fl, (size_t)k);
+	fill(fl);
+	return fold_piece(fl, buf);
 }

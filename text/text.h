@@ -70,6 +70,7 @@ enum {
 struct line_rec {
 	size_t len;    /* bytes, without the newline */
 	unsigned bits; /* LR_ */
+	int kind;      /* line_kind once checked, else -1 */
 };
 
 void line_scan(const char *s, line_rec *r);
@@ -104,16 +105,17 @@ size_t trim_end(char *s, size_t n); /* trim_right of n bytes; new length */
 void spaces_to_wide(char *s);
 void wide_to_spaces(char *s);
 void lead_spaces_to_wide(char *s);
-void respace(char *s, size_t n);	    /* wide_to_spaces, lead_spaces_to_wide */
-int char_cols(const u8 *p, unsigned *cols); /* bytes; screen columns added */
+void respace(char *s, size_t n);		     /* wide_to_spaces, lead_spaces_to_wide */
+void respace_bits(char *s, size_t n, unsigned bits); /* by its record's bits */
+int char_cols(const u8 *p, unsigned *cols);	     /* bytes; screen columns added */
 enum { SP_PAIR = 1,
 	SP_WIDE = 2 }; /* space_marks */
 int space_marks(const char *s);
 
 /* ---- line checks (check.cpp) ---- */
 u16 check_line(char *s);
-u16 check_rec(char *s, const line_rec *r); /* r: the record of s */
-u16 code_flags(unsigned code);		   /* LF_GAIJI, LF_MACHDEP or 0 */
+u16 check_rec(char *s, line_rec *r); /* r: the record of s */
+u16 code_flags(unsigned code);	     /* LF_GAIJI, LF_MACHDEP or 0 */
 u16 control_check(char *s);
 u16 harmful_check(char *s);
 u16 bang_check(char *s);

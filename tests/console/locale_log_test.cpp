@@ -101,6 +101,28 @@ TEST(locale_log, a_whole_log)
 }
 
 /*
+ * A UTF-8 word the user typed that a fatal line names (an unknown long
+ * option, an output directory that is not there) is shown as typed in a
+ * UTF-8 log, as the name in the line after it is, and kept as its bytes
+ * under the C locale.
+ */
+TEST(locale_log, names_inside_a_fatal_line)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/ART.TXT", "題\r\n本文\r\n");
+	run_result r = run_moxel({ u8"--日本語", "ART.TXT" }, d, { utf8 });
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, u8"NULL(0) : fatal error : 無効なオプション --日本語 があります.\n"
+			 u8"オプション \"--日本語\" (コマンドライン)\n");
+	r = run_moxel({ "ART.TXT", u8"日本語/OUT.TXT" }, d, { utf8 });
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, u8"ART.TXT(0) : fatal error : 出力先のディレクトリ 日本語 がありません.\n");
+	r = run_moxel({ "ART.TXT", u8"日本語/OUT.TXT" }, d);
+	EXPECT_EQ(r.err, fatal_line("ART.TXT", 0,
+			     std::string("出力先のディレクトリ ") + u8"日本語" + " がありません."));
+}
+
+/*
  * Standard output that carries the article keeps the design's bytes,
  * and so do the messages that /E1 sends along with it; standard error
  * beside it is a log.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -126,4 +127,15 @@ TEST(check_run, option_area_untouched)
 	EXPECT_EQ(c.status, 0) << c.err;
 	EXPECT_EQ(read_file(exe), area);
 	EXPECT_EQ(c.out, "");
+
+	/* a new program that a killed /W left beside it: a run takes it away, a check does not */
+	write_file(d + "/.moxel.new", orig);
+	for (const std::vector<std::string> &args : { std::vector<std::string>{ "--check", "IN.TXT" },
+		 { "--check", "/W1" }, { "--check", "/H" } }) {
+		c = run_moxel(args, d, {}, "", exe);
+		EXPECT_EQ(c.status, 0) << args[1] << c.err;
+		EXPECT_TRUE(read_file(d + "/.moxel.new") == orig) << args[1];
+	}
+	ASSERT_EQ(run_moxel({ "IN.TXT" }, d, {}, "", exe).status, 0);
+	EXPECT_EQ(access((d + "/.moxel.new").c_str(), F_OK), -1);
 }

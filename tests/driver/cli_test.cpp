@@ -152,6 +152,7 @@ TEST(cli, several_inputs_into_a_directory)
 				 "ワイルドカードはMOXELが展開するよう引用符で囲んで下さい.";
 	const std::vector<std::string> mixed[] = {
 		{ "@IO.RSP", "posts" },
+		{ "@IO.RSP", "b.txt", "a.txt", "posts" },
 		{ "@I.RSP", "b.txt", "posts" },
 	};
 	for (const auto &args : mixed) {

@@ -346,9 +346,10 @@ struct tty_result {
 /*
  * Run the program with a pseudo-terminal as its controlling terminal
  * (and standard input); the typed text is there before it asks.  Output
- * and errors go to files; the terminal does no output processing and
- * converts nothing (the C locale), so its screen is the echo of what was
- * typed and then the program's bytes.
+ * and errors go to files; the terminal does no output processing, does
+ * not echo (an echo lands before or among the questions as the machine's
+ * load has it) and converts nothing (the C locale), so its screen is the
+ * program's bytes alone.
  */
 static tty_result run_on_pty(const std::vector<std::string> &args,
     const std::string &dir, const std::string &typed)
@@ -360,6 +361,7 @@ static tty_result run_on_pty(const std::vector<std::string> &args,
 		struct termios t;
 		if (tcgetattr(0, &t) == 0) {
 			t.c_oflag &= ~OPOST;
+			t.c_lflag &= ~(tcflag_t)ECHO;
 			tcsetattr(0, TCSANOW, &t);
 		}
 		setenv("LC_ALL", "C", 1);
@@ -383,31 +385,28 @@ static tty_result run_on_pty(const std::vector<std::string> &args,
 		return r;
 	if (write(master, typed.data(), typed.size()) != (ssize_t)typed.size())
 		r.status = -2;
+	/*
+	 * Read until the terminal hangs up, when the program has ended and
+	 * all it wrote has been read: a pause in its output under a loaded
+	 * machine is not its end.
+	 */
 	int st = 0;
 	time_t start = time(0);
 	for (;;) {
 		struct pollfd p = { master, POLLIN, 0 };
 		char buf[512];
-		ssize_t n;
-		if (poll(&p, 1, 100) > 0 && (n = read(master, buf, sizeof buf)) > 0)
+		if (poll(&p, 1, 100) > 0) {
+			ssize_t n = read(master, buf, sizeof buf);
+			if (n <= 0)
+				break;
 			r.screen.append(buf, (size_t)n);
-		if (waitpid(pid, &st, WNOHANG) == pid)
-			break;
+		}
 		if (time(0) - start > 20) {
 			kill(pid, SIGKILL);
-			waitpid(pid, &st, 0);
 			break;
 		}
 	}
-	/* what the program wrote last is still in the terminal */
-	for (;;) {
-		struct pollfd p = { master, POLLIN, 0 };
-		char buf[512];
-		ssize_t n;
-		if (poll(&p, 1, 100) <= 0 || (n = read(master, buf, sizeof buf)) <= 0)
-			break;
-		r.screen.append(buf, (size_t)n);
-	}
+	waitpid(pid, &st, 0);
 	close(master);
 	if (r.status == -1)
 		r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);

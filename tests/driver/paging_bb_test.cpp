@@ -411,3 +411,21 @@ TEST(paging_bb, page_macros_count_the_moved_pages)
 	EXPECT_EQ(f["OUT3"], crlf("T 3/3 4\n" + folded(4) + "..\n"));
 	EXPECT_EQ(f.size(), 4u);
 }
+
+/*
+ * A title wider than a BBS title is cut on every page, and its rest opens
+ * the page's body: on the page a paragraph moves to, that rest comes
+ * first, then the paragraph.
+ */
+TEST(paging_bb, a_wide_titles_rest_comes_before_a_moved_paragraph)
+{
+	std::string d = make_tmpdir(), a60(60, 'A'), a20(20, 'A');
+	write_file(d + "/A.TXT", std::string(100, 'A') + "\n" + body(1, 93) + para(10) + "Z\n");
+	run_result r = run_moxel({ "--fold", "/B", "/L0", "/DV1", "A.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 1);
+	files_map f = files_in(d);
+	/* the title's first piece is cut at 60 columns; its second is a body line */
+	EXPECT_EQ(f["OUT1"], crlf(a60 + "\n" + a20 + "\n" + a20 + "\n" + body(1, 93) + "..\n"));
+	EXPECT_EQ(f["OUT2"], crlf(a60 + "\n" + a20 + "\n" + folded(10) + "Z\n..\n"));
+	EXPECT_EQ(f.size(), 3u);
+}

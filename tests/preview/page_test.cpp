@@ -7,6 +7,7 @@
  * output as well.  The layout in a browser: browser_test.cpp.
  */
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -188,6 +189,32 @@ TEST(preview_page, never_over_an_input_or_output)
 		    std::string::npos)
 		    << path;
 		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "A\na\n" } })) << path;
+	}
+}
+
+/*
+ * Nor the place of the other files the run reads: a response file, the
+ * signature, or the program itself (its option area is read at every
+ * start); each is refused before any output is written.
+ */
+TEST(preview_page, never_over_a_response_file_signature_or_the_program)
+{
+	std::string d = make_tmpdir(), exe = d + "/moxel", prog = read_file(MOXEL_BIN);
+	write_file(exe, prog);
+	chmod(exe.c_str(), 0755);
+	files_map before = { { "A.TXT", "A\na\n" }, { "RES", "/B\n" }, { "S.SIG", "sig\nname\n" },
+		{ "moxel", prog } };
+	for (auto &f : before)
+		if (f.first != "moxel")
+			write_file(d + "/" + f.first, f.second);
+	for (const std::string &path : { std::string("RES"), std::string("S.SIG"), exe }) {
+		run_result r = run_moxel({ "--preview=" + path, "@RES", "/S+S.SIG", "A.TXT",
+					     "OUT.TXT" },
+		    d, {}, "", exe);
+		EXPECT_EQ(r.status, 2) << path;
+		EXPECT_NE(r.err.find("入力ファイルと出力ファイルが同じです."), std::string::npos)
+		    << path << r.err;
+		EXPECT_EQ(files_in(d), before) << path;
 	}
 }
 

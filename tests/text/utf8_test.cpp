@@ -148,6 +148,24 @@ TEST(utf8, response_files)
 }
 
 /*
+ * A response file that begins with a byte-order mark is UTF-8, and the
+ * mark is no part of its first line: the options there still apply,
+ * and a name there is found.
+ */
+TEST(utf8, response_file_with_a_byte_order_mark)
+{
+	std::string d = make_tmpdir();
+	write_file(d + u8"/お知らせ.txt", "$ev(WORD)$\r\nbody\r\n");
+	write_file(d + "/OPT", u8"\uFEFF/RP3 /L0 /D+WORD=値\r\nお知らせ.txt\r\n");
+	write_file(d + "/NAME", u8"\uFEFFお知らせ.txt\r\n/RP3 /L0 /D+WORD=値\r\n");
+	for (const char *res : { "@OPT", "@NAME" }) {
+		run_result r = run_moxel({ res }, d);
+		EXPECT_EQ(r.status, 0) << res << r.err;
+		EXPECT_EQ(r.out, "値\r\nbody\r\n..\r\n") << res;
+	}
+}
+
+/*
  * /D+ values from the command line, MOXEL and MOXELO0-9 that are UTF-8
  * with a character beyond ASCII reach the article as Shift-JIS; others,
  * Shift-JIS ones among them, keep their bytes.
@@ -163,6 +181,28 @@ TEST(utf8, definitions_from_the_command_line_and_environment)
 		std::string("MOXELO0=/D+D=") + u8"ファイル別 x" });
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out, "値 値 環境 ファイル別 x\r\nbody\r\n..\r\n");
+}
+
+/*
+ * $ev$ of a variable the shell set in UTF-8 puts its Shift-JIS form into
+ * the article, a character without one as 〓 with the warning; a
+ * Shift-JIS value keeps its bytes, and so does every value under --sjis.
+ */
+TEST(utf8, environment_values)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\r\n$ev(WHO)$ $ev(SJ)$\r\n");
+	run_result r = run_moxel({ "/L0", "/RP3", "A.TXT" }, d,
+	    { std::string("WHO=") + u8"山田", "SJ=値" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, "T\r\n山田 値\r\n..\r\n");
+	r = run_moxel({ "--sjis", "/L0", "/RP3", "A.TXT" }, d, { std::string("WHO=") + u8"山田", "SJ=値" });
+	EXPECT_EQ(r.out, std::string("T\r\n") + u8"山田" + " 値\r\n..\r\n");
+	r = run_moxel({ "/L0", "/RP3", "A.TXT" }, d, { std::string("WHO=") + u8"雪\u2603", "SJ=" });
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "T\r\n雪〓\r\n..\r\n");
+	EXPECT_EQ(r.err, announce("A.TXT") + hl(" PASS 1 ") + "    1\033[5D" + hl(" PASS 2 ") +
+			     "    1\033[5D" + hl("\r\n") + warn("A.TXT", 2, M_NOSJIS) + summary(1, 1));
 }
 
 /*
