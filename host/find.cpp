@@ -27,7 +27,8 @@ int hn_join_path(char *out, const char *dir, const char *name)
 
 /*
  * Whether name matches pat.  "*" takes any characters, "?" one byte or,
- * where a name part (base or extension) has ended, nothing; an
+ * where a name part (base or extension) has ended, nothing; a lead byte
+ * without a byte after it that can end a character stands alone; an
  * extension of only wildcards (or none, "*.") matches a name without one
  * (noext), so "*.*" and "README.*" take "README".  ASCII letters compare
  * without regard to case, double-byte characters exactly; a "?" that
@@ -61,7 +62,7 @@ static int match_at(const char *pat, const char *name, int noext)
 				if (!(cur[k] & (1 << mid)))
 					continue;
 				int c = (u8)pat[k];
-				int whole = !mid && b && hn_lead((char)b) && name[i + 1];
+				int whole = !mid && hn_lead((char)b) && hn_trail(name[i + 1]);
 				if (!c) {
 					if (!b)
 						return 1;
@@ -77,7 +78,7 @@ static int match_at(const char *pat, const char *name, int noext)
 				} else if (!b) {
 					if (c == '.' && noext && k + 1 > last)
 						return 1;
-				} else if (!mid && hn_lead((char)c) && pat[k + 1]) {
+				} else if (!mid && hn_lead((char)c) && hn_trail(pat[k + 1])) {
 					if (c == b && pat[k + 1] == name[i + 1])
 						n2[k + 2] |= 1;
 				} else if (mid ? c == b : hn_fold((char)c) == hn_fold((char)b))

@@ -277,20 +277,26 @@ static const char *path_piece(const char *path, int letter)
 }
 
 /*
- * The part of path that letter names, as the article takes it: a name
- * that is UTF-8 with a character beyond ASCII in its Shift-JIS form, a
- * character without one as 〓 with the warning.
+ * A text from the system (a file name, an environment value) as the
+ * article takes it: when it is UTF-8 with a character beyond ASCII, its
+ * Shift-JIS form in buf (size bytes), a character without one as 〓
+ * with the warning; else, or when it does not fit, s itself.
  */
+static const char *article_text(const char *s, char *buf, size_t size)
+{
+	if (!hutf8_wide(s) || strlen(s) >= size)
+		return s;
+	if (utf8_to_sjis(s, buf))
+		report_error(M_NOSJIS);
+	return buf;
+}
+
+/* The part of path that letter names, as the article takes it. */
 static const char *path_part(const char *path, int letter)
 {
 	static char sjis[PATHSZ];
-	const char *part = path_piece(path, letter);
 
-	if (!hutf8_wide(part) || strlen(part) >= sizeof sjis)
-		return part;
-	if (utf8_to_sjis(part, sjis))
-		report_error(M_NOSJIS);
-	return sjis;
+	return article_text(path_piece(path, letter), sjis, sizeof sjis);
 }
 
 /* A macro name of one or two letters as one number, for the switch below. */
@@ -498,18 +504,20 @@ int is_ish_line(const char *line)
 
 /*
  * $ev$: the argument, its macros expanded, names a variable of the
- * environment whose value is written as it stands.
+ * environment whose value is written as the article takes it: a UTF-8
+ * value the shell set in its Shift-JIS form, but as it stands under
+ * --sjis, which takes every text for Shift-JIS.
  */
 static void put_env(char **cur, char *end, char *arg, int has_arg)
 {
-	char msg[LINESZ + 128];
+	char msg[LINESZ + 128], sjis[LINESZ];
 
 	if (!has_arg)
 		return;
 	expand_macros(arg);
 	const char *val = arg[0] ? hgetenv(arg) : 0;
 	if (val) {
-		put_text(cur, end, val);
+		put_text(cur, end, long_set.sjis ? val : article_text(val, sjis, sizeof sjis));
 		return;
 	}
 	if (option_set.sw_bits & SW_ENVWARN) {

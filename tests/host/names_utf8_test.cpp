@@ -141,4 +141,29 @@ TEST(names_utf8, a_wildcard_run_finds_every_utf8_name)
 	EXPECT_EQ(read_file(d + u8"/out/下書き.txt"), "T\r\nbody\r\n");
 }
 
+/*
+ * A name that is neither UTF-8 nor Shift-JIS (Latin-1 café.txt, whose
+ * 0xE9 is a Shift-JIS lead byte with a "." after it, which ends no
+ * character) is matched byte by byte there, not skipped.
+ */
+TEST(names_utf8, a_lead_byte_that_ends_no_character)
+{
+	std::string d = make_tmpdir();
+	for (const char *n : { "memo.txt", "caf\xE9.txt", "\x95\x5C.txt" })
+		write_file(d + "/" + n, "T\r\nbody\r\n");
+	const struct {
+		const char *pat;
+		size_t hits;
+	} cases[] = { { "*.txt", 3 }, { "caf?.txt", 1 }, { "caf*", 1 }, { "????.txt", 3 },
+		{ "\x95\x5C.*", 1 } };
+	for (const auto &c : cases) {
+		run_result r = run_moxel({ "--check", c.pat }, d);
+		EXPECT_EQ(r.status, 0) << c.pat;
+		size_t n = 0;
+		for (size_t at = 0; (at = r.err.find("Total Lines", at)) != std::string::npos; at++)
+			n++;
+		EXPECT_EQ(n, c.hits) << c.pat;
+	}
+}
+
 }

@@ -184,6 +184,28 @@ TEST(utf8, definitions_from_the_command_line_and_environment)
 }
 
 /*
+ * $ev$ of a variable the shell set in UTF-8 puts its Shift-JIS form into
+ * the article, a character without one as 〓 with the warning; a
+ * Shift-JIS value keeps its bytes, and so does every value under --sjis.
+ */
+TEST(utf8, environment_values)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\r\n$ev(WHO)$ $ev(SJ)$\r\n");
+	run_result r = run_moxel({ "/L0", "/RP3", "A.TXT" }, d,
+	    { std::string("WHO=") + u8"山田", "SJ=値" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, "T\r\n山田 値\r\n..\r\n");
+	r = run_moxel({ "--sjis", "/L0", "/RP3", "A.TXT" }, d, { std::string("WHO=") + u8"山田", "SJ=値" });
+	EXPECT_EQ(r.out, std::string("T\r\n") + u8"山田" + " 値\r\n..\r\n");
+	r = run_moxel({ "/L0", "/RP3", "A.TXT" }, d, { std::string("WHO=") + u8"雪\u2603", "SJ=" });
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "T\r\n雪〓\r\n..\r\n");
+	EXPECT_EQ(r.err, announce("A.TXT") + hl(" PASS 1 ") + "    1\033[5D" + hl(" PASS 2 ") +
+			     "    1\033[5D" + hl("\r\n") + warn("A.TXT", 2, M_NOSJIS) + summary(1, 1));
+}
+
+/*
  * The file-name macros put a UTF-8 name into the article in its
  * Shift-JIS form; a character without one is 〓 with the warning.
  */
