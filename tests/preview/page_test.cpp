@@ -98,6 +98,21 @@ TEST(preview_page, rows_title_and_warnings)
 	    std::string::npos);
 }
 
+/* A title with a warning is marked both ways: the warning's mark, and "title" beside it. */
+TEST(preview_page, title_with_a_warning)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/IN.TXT", "T\xEB\x9F\nbody\n");
+	run_result r = run_moxel({ "--preview=p.html", "IN.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 1) << r.err;
+	std::string page = read_file(d + "/p.html");
+	EXPECT_NE(page.find("<div class=\"row title warn\" id=\"f1r1\">"), std::string::npos);
+	EXPECT_NE(page.find("\">!</a><span class=\"ms\">title: \xE5\xA4\x96\xE5\xAD\x97"
+			    "\xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x99. </span>"),
+	    std::string::npos)
+	    << page;
+}
+
 /* Two warnings of one line: the mark names both, and both stand beside the row. */
 TEST(preview_page, two_warnings_on_a_row)
 {
