@@ -323,6 +323,8 @@ static void put_line(size_t f, size_t b, size_t e, unsigned ln, unsigned *rown,
 				}
 			/* and again beside the row, readable without a pointer */
 			put("\">!</a><span class=\"ms\">");
+			if (title)
+				put("title: ");
 			for (size_t s = s0; s < s1; s++)
 				for (int m = first_msg[s]; m >= 0; m = next_msg[m]) {
 					put_sjis(pv.msg[m].text);

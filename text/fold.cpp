@@ -292,6 +292,19 @@ static void begin(folding *fl, size_t n)
 }
 
 /*
+ * Whether the refill would not take the raw line r of n bytes as one
+ * line of its text: a NUL byte ends its text early, or it ends in a
+ * lone lead byte (before its newline, which the refill then reads as a
+ * line of its own, or at the end of the file).
+ */
+static int odd_line(const char *r, size_t n)
+{
+	size_t e = n && r[n - 1] == '\n' ? n - 1 : n;
+
+	return memchr(r, 0, n) || (e && nth_byte_class(r, (int)e - 1) == 1);
+}
+
+/*
  * The next line of f for the refill into buf (LINESZ bytes): a physical
  * line as it was read when it fits a line buffer, else the next piece of
  * it; its length, 0 at the end of the stream.  *cont is 1 for a piece
@@ -321,8 +334,8 @@ int fold_gets(hfile *f, char *buf, int *cont)
 		return 0;
 	fl->pos = htell(f);
 	if ((n < LINESZ - 1 || buf[n - 1] == '\n') && !overfull(buf, (size_t)n)) {
-		/* measured by the refill, or here as the refill would */
-		if (fast_paths) {
+		/* measured by the refill, or here as the refill would (an odd line always here) */
+		if (fast_paths && !odd_line(buf, (size_t)n)) {
 			fl->whole = 1;
 			return n;
 		}

@@ -23,11 +23,13 @@ enum {
 
 /*
  * Characters that editors write for the Shift-JIS symbols in more than
- * one way, each with the symbol it stands for, whatever iconv's table.
+ * one way, each with the symbol it stands for, whatever iconv's table;
+ * and the blank that --output-utf8 writes for the byte 0xA0.
  */
 static const struct {
 	u16 cp, sjis;
 } alternates[] = {
+	{ 0x00A0, 0x00A0 }, /* NO-BREAK SPACE: the blank byte 0xA0 */
 	{ 0x00A2, 0x8191 }, /* CENT SIGN: ¢ */
 	{ 0x00A3, 0x8192 }, /* POUND SIGN: £ */
 	{ 0x00AC, 0x81CA }, /* NOT SIGN: ¬ */

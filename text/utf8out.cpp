@@ -59,7 +59,9 @@ static long double_ucs(unsigned code)
 /*
  * One Shift-JIS character of n bytes (1, or 2 with a lead byte first)
  * as Unicode: ASCII as it is, half-width katakana in the half-width
- * forms, a byte that is no character U+FFFD.
+ * forms, the byte 0xA0 that guards a trailing "!" as the blank the
+ * screen shows for it (NO-BREAK SPACE, which --utf8 reads back as
+ * 0xA0), any other byte that is no character U+FFFD.
  */
 long sjis_unicode(const u8 *c, int n)
 {
@@ -68,6 +70,8 @@ long sjis_unicode(const u8 *c, int n)
 			return c[0];
 		if (c[0] >= 0xA1 && c[0] <= 0xDF)
 			return 0xFF61 + (c[0] - 0xA1);
+		if (c[0] == 0xA0)
+			return 0xA0;
 		return BADCHAR;
 	}
 	unsigned code = (unsigned)c[0] << 8 | c[1];

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -102,14 +103,19 @@ static std::string every_char(void)
 TEST(output_utf8, read_back_with_utf8)
 {
 	std::string d = make_tmpdir();
-	std::vector<std::string> texts = { "ALL.TXT" };
+	std::vector<std::string> texts = { "ALL.TXT", "BANG.TXT" };
 	write_file(d + "/ALL.TXT", every_char());
+	/* mixed lines that end in "!": the byte 0xA0 guards it, a blank on the screen */
+	write_file(d + "/BANG.TXT", "題\nこれはtest!\n全角とhalfの行です!!\n");
 	std::string real = MOXEL_REALDATA;
 	if (!real.empty()) {
 		write_file(d + "/MON.TXT", read_file(real + "/785_ruby_mon.txt"));
 		texts.push_back("MON.TXT");
 	}
 	for (const std::string &t : texts) {
+		/* each text's outputs new: none is kept from the text before */
+		for (const char *o : { "/S.OUT", "/U.OUT", "/A.OUT", "/B.OUT" })
+			unlink((d + o).c_str());
 		run_result s = run_moxel({ "/M", "--fold", t, "S.OUT" }, d);
 		run_result u = run_moxel({ "/M", "--fold", "--output-utf8", t, "U.OUT" }, d);
 		EXPECT_EQ(s.status, u.status) << t;
@@ -118,6 +124,14 @@ TEST(output_utf8, read_back_with_utf8)
 		run_result b = run_moxel({ "/M", "/L0", "--utf8", "U.OUT", "B.OUT" }, d);
 		EXPECT_EQ(b.status, a.status) << t << b.err;
 		EXPECT_EQ(read_file(d + "/B.OUT"), read_file(d + "/A.OUT")) << t;
+		if (t == "BANG.TXT") {
+			EXPECT_EQ(read_file(d + "/U.OUT"),
+			    "\xE9\xA1\x8C\r\n"
+			    "\xE3\x81\x93\xE3\x82\x8C\xE3\x81\xAFtest!\xC2\xA0\r\n"
+			    "\xE5\x85\xA8\xE8\xA7\x92\xE3\x81\xA8"
+			    "half\xE3\x81\xAE\xE8\xA1\x8C\xE3\x81\xA7\xE3\x81\x99!!\xC2\xA0\r\n..\r\n");
+			continue;
+		}
 		EXPECT_GT(read_file(d + "/B.OUT").size(), 1000u) << t;
 	}
 }

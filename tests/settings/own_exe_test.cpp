@@ -225,24 +225,35 @@ TEST(own_exe, a_run_cut_short_while_replacing_the_program)
  */
 TEST(own_exe, a_run_starting_while_the_program_is_replaced)
 {
-	for (const char *opt : { "/W1", "/W2" }) {
+	const struct {
+		std::vector<std::string> before, args; /* an untraced run first, then the traced one */
+	} cases[] = {
+		{ {}, { "/W1", "/T4" } },
+		{ {}, { "/W2", "/T4" } },
+		/* a plain run under a /W2 area writes its date counters back */
+		{ { "/W2", "/T4" }, { "A.TXT" } },
+	};
+	for (const auto &c : cases) {
 		std::string d = make_tmpdir();
-		std::string exe = d + "/moxel";
+		std::string exe = d + "/moxel", what = c.args[0];
 		copy_program(exe);
+		write_file(d + "/A.TXT", "Title\nbody\n");
+		if (!c.before.empty()) {
+			ASSERT_EQ(run_moxel(c.before, d, {}, "", exe).status, 0);
+		}
 		run_result other;
 		bool seen = false;
-		int st = signal_at_call(exe, d, { opt, "/T4" },
-		    { SYS_rename, SYS_renameat, SYS_renameat2 }, 0, [&] {
-			    other = run_moxel({ "/H" }, d, {}, "", exe);
-			    seen = true;
-		    });
+		int st = signal_at_call(exe, d, c.args, { SYS_rename, SYS_renameat, SYS_renameat2 }, 0, [&] {
+			other = run_moxel({ "/H" }, d, {}, "", exe);
+			seen = true;
+		});
 		if (st == -1)
 			GTEST_SKIP() << "no tracing of a run on this system";
-		ASSERT_TRUE(seen) << "no rename seen";
+		ASSERT_TRUE(seen) << "no rename seen: " << what;
 		EXPECT_EQ(other.status, 0);
-		ASSERT_TRUE(WIFEXITED(st)) << opt;
-		EXPECT_EQ(WEXITSTATUS(st), 0) << opt;
-		EXPECT_EQ(listed_tab(exe, d), "4") << opt;
-		EXPECT_EQ(entries(d), (std::set<std::string>{ "moxel" })) << opt;
+		ASSERT_TRUE(WIFEXITED(st)) << what;
+		EXPECT_EQ(WEXITSTATUS(st), 0) << what;
+		EXPECT_EQ(listed_tab(exe, d), "4") << what;
+		EXPECT_EQ(entries(d), (std::set<std::string>{ "moxel", "A.TXT" })) << what;
 	}
 }

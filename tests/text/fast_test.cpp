@@ -251,10 +251,15 @@ TEST(fast_paths, same_folds_with_and_without)
 	/* tabs that fill a line buffer exactly up to a NUL byte, where the line ends */
 	std::string nul = "title\r\n" + std::string(10, '\t') + std::string(943, 'x') +
 			  std::string(1, '\0') + "tail\r\n" + paragraphs(4 << 10, 0, 23);
+	/* wide lines that end in a lone lead byte, whose newline the refill takes as two */
+	std::string lone = "title\r\n" + std::string(81, '\xf7') + "\r\nnext\r\n" +
+			   std::string(99, '\x82') + "\r\n" + paragraphs(4 << 10, 1, 24);
 	for (const auto &args : option_sets) {
 		same_both_ways("clean paragraphs", clean, args);
 		same_both_ways("dirty paragraphs", dirty, args);
 		same_both_ways("tabs up to a NUL", nul, args);
+		same_both_ways("a lone lead byte before the newline", lone, args);
+		same_both_ways("a lone lead byte at the end", lone + std::string(13, '\t') + "\xeb", args);
 	}
 }
 
