@@ -123,17 +123,19 @@ TEST(fold, converted_codes_keep_the_rules)
 	const std::string nec_voiced = "\x85\xdc", nec_semi = "\x85\xdd";
 	const std::string nec_open = "\x85\xa0", nec_rule = "\x86\xa2";
 	check_folds({
-	    { "NEC half-width voiced mark", rep("ｱ", 80) + nec_voiced + "ｲｳ",
-		rep("ｱ", 79) + "\nｱﾞｲｳ\n" },
-	    { "NEC half-width semi-voiced mark", rep("ﾊ", 80) + nec_semi + "ｲ",
-		rep("ﾊ", 79) + "\nﾊﾟｲ\n" },
-	    { "NEC half-width opening bracket", rep("ｱ", 79) + nec_open + "ｲｳ",
-		rep("ｱ", 79) + "\n｢ｲｳ\n" },
-	}, "/CA1");
+			{ "NEC half-width voiced mark", rep("ｱ", 80) + nec_voiced + "ｲｳ",
+			    rep("ｱ", 79) + "\nｱﾞｲｳ\n" },
+			{ "NEC half-width semi-voiced mark", rep("ﾊ", 80) + nec_semi + "ｲ",
+			    rep("ﾊ", 79) + "\nﾊﾟｲ\n" },
+			{ "NEC half-width opening bracket", rep("ｱ", 79) + nec_open + "ｲｳ",
+			    rep("ｱ", 79) + "\n｢ｲｳ\n" },
+		    },
+	    "/CA1");
 	check_folds({
-	    { "NEC ruled lines that become a doubled dash",
-		rep(K, 39) + nec_rule + nec_rule + K, rep(K, 39) + "\n――" + K + "\n" },
-	}, "/CK1");
+			{ "NEC ruled lines that become a doubled dash",
+			    rep(K, 39) + nec_rule + nec_rule + K, rep(K, 39) + "\n――" + K + "\n" },
+		    },
+	    "/CK1");
 }
 
 TEST(fold, ascii_words_and_blanks)
