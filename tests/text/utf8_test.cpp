@@ -243,6 +243,23 @@ TEST(utf8, file_name_macros)
 			     hl("\r\n") + warn(u8"雪\u2603.txt", 1, M_NOSJIS) + summary(0, 1));
 }
 
+/*
+ * Several macros on one line that each put a 〓 there give the line one
+ * warning, as a line of a UTF-8 input with several such characters has.
+ */
+TEST(utf8, one_warning_a_line)
+{
+	std::string d = make_tmpdir();
+	write_file(d + u8"/雪\u2603.txt", "$if$ $ib$ $ev(W)$\r\n$ib$\r\n");
+	run_result r = run_moxel({ "/L0", "/RP3", u8"雪\u2603.txt" }, d, { std::string("W=") + u8"\u2603" });
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "雪〓.txt 雪〓 〓\r\n雪〓\r\n..\r\n");
+	EXPECT_EQ(r.err, announce(u8"雪\u2603.txt") + hl(" PASS 1 ") + "    1\033[5D" +
+			     hl(" PASS 2 ") + "    1\033[5D" + hl("\r\n") +
+			     warn(u8"雪\u2603.txt", 1, M_NOSJIS) + warn(u8"雪\u2603.txt", 2, M_NOSJIS) +
+			     summary(1, 2));
+}
+
 /* --utf8 from a per-file option variable reads that file only as UTF-8. */
 TEST(utf8, per_file)
 {
