@@ -27,7 +27,6 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,7 +43,7 @@ void fz_state_restore(void);
 
 static int show; /* FUZZ_SHOW is set: each run is shown on stderr */
 static int home_fd = -1;
-static pid_t gone_pid; /* a process that is gone */
+static pid_t gone_pid; /* a process that is not there */
 static hfile std_in, std_out, std_err;
 static FILE *null_w, *in_fp, *out_fp, *err_fp, *more_fp;
 
@@ -286,12 +285,21 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 	home_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	atexit(fz_remove_root);
 	null_w = fopen("/dev/null", "w");
-	/* a process that is gone, for the names of temporaries a killed run left */
-	pid_t pid = fork();
-	if (pid == 0)
-		_exit(0);
-	if (pid > 0 && waitpid(pid, 0, 0) == pid)
-		gone_pid = pid;
+	/*
+	 * A process that is gone for good, for the names of temporaries a
+	 * killed run left: one past the highest the system gives, since a
+	 * process that ended has its number given again, and soon where
+	 * there are few (the two runs of an input would then differ).
+	 */
+	long pid_max = 0;
+	FILE *pm = fopen("/proc/sys/kernel/pid_max", "r");
+	if (pm) {
+		if (fscanf(pm, "%ld", &pid_max) != 1)
+			pid_max = 0;
+		fclose(pm);
+	}
+	if (pid_max > 0 && pid_max < INT_MAX)
+		gone_pid = (pid_t)(pid_max + 1);
 	fz_state_save();
 	fz_save_signals();
 	show = getenv("FUZZ_SHOW") != 0;

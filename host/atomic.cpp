@@ -269,11 +269,12 @@ hfile *hopen_out(const char *name)
  * What hopen_out would open for name, asked without writing anything:
  * a sink that is a device when that output would be one, or none when
  * it could not open (an older file it may not write, a directory that
- * takes no new file).  A descriptor of the run it would write through.
+ * takes no new file, either at the end of a link).  A descriptor of the
+ * run it would write through.
  */
 hfile *hopen_check(const char *name)
 {
-	char path[PATHSZ], dir[PATHSZ];
+	char path[PATHSZ], real[PATH_MAX], dir[PATHSZ];
 	struct stat st;
 	int through;
 
@@ -296,7 +297,14 @@ hfile *hopen_check(const char *name)
 		return 0;
 	if (old && !S_ISREG(st.st_mode))
 		return hsink(S_ISCHR(st.st_mode));
+	/* a link is followed as hopen_out follows it */
+	if (old && realpath(path, real) && strlen(real) < PATHSZ)
+		strcpy(path, real);
+	else if (!old && follow_to_new(path))
+		return 0;
 	hn_dir_of(path, dir);
+	if (old && !may_replace(dir, &st))
+		return 0;
 	return access(dir, W_OK | X_OK) == 0 ? hsink(0) : 0;
 }
 

@@ -211,26 +211,45 @@ static void index_follow(void)
 }
 
 /*
- * The Shift-JIS form of a definition whose value is UTF-8, in new
- * memory, or 0 when it stays as it is.  A value from a response file is
- * UTF-8 when its file is; one from the command line or an environment
- * variable when it is UTF-8 throughout and holds a character beyond
- * ASCII.  A character without a Shift-JIS form becomes 〓 and is warned
- * about, under the response file's name and line.
+ * The Shift-JIS form of a definition whose name or value is UTF-8, in
+ * new memory, or 0 when it stays as it is; the name too, so that $ev$
+ * in the text, which is Shift-JIS, finds it.  A name or value from a
+ * response file is UTF-8 when its file is; one from the command line or
+ * an environment variable when it is UTF-8 throughout and holds a
+ * character beyond ASCII.  A character without a Shift-JIS form becomes
+ * 〓 and is warned about, under the response file's name and line.
  */
-static char *sjis_value(const char *text)
+static char *sjis_definition(const char *text)
 {
 	const char *v = strchr(text, '=') + 1;
-	int from_file = opt_from.kind == OF_RESPONSE;
+	int from_file = opt_from.kind == OF_RESPONSE, geta = 0;
+	size_t n = (size_t)(v - text);
+	char *name = (char *)malloc(n);
 
-	if (!hutf8_wide(v) || (from_file && !utf8_values))
+	if (!name)
+		fatal_error(M_NOMEM);
+	memcpy(name, text, n - 1);
+	name[n - 1] = 0;
+	int wide_name = hutf8_wide(name), wide_val = hutf8_wide(v);
+	if ((!wide_name && !wide_val) || (from_file && !utf8_values)) {
+		free(name);
 		return 0;
+	}
 	char *conv = (char *)malloc(strlen(text) + 1);
 	if (!conv)
 		fatal_error(M_NOMEM);
-	size_t n = (size_t)(v - text);
-	memcpy(conv, text, n);
-	if (utf8_to_sjis(v, conv + n)) {
+	if (wide_name)
+		geta = utf8_to_sjis(name, conv);
+	else
+		strcpy(conv, name);
+	free(name);
+	n = strlen(conv);
+	conv[n++] = '=';
+	if (wide_val)
+		geta |= utf8_to_sjis(v, conv + n);
+	else
+		strcpy(conv + n, v);
+	if (geta) {
 		const char *fname = cur_file_name;
 		u32 fline = cur_line_no;
 		if (from_file) {
@@ -256,7 +275,7 @@ void define_var(const char *text)
 
 	if (!*text || !strchr(text, '='))
 		return;
-	if ((conv = sjis_value(text)))
+	if ((conv = sjis_definition(text)))
 		text = conv;
 	if (exported) {
 		if (text[0] != '=' && hputenv(text))

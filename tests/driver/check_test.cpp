@@ -27,6 +27,8 @@ static void inputs(const std::string &d)
 		big += "line " + std::to_string(i) + "\n";
 	write_file(d + "/BIG.TXT", big);
 	write_file(d + "/OLD.TXT", "older output\n");
+	/* a link to an output in a directory that is not there */
+	EXPECT_EQ(symlink("nodir/OUT.TXT", (d + "/LINK.UP").c_str()), 0);
 }
 
 /*
@@ -49,6 +51,7 @@ TEST(check_run, same_run_nothing_written)
 		{ 0, { "/O1", "IN.TXT", "OLD.TXT" } },	     /* an output replaced */
 		{ 0, { "IN.TXT", "IN.TXT" } },		     /* status 2: the input itself */
 		{ 0, { "IN.TXT", "nodir/OUT.TXT" } },	     /* status 2: cannot open */
+		{ 0, { "IN.TXT", "LINK.UP" } },		     /* status 2: nor through a link */
 		{ 0, { "/O1", "*.TXT", "OUT" } },	     /* several files into a name */
 	};
 	for (const auto &run : runs) {

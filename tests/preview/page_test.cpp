@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dirlist.h"
 #include "tests/driver/console_text.h"
 #include "tests/testutil.h"
 
@@ -96,6 +97,23 @@ TEST(preview_page, rows_title_and_warnings)
 	    std::string::npos);
 	EXPECT_NE(page.find("<li id=\"f1m1\"><a href=\"#f1r6\">row 6</a>: IN.TXT(6) : "),
 	    std::string::npos);
+}
+
+/*
+ * The page is one for the whole run: --preview among a file's own
+ * options (MOXELO0..9) neither moves it nor makes one.
+ */
+TEST(preview_page, one_page_for_the_run)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "A\na\n");
+	std::vector<std::string> env = { "MOXELF0=A.TXT", "MOXELO0=--preview=q.html" };
+	run_result r = run_moxel({ "--preview=p.html", "A.TXT", "OUT.TXT" }, d, env);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(headings(read_file(d + "/p.html")), std::vector<std::string>{ "OUT.TXT" });
+	r = run_moxel({ "A.TXT", "OUT2.TXT" }, d, env);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "OUT.TXT", "OUT2.TXT", "p.html" }));
 }
 
 /* A title with a warning is marked both ways: the warning's mark, and "title" beside it. */

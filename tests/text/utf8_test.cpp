@@ -184,6 +184,25 @@ TEST(utf8, definitions_from_the_command_line_and_environment)
 }
 
 /*
+ * A /D+ name typed in UTF-8 is Shift-JIS too, so that $ev$ of the same
+ * name, in a UTF-8 input or a Shift-JIS one, finds it; a definition of
+ * the same name later replaces it.
+ */
+TEST(utf8, definition_names)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/U.TXT", u8"T\r\n$ev(著者)$ $ev(題名)$ $ev(作者)$\r\n");
+	write_file(d + "/S.TXT", "T\r\n$ev(著者)$ $ev(題名)$ $ev(作者)$\r\n");
+	write_file(d + "/RES", u8"/D+作者=夏目\r\n");
+	for (const char *in : { "U.TXT", "S.TXT" }) {
+		run_result r = run_moxel({ "/L0", "/RP3", u8"/D+著者=x", u8"/D+著者=山田", "@RES", in }, d,
+		    { std::string("MOXEL=") + u8"/D+題名=門" });
+		EXPECT_EQ(r.status, 0) << in << r.err;
+		EXPECT_EQ(r.out, "T\r\n山田 門 夏目\r\n..\r\n") << in;
+	}
+}
+
+/*
  * $ev$ of a variable the shell set in UTF-8 puts its Shift-JIS form into
  * the article, a character without one as 〓 with the warning; a
  * Shift-JIS value keeps its bytes, and so does every value under --sjis.
@@ -222,6 +241,23 @@ TEST(utf8, file_name_macros)
 	EXPECT_EQ(r.out, "雪〓.txt\r\n..\r\n");
 	EXPECT_EQ(r.err, announce(u8"雪\u2603.txt") + hl(" PASS 1 ") + "    0\033[5D" +
 			     hl("\r\n") + warn(u8"雪\u2603.txt", 1, M_NOSJIS) + summary(0, 1));
+}
+
+/*
+ * Several macros on one line that each put a 〓 there give the line one
+ * warning, as a line of a UTF-8 input with several such characters has.
+ */
+TEST(utf8, one_warning_a_line)
+{
+	std::string d = make_tmpdir();
+	write_file(d + u8"/雪\u2603.txt", "$if$ $ib$ $ev(W)$\r\n$ib$\r\n");
+	run_result r = run_moxel({ "/L0", "/RP3", u8"雪\u2603.txt" }, d, { std::string("W=") + u8"\u2603" });
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "雪〓.txt 雪〓 〓\r\n雪〓\r\n..\r\n");
+	EXPECT_EQ(r.err, announce(u8"雪\u2603.txt") + hl(" PASS 1 ") + "    1\033[5D" +
+			     hl(" PASS 2 ") + "    1\033[5D" + hl("\r\n") +
+			     warn(u8"雪\u2603.txt", 1, M_NOSJIS) + warn(u8"雪\u2603.txt", 2, M_NOSJIS) +
+			     summary(1, 2));
 }
 
 /* --utf8 from a per-file option variable reads that file only as UTF-8. */
