@@ -425,14 +425,28 @@ static inline u64 bytes_of(u64 w, u8 c)
  */
 static u8 *find_pair(u8 *p, size_t n, u8 a, u8 b)
 {
-	/* sixteen bytes a look, stepping fifteen: a and b are never 0, the pad */
-	for (size_t i = 0; i + 1 < n; i += 15) {
-		v16 x = v16_load(p + i, n - i, 0);
-		unsigned m = v16_eq(x, a) & (v16_eq(x, b) >> 1) & 0x7FFF;
-		if (m)
+	size_t i = 0;
+	unsigned m;
+
+	/* sixteen bytes a look, stepping fifteen */
+	for (; i + 16 <= n; i += 15) {
+		v16 x = v16_load(p + i, 16, 0);
+		if ((m = v16_eq(x, a) & (v16_eq(x, b) >> 1) & 0x7FFF) != 0)
 			return p + i + __builtin_ctz(m);
 	}
-	return 0;
+	if (i + 1 >= n)
+		return 0;
+	if (n < 16) {
+		/* a short line, padded: a and b are never 0, the pad */
+		v16 x = v16_load(p, n, 0);
+		m = v16_eq(x, a) & (v16_eq(x, b) >> 1) & 0x7FFF;
+		return m ? p + __builtin_ctz(m) : 0;
+	}
+	/* the last sixteen bytes, those before i left out */
+	size_t s = n - 16;
+	v16 x = v16_load(p + s, 16, 0);
+	m = v16_eq(x, a) & (v16_eq(x, b) >> 1) & 0x7FFF & (~0u << (i - s));
+	return m ? p + s + __builtin_ctz(m) : 0;
 }
 
 /* spaces_to_wide of a line of n bytes; 1 when a byte may have changed. */
