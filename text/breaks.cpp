@@ -89,6 +89,32 @@ static int in_set(const char *set, const u8 *p)
 }
 
 /*
+ * The character at p as the line shows it once the refill has converted
+ * its codes (/CK /CJ /CH /CA: a NEC half-width ﾞ is a ﾞ); t holds a
+ * converted one.
+ */
+static const u8 *shown(const u8 *p, u8 *t)
+{
+	if (clen(p) != 2 || *p < 0x84 || *p > 0x86)
+		return p;
+	t[0] = p[0];
+	t[1] = p[1];
+	t[2] = 0;
+	convert_codes((char *)t);
+	return t;
+}
+
+/* Whether the characters at a and b show the same. */
+static int same_shown(const u8 *a, const u8 *b)
+{
+	u8 ta[3], tb[3];
+	const u8 *sa = shown(a, ta), *sb = shown(b, tb);
+	size_t n = clen(sa);
+
+	return clen(sb) == n && !memcmp(sa, sb, n);
+}
+
+/*
  * The chars of the text from the start of the next piece that may go on
  * its line: their offsets in at[0..k] (at[0] the start, at[k] the end
  * of the last one), and for each i the index of the last character
@@ -153,13 +179,12 @@ static void fitting(folding *fl, prefix *p)
 static int pair_split(const u8 *x, const prefix *p, int i)
 {
 	const u8 *c = x + p->at[i];
-	size_t n = clen(c);
+	u8 t[3];
 	int run = 0;
 
-	if (!in_set(doubled, c))
+	if (!in_set(doubled, shown(c, t)))
 		return 0;
-	while (run < i && clen(x + p->at[i - run - 1]) == n &&
-	       !memcmp(x + p->at[i - run - 1], c, n))
+	while (run < i && same_shown(x + p->at[i - run - 1], c))
 		run++;
 	return run % 2;
 }
@@ -195,7 +220,8 @@ static int may_break(folding *fl, const prefix *p, int i, int tier)
 			return 1;
 		c = x + n;
 	}
-	if (in_set(no_start, c) || in_set(no_end, x + p->at[j]))
+	u8 tc[3], tj[3];
+	if (in_set(no_start, shown(c, tc)) || in_set(no_end, shown(x + p->at[j], tj)))
 		return 0;
 	if (n == b && pair_split(x, p, i))
 		return 0;

@@ -234,6 +234,18 @@ size_t fold_end(folding *fl)
 	return fl->done ? fl->m : fl->nb;
 }
 
+/*
+ * Whether the line that f is being folded from has pieces left: the
+ * line's end has not been given yet.
+ */
+int fold_more(hfile *f)
+{
+	for (folding &h : held)
+		if (h.f == f)
+			return h.active && htell(f) == h.pos && fold_within(&h, h.ws);
+	return 0;
+}
+
 /* The slot of stream f, or a free one for it. */
 static folding *slot(hfile *f)
 {
