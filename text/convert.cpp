@@ -435,14 +435,27 @@ static u8 *find_pair(u8 *p, size_t n, u8 a, u8 b)
 	return 0;
 }
 
+/* spaces_to_wide of a line of n bytes; 1 when a byte may have changed. */
+int spaces_to_wide_n(char *s, size_t n)
+{
+	int any = 0;
+
+	if (!fast_paths) {
+		spaces_to_wide(s);
+		return 1;
+	}
+	for (u8 *p = (u8 *)s; (p = find_pair(p, n - (p - (u8 *)s), ' ', ' ')) != 0; p += 2) {
+		p[0] = 0x81;
+		p[1] = 0x40;
+		any = 1;
+	}
+	return any;
+}
+
 void spaces_to_wide(char *s)
 {
 	if (fast_paths) {
-		size_t n = strlen(s);
-		for (u8 *p = (u8 *)s; (p = find_pair(p, n - (p - (u8 *)s), ' ', ' ')) != 0; p += 2) {
-			p[0] = 0x81;
-			p[1] = 0x40;
-		}
+		spaces_to_wide_n(s, strlen(s));
 		return;
 	}
 	for (u8 *p = (u8 *)s; *p; p++)
@@ -457,17 +470,30 @@ void spaces_to_wide(char *s)
  * wide_to_spaces of a line of n bytes by search: only the bytes 0x81
  * 0x40 are looked at, and asked whether they start a character.
  */
-static void wide_n(u8 *b, size_t n)
+static int wide_n(u8 *b, size_t n)
 {
 	u8 *p = b;
+	int any = 0;
 
 	while ((p = find_pair(p, n - (size_t)(p - b), 0x81, 0x40)) != 0) {
 		if (starts_char(b, (size_t)(p - b))) {
 			p[0] = p[1] = ' ';
 			p += 2;
+			any = 1;
 		} else
 			p++;
 	}
+	return any;
+}
+
+/* wide_to_spaces of a line of n bytes; 1 when a byte may have changed. */
+int wide_to_spaces_n(char *s, size_t n)
+{
+	if (!fast_paths) {
+		wide_to_spaces(s);
+		return 1;
+	}
+	return wide_n((u8 *)s, n);
 }
 
 /* Every full-width space to two ASCII spaces. */
@@ -598,6 +624,16 @@ void lead_spaces_to_wide(char *s)
 			p++;
 		}
 	}
+}
+
+/* lead_spaces_to_wide of a line of n bytes. */
+void lead_spaces_n(char *s, size_t n)
+{
+	if (!fast_paths) {
+		lead_spaces_to_wide(s);
+		return;
+	}
+	lead_spaces_by_runs((u8 *)s, n);
 }
 
 /*

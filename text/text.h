@@ -105,6 +105,9 @@ size_t trim_end(char *s, size_t n); /* trim_right of n bytes; new length */
 void spaces_to_wide(char *s);
 void wide_to_spaces(char *s);
 void lead_spaces_to_wide(char *s);
+int spaces_to_wide_n(char *s, size_t n); /* of n bytes; 1 when it may have changed s */
+int wide_to_spaces_n(char *s, size_t n);
+void lead_spaces_n(char *s, size_t n);
 void respace(char *s, size_t n);		     /* wide_to_spaces, lead_spaces_to_wide */
 void respace_bits(char *s, size_t n, unsigned bits); /* by its record's bits */
 int char_cols(const u8 *p, unsigned *cols);	     /* bytes; screen columns added */
