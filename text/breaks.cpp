@@ -237,6 +237,32 @@ static int may_break(folding *fl, const prefix *p, int i, int tier)
 	return w1 - w0 > FOLDW;
 }
 
+/* Whether the text from offset q of win is ".." and the line's end. */
+static int dots_end(folding *fl, size_t q)
+{
+	const u8 *x = fl->win;
+
+	return fold_within(fl, q + 1) && x[q] == '.' && x[q + 1] == '.' && !fold_within(fl, q + 2);
+}
+
+/*
+ * Drop a blank at the next piece's start, left by the break before it
+ * when the blanks there were more than a piece holds; 0 when there is
+ * none to drop.  The last blank before a final ".." stays.
+ */
+int fold_drop(folding *fl)
+{
+	size_t q = fl->ws;
+
+	if (!fold_within(fl, q) || !blank_at(fl->win + q))
+		return 0;
+	size_t n = clen(fl->win + q);
+	if (dots_end(fl, q + n))
+		return 0;
+	fl->ws = q + n;
+	return 1;
+}
+
 /*
  * The next piece of the folded line into buf with its newline, win
  * filled for it; its length.  It ends where the rules first allow, looking back from the
@@ -262,10 +288,16 @@ int fold_piece(folding *fl, char *buf)
 			i = p.k;
 		e = p.at[i];
 		/* the rest of a line is never a ".." line of its own */
-		if (x[e] == '.' && x[e + 1] == '.' && fold_within(fl, e + 1) && !fold_within(fl, e + 2) && i > 1)
+		if (dots_end(fl, e) && i > 1)
 			e = p.at[--i];
-		while (fold_within(fl, e) && blank_at(x + e) && e + clen(x + e) - s <= PIECEMAX)
+		size_t b = e;
+		while (fold_within(fl, e) && blank_at(x + e) && e + clen(x + e) - s <= PIECEMAX) {
+			b = e;
 			e += clen(x + e);
+		}
+		/* nor after the blanks: the last of them stays before it */
+		if (e > p.at[i] && dots_end(fl, e))
+			e = b;
 	}
 	memcpy(buf, x + s, e - s);
 	buf[e - s] = '\n';

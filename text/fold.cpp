@@ -331,6 +331,9 @@ int fold_gets(hfile *f, char *buf, int *cont)
 	fl->whole = 0;
 	if (fl->active && htell(f) == fl->pos) {
 		fill(fl);
+		/* the blanks at a break are dropped, however many */
+		while (fold_drop(fl))
+			fill(fl);
 		if (fold_within(fl, fl->ws)) {
 			*cont = 1;
 			return fold_piece(fl, buf);

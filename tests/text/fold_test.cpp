@@ -172,6 +172,14 @@ TEST(fold, runs_that_cannot_be_placed)
 		    rep("。", 39) + "\n。..\n" },
 		{ "nor is the rest of a word", rep("a", 80) + "..",
 		    rep("a", 79) + "\na..\n" },
+		/* a piece of ".." would end the article: the next line would be lost */
+		{ "nor the rest after blanks", rep("「", 40) + rep(" ", 10) + "..\r\nNEXT",
+		    rep("「", 40) + "\n ..\nNEXT\n" },
+		{ "more blanks at a break than a piece holds are dropped",
+		    rep("a", 50) + rep(" ", 3000) + "b", rep("a", 50) + "\nb\n" },
+		{ "and one stays before a last \"..\"",
+		    rep("a", 50) + rep(" ", 1100) + "..\r\nNEXT",
+		    rep("a", 49) + "\na\n ..\nNEXT\n" },
 	};
 	check_folds(cases);
 }

@@ -203,6 +203,24 @@ TEST(utf8, definition_names)
 }
 
 /*
+ * /D+ definitions of the per-file variables keep their bytes: a pattern
+ * of MOXELF0-9 is a name, matched against the UTF-8 names on disk, and
+ * the options of MOXELO0-9 have their names kept and their /D+ values
+ * converted when they are applied, as when the shell sets them.
+ */
+TEST(utf8, definitions_of_the_per_file_variables)
+{
+	std::string d = make_tmpdir();
+	write_file(d + u8"/お知らせ.txt", "T\r\n$ev(W)$\r\n");
+	write_file(d + u8"/署名.sig", "\r\n-- sig\r\n");
+	run_result r = run_moxel({ "/L0", "/RP3", u8"/D+MOXELF0=お*.txt",
+				     u8"/D+MOXELO0=/AD0 /S+署名.sig /D+W=値", u8"お知らせ.txt" },
+	    d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, "T\r\n値\r\n-- sig\r\n");
+}
+
+/*
  * $ev$ of a variable the shell set in UTF-8 puts its Shift-JIS form into
  * the article, a character without one as 〓 with the warning; a
  * Shift-JIS value keeps its bytes, and so does every value under --sjis.
