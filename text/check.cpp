@@ -286,6 +286,6 @@ u16 check_rec(char *s, line_rec *r)
 	if (wide_to_spaces_n(s, n) && (r->kind = kind_of(s, n)) != 3)
 		return flags;
 	r->kind = -1;
-	lead_spaces_n(s, n);
+	lead_spaces_mixed(s, n);
 	return flags | bang_check(s);
 }

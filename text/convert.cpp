@@ -534,13 +534,10 @@ void wide_to_spaces(char *s)
  * start of the line, from the first byte after it).  A blank that is the
  * second byte of a double-byte character belongs to no run.
  */
-static void lead_spaces_by_runs(u8 *s, size_t n)
+static void lead_runs(u8 *s, size_t n)
 {
 	size_t at = 0;
 	u8 *q;
-
-	if (!any_high((const char *)s, n))
-		return; /* no double-byte character: no context for a pair */
 
 	while (at < n && (q = find_pair(s + at, n - at, ' ', ' ')) != 0) {
 		size_t b = (size_t)(q - s), e = b + 2;
@@ -564,6 +561,13 @@ static void lead_spaces_by_runs(u8 *s, size_t n)
 			}
 		at = e;
 	}
+}
+
+/* lead_runs of a line that may hold a double-byte character. */
+static void lead_spaces_by_runs(u8 *s, size_t n)
+{
+	if (any_high((const char *)s, n))
+		lead_runs(s, n); /* else no context for a pair */
 }
 
 /*
@@ -640,14 +644,17 @@ void lead_spaces_to_wide(char *s)
 	}
 }
 
-/* lead_spaces_to_wide of a line of n bytes. */
-void lead_spaces_n(char *s, size_t n)
+/*
+ * lead_spaces_to_wide of a mixed line (line_kind 3) of n bytes: it holds
+ * a lead byte, so a byte 0x80 or above, and is not searched for one.
+ */
+void lead_spaces_mixed(char *s, size_t n)
 {
 	if (!fast_paths) {
 		lead_spaces_to_wide(s);
 		return;
 	}
-	lead_spaces_by_runs((u8 *)s, n);
+	lead_runs((u8 *)s, n);
 }
 
 /*
