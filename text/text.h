@@ -107,7 +107,7 @@ void wide_to_spaces(char *s);
 void lead_spaces_to_wide(char *s);
 int spaces_to_wide_n(char *s, size_t n); /* of n bytes; 1 when it may have changed s */
 int wide_to_spaces_n(char *s, size_t n);
-void lead_spaces_mixed(char *s, size_t n); /* of a line of line_kind 3 */
+void lead_spaces_mixed(char *s, size_t n);	     /* of a line of line_kind 3 */
 void respace(char *s, size_t n);		     /* wide_to_spaces, lead_spaces_to_wide */
 void respace_bits(char *s, size_t n, unsigned bits); /* by its record's bits */
 int char_cols(const u8 *p, unsigned *cols);	     /* bytes; screen columns added */
