@@ -423,7 +423,7 @@ static inline u64 bytes_of(u64 w, u8 c)
  * every pair of neighbours lies in one word; the mark of the byte after
  * lies eight bits higher.
  */
-static u8 *find_pair(u8 *p, size_t n, u8 a, u8 b)
+static inline u8 *find_pair(u8 *p, size_t n, u8 a, u8 b)
 {
 	size_t i = 0;
 	unsigned m;
