@@ -91,20 +91,6 @@ u16 char_kind(int c)
 	return is_lead(c) ? 1 : 2;
 }
 
-/*
- * Whether byte i of s starts a character.  Every byte without the lead
- * bit ends a character (or is one), so the lead bytes just before i
- * pair up from the left: i starts a character when they are even.
- */
-int char_starts(const char *s, size_t i)
-{
-	size_t k = i;
-
-	while (k > 0 && is_lead(s[k - 1]))
-		k--;
-	return ((i - k) & 1) == 0;
-}
-
 /* 1 when the last character of s is double-byte (a lone lead byte too). */
 u16 last_char_kind(const char *s)
 {

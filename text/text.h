@@ -34,10 +34,23 @@ static inline int is_trail(int c)
 	return sjis_class[c & 0xff] & CL_TRAIL;
 }
 
-int any_high(const char *s, size_t n);	  /* a byte 0x80-0xFF among n */
-int ascii_text(const char *s, size_t n);  /* all n in 0x20-0x7F */
-int char_starts(const char *s, size_t i); /* byte i starts a character */
-u16 char_kind(int c);			  /* 1 lead byte, 2 otherwise */
+/*
+ * Whether byte i of s starts a character.  Every byte without the lead
+ * bit ends a character (or is one), so the lead bytes just before i
+ * pair up from the left: i starts a character when they are even.
+ */
+static inline int char_starts(const char *s, size_t i)
+{
+	size_t k = i;
+
+	while (k > 0 && is_lead(s[k - 1]))
+		k--;
+	return ((i - k) & 1) == 0;
+}
+
+int any_high(const char *s, size_t n);	 /* a byte 0x80-0xFF among n */
+int ascii_text(const char *s, size_t n); /* all n in 0x20-0x7F */
+u16 char_kind(int c);			 /* 1 lead byte, 2 otherwise */
 u16 last_char_kind(const char *s);
 u16 disp_width(const char *s);
 int line_kind(const char *s);				/* 0 empty, 1 double, 2 single, 3 mixed */
