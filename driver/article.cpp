@@ -288,6 +288,13 @@ static void body_loop(hfile *f, char *buf)
 			keep_line(buf, flags);
 		else
 			place(buf, flags, -1);
+		/*
+		 * a paragraph that has ended goes on the page before the next
+		 * line is read, so that a page it fills ends first and the
+		 * next line's macros see the next page
+		 */
+		if (kept_n && !inbuf[ib_cursor] && !fold_more(f))
+			release();
 	}
 	release();
 }

@@ -287,6 +287,35 @@ static int one_file(void)
 }
 
 /*
+ * One fixed out_file for every input: when it is also an input after the
+ * first, the inputs before it would replace it before its own turn came
+ * to be refused.  Refused before anything is written.  Page files are
+ * named otherwise, and the first input is refused at its turn as ever.
+ */
+static void refuse_later_input(void)
+{
+	char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
+	int first = 1;
+
+	if (!out_file || !strcmp(out_file, "-") || strpbrk(out_path, "*?") ||
+	    option_set.split_mode)
+		return;
+	for (int k = 0; k < in_count; k++) {
+		split_path(in_files[k], drv, dir, name, ext);
+		for (in_node *p = in_lists[k]; p; p = p->next, first = 0) {
+			if (first || !strcmp(p->name, "-"))
+				continue;
+			merge_path(in_path, drv, dir, p->name, "");
+			if (same_file(in_path, out_path)) {
+				cur_file_name = in_path;
+				fatal_error(M_SAMEFILE);
+			}
+		}
+	}
+	in_path[0] = 0;
+}
+
+/*
  * Every input file of every in_file in turn, with the settings restored
  * for each.  Every in_file must match a file before the first is read.
  */
@@ -326,6 +355,7 @@ static int file_loop(void)
 	    strlen(out_path + strspn(out_path, " ")))
 		fatal_error(M_OUTOPEN);
 	check_out_dir();
+	refuse_later_input();
 	if (!out_file)
 		harticle(hout); /* the article's bytes, whatever messages join them */
 	page_offset = 0;

@@ -9,6 +9,9 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/host.h"
 #include "host/local.h"
@@ -372,6 +375,32 @@ char *hgets(char *buf, int n, hfile *f)
 }
 
 /*
+ * The place of the first "\n", CR or 0x1A among the n bytes at p, or n:
+ * sixteen bytes a look where SSE2 is, the last fewer than sixteen one at
+ * a time (never a byte past p + n).
+ */
+static size_t line_stop(const char *p, size_t n)
+{
+	size_t i = 0;
+
+#if defined(__SSE2__)
+	const __m128i nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), sub = _mm_set1_epi8(0x1A);
+	for (; i + 16 <= n; i += 16) {
+		__m128i x = _mm_loadu_si128((const __m128i *)(p + i));
+		__m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, nl), _mm_cmpeq_epi8(x, cr)),
+		    _mm_cmpeq_epi8(x, sub));
+		unsigned m = (unsigned)_mm_movemask_epi8(hit);
+		if (m)
+			return i + (size_t)__builtin_ctz(m);
+	}
+#endif
+	for (; i < n; i++)
+		if (p[i] == '\n' || p[i] == '\r' || p[i] == 0x1A)
+			return i;
+	return n;
+}
+
+/*
  * The bytes of a block-read text stream up to and including a "\n", at
  * most n - 1 of them kept: CR bytes dropped, a 0x1A ending the text.
  * The block is searched for those three bytes, not walked.
@@ -385,6 +414,15 @@ static int rb_getline(hfile *f, char *buf, int n)
 		size_t room = (size_t)(n - 1 - i), k = f->rlen - f->rpos;
 		if (k > room)
 			k = room;
+		/* the common line: its first stop a CR, and the "\n" right after it */
+		size_t j = line_stop(p, k);
+		if (j + 1 < k && p[j] == '\r' && p[j + 1] == '\n') {
+			memcpy(buf + i, p, j);
+			i += (int)j;
+			buf[i++] = '\n';
+			f->rpos += j + 2;
+			break;
+		}
 		const char *nl = (const char *)memchr(p, '\n', k);
 		if (nl)
 			k = (size_t)(nl - p) + 1;

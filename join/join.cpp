@@ -20,6 +20,12 @@ u16 held_flags[3];
 u32 held_line_no[3];
 const char *held_file[3];
 
+/*
+ * The line_kind of each held line as it was put, or -1 when it is not
+ * known or the line has changed since (padded, trimmed).
+ */
+static int held_kind[3];
+
 enum { ROW = 80 }; /* host columns of one terminal row */
 
 /* ---------------------------------------------------------------------
@@ -71,12 +77,14 @@ void move_held(int to, int from)
 	held_flags[to] = held_flags[from];
 	held_line_no[to] = held_line_no[from];
 	held_file[to] = held_file[from];
+	held_kind[to] = held_kind[from];
 }
 
 /* Trim the fill off held line i, write it and end the physical line. */
 static void write_alone(int i)
 {
 	trim_right(held_text[i]);
+	held_kind[i] = -1;
 	write_last(i);
 }
 
@@ -100,6 +108,8 @@ int fill_space(int i, int next_first)
 {
 	char *t = held_text[i];
 	int n = ROW - disp_width(t);
+
+	held_kind[i] = -1; /* the fill changes it */
 	int f = char_kind(t[0]);
 	int e = last_char_kind(t);
 	size_t len;
@@ -180,12 +190,14 @@ int match_indent(char *text, int kind)
 /*
  * Whether text may follow the last held line on its physical line under
  * the joining mode; may rewrite text's indentation (risky joining).
+ * *kp: text's line_kind or -1, on return its kind as it stands or -1.
  */
-static int may_join(char *text, int kind)
+static int may_join(char *text, int *kp)
 {
-	int a = kind >= 0 ? kind : line_kind(text);
+	int a = *kp >= 0 ? *kp : line_kind(text);
 	const char *p;
 
+	*kp = a;
 	if (!a || !held_count)
 		return 0;
 	p = held_text[held_count - 1];
@@ -195,7 +207,9 @@ static int may_join(char *text, int kind)
 	case 1: {
 		if (a == 3)
 			return 0; /* a mixed line joins nothing */
-		int k = line_kind(p);
+		int k = held_kind[held_count - 1];
+		if (k < 0)
+			k = line_kind(p);
 		return (k == 1 || k == 2) && k == a;
 	}
 	case 2:
@@ -203,6 +217,7 @@ static int may_join(char *text, int kind)
 			return 1;
 		if (char_kind(text[0]) == char_kind(p[0]))
 			return 1;
+		*kp = -1; /* its indentation may be rewritten */
 		return match_indent(text, char_kind(p[0]));
 	default:
 		return 0;
@@ -239,6 +254,7 @@ int flush_joined(void)
 		held_count = 0;
 	} else if (held_count == 3 && pair_too_long()) {
 		trim_right(held_text[1]);
+		held_kind[1] = -1;
 		write_held(0);
 		write_last(1);
 		move_held(0, 2);
@@ -284,7 +300,7 @@ void put_line_kind(char *text, u16 flags, int kind)
 		lim = 3;
 	while (held_count >= lim)
 		flush_joined();
-	join = may_join(text, kind);
+	join = may_join(text, &kind);
 	if (join && !fill_space(held_count - 1, (u8)text[0]))
 		join = 0;
 	if (join) {
@@ -300,6 +316,7 @@ void put_line_kind(char *text, u16 flags, int kind)
 	held_flags[held_count] = flags;
 	held_line_no[held_count] = cur_line_no;
 	held_file[held_count] = cur_file_name;
+	held_kind[held_count] = n < HELDSZ - 1 ? kind : -1; /* a cut line is another */
 	held_count++;
 }
 

@@ -276,18 +276,23 @@ static const char *path_piece(const char *path, int letter)
 	return path;
 }
 
+static int geta_told; /* the line being expanded has had the 〓 warning */
+
 /*
  * A text from the system (a file name, an environment value) as the
  * article takes it: when it is UTF-8 with a character beyond ASCII, its
  * Shift-JIS form in buf (size bytes), a character without one as 〓
- * with the warning; else, or when it does not fit, s itself.
+ * with the warning, once a line; else, or when it does not fit, s
+ * itself.
  */
 static const char *article_text(const char *s, char *buf, size_t size)
 {
 	if (!hutf8_wide(s) || strlen(s) >= size)
 		return s;
-	if (utf8_to_sjis(s, buf))
+	if (utf8_to_sjis(s, buf) && !geta_told) {
+		geta_told = 1;
 		report_error(M_NOSJIS);
+	}
 	return buf;
 }
 
@@ -514,7 +519,9 @@ static void put_env(char **cur, char *end, char *arg, int has_arg)
 
 	if (!has_arg)
 		return;
+	int told = geta_told; /* the argument is expanded as a line of its own */
 	expand_macros(arg);
+	geta_told |= told;
 	const char *val = arg[0] ? hgetenv(arg) : 0;
 	if (val) {
 		put_text(cur, end, long_set.sjis ? val : article_text(val, sjis, sizeof sjis));
@@ -579,7 +586,8 @@ void expand_one(char **cur, char *end, const char *text, int len)
 
 /*
  * Replace every macro of the line, held in a buffer of LINESZ bytes, by
- * its value.  Body lines shaped like encoded data are left alone.
+ * its value.  Body lines shaped like encoded data are left alone.  The
+ * line gets one 〓 warning however many of its macros put a 〓 there.
  */
 void expand_macros(char *line)
 {
@@ -589,6 +597,7 @@ void expand_macros(char *line)
 
 	if (cur_section == 3 && is_ish_line(line))
 		return;
+	geta_told = 0;
 	memcpy(copy, line, n);
 	copy[n] = 0;
 	for (const char *p = copy; *p;) {

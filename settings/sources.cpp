@@ -211,21 +211,35 @@ static void index_follow(void)
 }
 
 /*
+ * Whether the definition text sets a per-file variable, MOXELF0-9 or
+ * MOXELO0-9: a list of name patterns, or options that are converted
+ * when they are applied; either keeps its bytes.
+ */
+static int per_file_var(const char *text)
+{
+	return !strncmp(text, "MOXEL", 5) && (text[5] == 'F' || text[5] == 'O') &&
+	       text[6] >= '0' && text[6] <= '9' && text[7] == '=';
+}
+
+/*
  * The Shift-JIS form of a definition whose name or value is UTF-8, in
  * new memory, or 0 when it stays as it is; the name too, so that $ev$
- * in the text, which is Shift-JIS, finds it.  A name or value from a
- * response file is UTF-8 when its file is; one from the command line or
- * an environment variable when it is UTF-8 throughout and holds a
- * character beyond ASCII.  A character without a Shift-JIS form becomes
- * 〓 and is warned about, under the response file's name and line.
+ * in the text, which is Shift-JIS, finds it.  The per-file variables
+ * stay as they are.  A name or value from a response file is UTF-8 when
+ * its file is; one from the command line or an environment variable
+ * when it is UTF-8 throughout and holds a character beyond ASCII.  A
+ * character without a Shift-JIS form becomes 〓 and is warned about,
+ * under the response file's name and line.
  */
 static char *sjis_definition(const char *text)
 {
 	const char *v = strchr(text, '=') + 1;
 	int from_file = opt_from.kind == OF_RESPONSE, geta = 0;
 	size_t n = (size_t)(v - text);
-	char *name = (char *)malloc(n);
 
+	if (per_file_var(text))
+		return 0;
+	char *name = (char *)malloc(n);
 	if (!name)
 		fatal_error(M_NOMEM);
 	memcpy(name, text, n - 1);

@@ -89,6 +89,32 @@ static int in_set(const char *set, const u8 *p)
 }
 
 /*
+ * The character at p as the line shows it once the refill has converted
+ * its codes (/CK /CJ /CH /CA: a NEC half-width ﾞ is a ﾞ); t holds a
+ * converted one.
+ */
+static const u8 *shown(const u8 *p, u8 *t)
+{
+	if (clen(p) != 2 || *p < 0x84 || *p > 0x86)
+		return p;
+	t[0] = p[0];
+	t[1] = p[1];
+	t[2] = 0;
+	convert_codes((char *)t);
+	return t;
+}
+
+/* Whether the characters at a and b show the same. */
+static int same_shown(const u8 *a, const u8 *b)
+{
+	u8 ta[3], tb[3];
+	const u8 *sa = shown(a, ta), *sb = shown(b, tb);
+	size_t n = clen(sa);
+
+	return clen(sb) == n && !memcmp(sa, sb, n);
+}
+
+/*
  * The chars of the text from the start of the next piece that may go on
  * its line: their offsets in at[0..k] (at[0] the start, at[k] the end
  * of the last one), and for each i the index of the last character
@@ -153,13 +179,12 @@ static void fitting(folding *fl, prefix *p)
 static int pair_split(const u8 *x, const prefix *p, int i)
 {
 	const u8 *c = x + p->at[i];
-	size_t n = clen(c);
+	u8 t[3];
 	int run = 0;
 
-	if (!in_set(doubled, c))
+	if (!in_set(doubled, shown(c, t)))
 		return 0;
-	while (run < i && clen(x + p->at[i - run - 1]) == n &&
-	       !memcmp(x + p->at[i - run - 1], c, n))
+	while (run < i && same_shown(x + p->at[i - run - 1], c))
 		run++;
 	return run % 2;
 }
@@ -195,7 +220,8 @@ static int may_break(folding *fl, const prefix *p, int i, int tier)
 			return 1;
 		c = x + n;
 	}
-	if (in_set(no_start, c) || in_set(no_end, x + p->at[j]))
+	u8 tc[3], tj[3];
+	if (in_set(no_start, shown(c, tc)) || in_set(no_end, shown(x + p->at[j], tj)))
 		return 0;
 	if (n == b && pair_split(x, p, i))
 		return 0;
@@ -209,6 +235,32 @@ static int may_break(folding *fl, const prefix *p, int i, int tier)
 	while (fold_within(fl, w1) && ascii_at(x + w1) && w1 - w0 <= FOLDW)
 		w1++;
 	return w1 - w0 > FOLDW;
+}
+
+/* Whether the text from offset q of win is ".." and the line's end. */
+static int dots_end(folding *fl, size_t q)
+{
+	const u8 *x = fl->win;
+
+	return fold_within(fl, q + 1) && x[q] == '.' && x[q + 1] == '.' && !fold_within(fl, q + 2);
+}
+
+/*
+ * Drop a blank at the next piece's start, left by the break before it
+ * when the blanks there were more than a piece holds; 0 when there is
+ * none to drop.  The last blank before a final ".." stays.
+ */
+int fold_drop(folding *fl)
+{
+	size_t q = fl->ws;
+
+	if (!fold_within(fl, q) || !blank_at(fl->win + q))
+		return 0;
+	size_t n = clen(fl->win + q);
+	if (dots_end(fl, q + n))
+		return 0;
+	fl->ws = q + n;
+	return 1;
 }
 
 /*
@@ -236,10 +288,16 @@ int fold_piece(folding *fl, char *buf)
 			i = p.k;
 		e = p.at[i];
 		/* the rest of a line is never a ".." line of its own */
-		if (x[e] == '.' && x[e + 1] == '.' && fold_within(fl, e + 1) && !fold_within(fl, e + 2) && i > 1)
+		if (dots_end(fl, e) && i > 1)
 			e = p.at[--i];
-		while (fold_within(fl, e) && blank_at(x + e) && e + clen(x + e) - s <= PIECEMAX)
+		size_t b = e;
+		while (fold_within(fl, e) && blank_at(x + e) && e + clen(x + e) - s <= PIECEMAX) {
+			b = e;
 			e += clen(x + e);
+		}
+		/* nor after the blanks: the last of them stays before it */
+		if (e > p.at[i] && dots_end(fl, e))
+			e = b;
 	}
 	memcpy(buf, x + s, e - s);
 	buf[e - s] = '\n';

@@ -138,7 +138,8 @@ static int is_command(const char *s, const char *word)
 static int looks_harmful(const char *s)
 {
 	/* the first bytes of the patterns: V \ ★ 番 # */
-	if (fast_paths && !strchr("V\\\x81\x94#", s[0]))
+	if (fast_paths && s[0] != 'V' && s[0] != '\\' && (u8)s[0] != 0x81 && (u8)s[0] != 0x94 &&
+	    s[0] != '#')
 		return 0;
 	if (is_command(s, "VANPCNEC02"))
 		return 1;
@@ -279,13 +280,12 @@ u16 check_rec(char *s, line_rec *r)
 		r->kind = -1;
 		return flags | bang_check(s);
 	}
-	spaces_to_wide(s);
-	if ((r->kind = kind_of(s, n)) != 3)
+	/* a conversion that changed nothing leaves the kind as it was */
+	if (spaces_to_wide_n(s, n) && (r->kind = kind_of(s, n)) != 3)
 		return flags;
-	wide_to_spaces(s);
-	if ((r->kind = kind_of(s, n)) != 3)
+	if (wide_to_spaces_n(s, n) && (r->kind = kind_of(s, n)) != 3)
 		return flags;
 	r->kind = -1;
-	lead_spaces_to_wide(s);
+	lead_spaces_mixed(s, n);
 	return flags | bang_check(s);
 }

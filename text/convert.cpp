@@ -423,26 +423,53 @@ static inline u64 bytes_of(u64 w, u8 c)
  * every pair of neighbours lies in one word; the mark of the byte after
  * lies eight bits higher.
  */
-static u8 *find_pair(u8 *p, size_t n, u8 a, u8 b)
+static inline u8 *find_pair(u8 *p, size_t n, u8 a, u8 b)
 {
-	/* sixteen bytes a look, stepping fifteen: a and b are never 0, the pad */
-	for (size_t i = 0; i + 1 < n; i += 15) {
-		v16 x = v16_load(p + i, n - i, 0);
-		unsigned m = v16_eq(x, a) & (v16_eq(x, b) >> 1) & 0x7FFF;
-		if (m)
+	size_t i = 0;
+	unsigned m;
+
+	/* sixteen bytes a look, stepping fifteen */
+	for (; i + 16 <= n; i += 15) {
+		v16 x = v16_load(p + i, 16, 0);
+		if ((m = v16_eq(x, a) & (v16_eq(x, b) >> 1) & 0x7FFF) != 0)
 			return p + i + __builtin_ctz(m);
 	}
-	return 0;
+	if (i + 1 >= n)
+		return 0;
+	if (n < 16) {
+		/* a short line, padded: a and b are never 0, the pad */
+		v16 x = v16_load(p, n, 0);
+		m = v16_eq(x, a) & (v16_eq(x, b) >> 1) & 0x7FFF;
+		return m ? p + __builtin_ctz(m) : 0;
+	}
+	/* the last sixteen bytes, those before i left out */
+	size_t s = n - 16;
+	v16 x = v16_load(p + s, 16, 0);
+	m = v16_eq(x, a) & (v16_eq(x, b) >> 1) & 0x7FFF & (~0u << (i - s));
+	return m ? p + s + __builtin_ctz(m) : 0;
+}
+
+/* spaces_to_wide of a line of n bytes; 1 when a byte may have changed. */
+int spaces_to_wide_n(char *s, size_t n)
+{
+	int any = 0;
+
+	if (!fast_paths) {
+		spaces_to_wide(s);
+		return 1;
+	}
+	for (u8 *p = (u8 *)s; (p = find_pair(p, n - (p - (u8 *)s), ' ', ' ')) != 0; p += 2) {
+		p[0] = 0x81;
+		p[1] = 0x40;
+		any = 1;
+	}
+	return any;
 }
 
 void spaces_to_wide(char *s)
 {
 	if (fast_paths) {
-		size_t n = strlen(s);
-		for (u8 *p = (u8 *)s; (p = find_pair(p, n - (p - (u8 *)s), ' ', ' ')) != 0; p += 2) {
-			p[0] = 0x81;
-			p[1] = 0x40;
-		}
+		spaces_to_wide_n(s, strlen(s));
 		return;
 	}
 	for (u8 *p = (u8 *)s; *p; p++)
@@ -457,17 +484,30 @@ void spaces_to_wide(char *s)
  * wide_to_spaces of a line of n bytes by search: only the bytes 0x81
  * 0x40 are looked at, and asked whether they start a character.
  */
-static void wide_n(u8 *b, size_t n)
+static int wide_n(u8 *b, size_t n)
 {
 	u8 *p = b;
+	int any = 0;
 
 	while ((p = find_pair(p, n - (size_t)(p - b), 0x81, 0x40)) != 0) {
 		if (starts_char(b, (size_t)(p - b))) {
 			p[0] = p[1] = ' ';
 			p += 2;
+			any = 1;
 		} else
 			p++;
 	}
+	return any;
+}
+
+/* wide_to_spaces of a line of n bytes; 1 when a byte may have changed. */
+int wide_to_spaces_n(char *s, size_t n)
+{
+	if (!fast_paths) {
+		wide_to_spaces(s);
+		return 1;
+	}
+	return wide_n((u8 *)s, n);
 }
 
 /* Every full-width space to two ASCII spaces. */
@@ -494,13 +534,10 @@ void wide_to_spaces(char *s)
  * start of the line, from the first byte after it).  A blank that is the
  * second byte of a double-byte character belongs to no run.
  */
-static void lead_spaces_by_runs(u8 *s, size_t n)
+static void lead_runs(u8 *s, size_t n)
 {
 	size_t at = 0;
 	u8 *q;
-
-	if (!any_high((const char *)s, n))
-		return; /* no double-byte character: no context for a pair */
 
 	while (at < n && (q = find_pair(s + at, n - at, ' ', ' ')) != 0) {
 		size_t b = (size_t)(q - s), e = b + 2;
@@ -524,6 +561,13 @@ static void lead_spaces_by_runs(u8 *s, size_t n)
 			}
 		at = e;
 	}
+}
+
+/* lead_runs of a line that may hold a double-byte character. */
+static void lead_spaces_by_runs(u8 *s, size_t n)
+{
+	if (any_high((const char *)s, n))
+		lead_runs(s, n); /* else no context for a pair */
 }
 
 /*
@@ -598,6 +642,19 @@ void lead_spaces_to_wide(char *s)
 			p++;
 		}
 	}
+}
+
+/*
+ * lead_spaces_to_wide of a mixed line (line_kind 3) of n bytes: it holds
+ * a lead byte, so a byte 0x80 or above, and is not searched for one.
+ */
+void lead_spaces_mixed(char *s, size_t n)
+{
+	if (!fast_paths) {
+		lead_spaces_to_wide(s);
+		return;
+	}
+	lead_runs((u8 *)s, n);
 }
 
 /*

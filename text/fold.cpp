@@ -234,6 +234,18 @@ size_t fold_end(folding *fl)
 	return fl->done ? fl->m : fl->nb;
 }
 
+/*
+ * Whether the line that f is being folded from has pieces left: the
+ * line's end has not been given yet.
+ */
+int fold_more(hfile *f)
+{
+	for (folding &h : held)
+		if (h.f == f)
+			return h.active && htell(f) == h.pos && fold_within(&h, h.ws);
+	return 0;
+}
+
 /* The slot of stream f, or a free one for it. */
 static folding *slot(hfile *f)
 {
@@ -319,6 +331,9 @@ int fold_gets(hfile *f, char *buf, int *cont)
 	fl->whole = 0;
 	if (fl->active && htell(f) == fl->pos) {
 		fill(fl);
+		/* the blanks at a break are dropped, however many */
+		while (fold_drop(fl))
+			fill(fl);
 		if (fold_within(fl, fl->ws)) {
 			*cont = 1;
 			return fold_piece(fl, buf);

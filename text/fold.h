@@ -55,5 +55,6 @@ int fold_follows(folding *fl);		/* F_: what is after the blanks at win's end */
 /* the rules (breaks.cpp) */
 unsigned fold_shown(const char *s, size_t n); /* columns the refill makes of it */
 int fold_piece(folding *fl, char *buf);	      /* the next piece, win filled */
+int fold_drop(folding *fl);		      /* a blank left at its start dropped */
 
 #endif

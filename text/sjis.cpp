@@ -91,20 +91,6 @@ u16 char_kind(int c)
 	return is_lead(c) ? 1 : 2;
 }
 
-/*
- * Whether byte i of s starts a character.  Every byte without the lead
- * bit ends a character (or is one), so the lead bytes just before i
- * pair up from the left: i starts a character when they are even.
- */
-int char_starts(const char *s, size_t i)
-{
-	size_t k = i;
-
-	while (k > 0 && is_lead(s[k - 1]))
-		k--;
-	return ((i - k) & 1) == 0;
-}
-
 /* 1 when the last character of s is double-byte (a lone lead byte too). */
 u16 last_char_kind(const char *s)
 {
@@ -210,17 +196,33 @@ int line_kind(const char *s)
 }
 
 /*
+ * The lead bytes among the rem bytes at p (all of the sixteen when rem
+ * is 16 or more), the line ending at p + rem when rem is less and
+ * starting at b.  A short rest of a line of sixteen bytes or more is
+ * looked at in the line's last sixteen, the bytes before p shifted out;
+ * only a line shorter than that is copied out and padded.
+ */
+static inline unsigned lead_mask(const u8 *b, const u8 *p, size_t rem)
+{
+	if (rem >= 16)
+		return v16_lead(v16_load(p, 16, 0));
+	if ((size_t)(p - b) + rem >= 16)
+		return v16_lead(v16_load(p + rem - 16, 16, 0)) >> (16 - rem);
+	return v16_lead(v16_load(p, rem, 0));
+}
+
+/*
  * The end of the run of double-byte characters that starts at p: the
  * first character start before e that is no lead byte, or e (*lone set
  * when the last lead byte there has no second byte).  Sixteen bytes a
- * look; character starts lie two bytes apart.
+ * look; character starts lie two bytes apart.  b: the line's start.
  */
-static inline const u8 *double_end(const u8 *p, const u8 *e, int *lone)
+static inline const u8 *double_end(const u8 *b, const u8 *p, const u8 *e, int *lone)
 {
 	for (;; p += 16) {
 		size_t rem = (size_t)(e - p);
 		unsigned evens = rem >= 16 ? 0x5555 : 0x5555 & ((1u << rem) - 1);
-		unsigned off = ~v16_lead(v16_load(p, rem, 0)) & evens;
+		unsigned off = ~lead_mask(b, p, rem) & evens;
 		if (off)
 			return p + __builtin_ctz(off);
 		if (rem <= 16) {
@@ -230,12 +232,12 @@ static inline const u8 *double_end(const u8 *p, const u8 *e, int *lone)
 	}
 }
 
-/* The first lead byte from p on, or e. */
-static inline const u8 *single_end(const u8 *p, const u8 *e)
+/* The first lead byte from p on, or e.  b: the line's start. */
+static inline const u8 *single_end(const u8 *b, const u8 *p, const u8 *e)
 {
 	for (;; p += 16) {
 		size_t rem = (size_t)(e - p);
-		unsigned m = v16_lead(v16_load(p, rem, 0));
+		unsigned m = lead_mask(b, p, rem);
 		if (rem < 16)
 			m &= (1u << rem) - 1;
 		if (m)
@@ -252,12 +254,12 @@ static inline const u8 *single_end(const u8 *p, const u8 *e)
  */
 unsigned kind_runs(const char *s, size_t n, int *lone)
 {
-	const u8 *p = (const u8 *)s, *e = p + n;
+	const u8 *b = (const u8 *)s, *p = b, *e = p + n;
 	unsigned runs = 0;
 
 	*lone = 0;
 	for (; p < e; runs++)
-		p = is_lead(*p) ? double_end(p, e, lone) : single_end(p, e);
+		p = is_lead(*p) ? double_end(b, p, e, lone) : single_end(b, p, e);
 	return runs;
 }
 
@@ -270,11 +272,11 @@ int line_kind_n(const char *s, size_t n)
 	if (!n)
 		return 0;
 	if (is_lead(*p)) {
-		if ((q = double_end(p, e, &lone)) < e)
+		if ((q = double_end(p, p, e, &lone)) < e)
 			return 3; /* a character start that is no lead byte */
 		return lone && e - 1 == p ? 2 : 1;
 	}
-	q = single_end(p, e);
+	q = single_end(p, p, e);
 	return q + 1 < e ? 3 : 2; /* a lead byte with a byte after it */
 }
 

@@ -34,10 +34,23 @@ static inline int is_trail(int c)
 	return sjis_class[c & 0xff] & CL_TRAIL;
 }
 
-int any_high(const char *s, size_t n);	  /* a byte 0x80-0xFF among n */
-int ascii_text(const char *s, size_t n);  /* all n in 0x20-0x7F */
-int char_starts(const char *s, size_t i); /* byte i starts a character */
-u16 char_kind(int c);			  /* 1 lead byte, 2 otherwise */
+/*
+ * Whether byte i of s starts a character.  Every byte without the lead
+ * bit ends a character (or is one), so the lead bytes just before i
+ * pair up from the left: i starts a character when they are even.
+ */
+static inline int char_starts(const char *s, size_t i)
+{
+	size_t k = i;
+
+	while (k > 0 && is_lead(s[k - 1]))
+		k--;
+	return ((i - k) & 1) == 0;
+}
+
+int any_high(const char *s, size_t n);	 /* a byte 0x80-0xFF among n */
+int ascii_text(const char *s, size_t n); /* all n in 0x20-0x7F */
+u16 char_kind(int c);			 /* 1 lead byte, 2 otherwise */
 u16 last_char_kind(const char *s);
 u16 disp_width(const char *s);
 int line_kind(const char *s);				/* 0 empty, 1 double, 2 single, 3 mixed */
@@ -105,6 +118,9 @@ size_t trim_end(char *s, size_t n); /* trim_right of n bytes; new length */
 void spaces_to_wide(char *s);
 void wide_to_spaces(char *s);
 void lead_spaces_to_wide(char *s);
+int spaces_to_wide_n(char *s, size_t n); /* of n bytes; 1 when it may have changed s */
+int wide_to_spaces_n(char *s, size_t n);
+void lead_spaces_mixed(char *s, size_t n);	     /* of a line of line_kind 3 */
 void respace(char *s, size_t n);		     /* wide_to_spaces, lead_spaces_to_wide */
 void respace_bits(char *s, size_t n, unsigned bits); /* by its record's bits */
 int char_cols(const u8 *p, unsigned *cols);	     /* bytes; screen columns added */
@@ -128,6 +144,7 @@ void skip_blank_lines(void);
 /* ---- long lines folded, --fold (fold.cpp) ---- */
 int fold_gets(hfile *f, char *buf, int *cont);
 int fold_wide(hfile *f, char *buf, size_t len);
+int fold_more(hfile *f); /* the line being folded has pieces left */
 
 /* ---- UTF-8 input, --utf8 and --sjis (utf8.cpp) ---- */
 enum { UT_INPUT,

@@ -490,6 +490,35 @@ TEST(overwrite, dash_from_a_terminal_ends_at_one_ctrl_d)
  * The input is never its own output
  */
 
+/*
+ * One out_file for several inputs that is itself a later input: refused
+ * before the first input is written over it, whatever the overwrite mode;
+ * page files and a first input that is the output keep their own rules.
+ */
+TEST(same_file, output_that_is_a_later_input_is_refused_first)
+{
+	const std::string a = "T\na\n", out = "old\r\n";
+	const struct {
+		std::vector<std::string> args;
+	} cases[] = {
+		{ { "/O1", "*.TXT", "OUT.TXT" } },
+		{ { "/O0", "*.TXT", "OUT.TXT" } },
+		{ { "/O1", "*.TXT", "./OUT.TXT" } },
+		{ { "/O1", "*.txt", "out.txt" } },
+	};
+	for (const auto &c : cases) {
+		std::string d = make_tmpdir();
+		write_file(d + "/A.TXT", a);
+		write_file(d + "/OUT.TXT", out);
+		run_result r = run_detached(c.args, d);
+		EXPECT_EQ(r.status, 2) << c.args[0] << c.args[2];
+		EXPECT_EQ(r.err, fatal_line("OUT.TXT", 0, "入力ファイルと出力ファイルが同じです."))
+		    << c.args[2];
+		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", a }, { "OUT.TXT", out } }))
+		    << c.args[2];
+	}
+}
+
 TEST(same_file, input_under_every_other_name_is_refused)
 {
 	std::string d = make_tmpdir();

@@ -413,6 +413,22 @@ TEST(paging_bb, page_macros_count_the_moved_pages)
 }
 
 /*
+ * A paragraph that fills the page at the end goes on it before the next
+ * line is read: that line, on the next page, has the next page's macros.
+ */
+TEST(paging_bb, the_line_after_a_paragraph_that_fills_a_page)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\n" + body(1, 98) + para(2) + "$p$ $l$\n");
+	run_result r = run_moxel({ "--fold", "/B", "/RP3", "/L0", "/DV1", "A.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	files_map f = files_in(d);
+	EXPECT_EQ(f["OUT1"], crlf("T\n" + body(1, 98) + folded(2) + "..\n"));
+	EXPECT_EQ(f["OUT2"], crlf("T\n2 1\n..\n"));
+	EXPECT_EQ(f.size(), 3u);
+}
+
+/*
  * A title wider than a BBS title is cut on every page, and its rest opens
  * the page's body: on the page a paragraph moves to, that rest comes
  * first, then the paragraph.

@@ -251,30 +251,46 @@ TEST_F(prog, killed_while_writing_leaves_old_or_new)
 		return pid;
 	};
 
-	/* how long one write takes when it is left alone */
-	auto t0 = std::chrono::steady_clock::now();
+	/*
+	 * How long one write takes when it is left alone: the shortest of
+	 * four, since a loaded machine makes some of them slow.
+	 */
+	long span = 0;
 	for (int i = 0; i < 4; i++) {
+		auto t0 = std::chrono::steady_clock::now();
 		int st;
 		waitpid(start(i % 2 == 0), &st, 0);
 		ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+		long t = (long)std::chrono::duration_cast<std::chrono::microseconds>(
+		    std::chrono::steady_clock::now() - t0)
+			     .count();
+		if (i == 0 || t < span)
+			span = t;
 	}
 	ASSERT_EQ(read_file(exe), orig);
-	long span = (long)std::chrono::duration_cast<std::chrono::microseconds>(
-			std::chrono::steady_clock::now() - t0)
-			.count() /
-		    4;
 
+	/*
+	 * Kills at random moments of a write; while none has cut one short,
+	 * the moments come earlier, and the kills go on past the 80th until
+	 * one has.
+	 */
 	std::mt19937 rnd(20240607);
-	std::uniform_int_distribution<long> delay(0, span + span / 2);
+	long most = span + span / 2;
 	bool bare = true;
 	int finished = 0, cut = 0;
-	for (int i = 0; i < 80; i++) {
+	for (int i = 0; i < 80 || (!cut && i < 400); i++) {
 		pid_t pid = start(bare);
-		usleep((useconds_t)delay(rnd));
+		usleep((useconds_t)std::uniform_int_distribution<long>(0, most)(rnd));
 		kill(pid, SIGKILL);
 		int st;
 		waitpid(pid, &st, 0);
-		(WIFSIGNALED(st) ? cut : finished)++;
+		if (WIFSIGNALED(st)) {
+			cut++;
+		} else {
+			finished++;
+			if (!cut && most > 1)
+				most = most * 3 / 4;
+		}
 		std::string now = read_file(exe);
 		ASSERT_TRUE(now == orig || now == with_area) << "after kill " << i << ": " << now.size()
 							     << " bytes";

@@ -71,7 +71,8 @@ outcome run_in(const std::string &dir, int fast, std::vector<std::string> args)
 /*
  * Lines made of the bytes the fast paths decide on: blanks, both bytes of
  * the full-width space, lead bytes that are also trail bytes, a control
- * byte, a letter and "!".
+ * byte, a letter and "!"; up to 47 bytes, so that the searches by
+ * sixteen bytes end in a short rest after one, two or no full look.
  */
 std::string odd_line(unsigned &seed)
 {
@@ -79,7 +80,7 @@ std::string odd_line(unsigned &seed)
 		'\x9F', '\xE0', '\x1B', '!', '\xB1' };
 	std::string s;
 	seed = seed * 1103515245 + 12345;
-	int n = (seed >> 16) % 24;
+	int n = (seed >> 16) % 48;
 	for (int i = 0; i < n; i++) {
 		seed = seed * 1103515245 + 12345;
 		s += bytes[(seed >> 16) % sizeof bytes];

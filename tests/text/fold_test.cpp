@@ -28,13 +28,19 @@ struct fold_case {
 	std::string out;  /* its display lines, "\n" after each */
 };
 
-/* Each line alone in an article, with joining off: no warning, ever. */
-void check_folds(const std::vector<fold_case> &cases)
+/*
+ * Each line alone in an article, with joining off (and opt, when given):
+ * no warning, ever.
+ */
+void check_folds(const std::vector<fold_case> &cases, const char *opt = nullptr)
 {
 	for (const fold_case &c : cases) {
 		std::string d = make_tmpdir();
 		write_file(d + "/ART.TXT", "T\r\n" + c.line + "\r\n");
-		run_result r = run_moxel({ "--fold", "/L0", "ART.TXT" }, d);
+		std::vector<std::string> args = { "--fold", "/L0", "ART.TXT" };
+		if (opt)
+			args.insert(args.begin() + 2, opt);
+		run_result r = run_moxel(args, d);
 		int lines = 0;
 		for (char ch : c.out)
 			lines += ch == '\n';
@@ -108,6 +114,30 @@ TEST(fold, marks_dashes_and_pairs)
 	check_folds(cases);
 }
 
+/*
+ * The rules see the characters the codes become: NEC's double-byte
+ * half-width codes under /CA1, its ruled lines under /CK1.
+ */
+TEST(fold, converted_codes_keep_the_rules)
+{
+	const std::string nec_voiced = "\x85\xdc", nec_semi = "\x85\xdd";
+	const std::string nec_open = "\x85\xa0", nec_rule = "\x86\xa2";
+	check_folds({
+			{ "NEC half-width voiced mark", rep("ｱ", 80) + nec_voiced + "ｲｳ",
+			    rep("ｱ", 79) + "\nｱﾞｲｳ\n" },
+			{ "NEC half-width semi-voiced mark", rep("ﾊ", 80) + nec_semi + "ｲ",
+			    rep("ﾊ", 79) + "\nﾊﾟｲ\n" },
+			{ "NEC half-width opening bracket", rep("ｱ", 79) + nec_open + "ｲｳ",
+			    rep("ｱ", 79) + "\n｢ｲｳ\n" },
+		    },
+	    "/CA1");
+	check_folds({
+			{ "NEC ruled lines that become a doubled dash",
+			    rep(K, 39) + nec_rule + nec_rule + K, rep(K, 39) + "\n――" + K + "\n" },
+		    },
+	    "/CK1");
+}
+
 TEST(fold, ascii_words_and_blanks)
 {
 	const std::vector<fold_case> cases = {
@@ -142,6 +172,14 @@ TEST(fold, runs_that_cannot_be_placed)
 		    rep("。", 39) + "\n。..\n" },
 		{ "nor is the rest of a word", rep("a", 80) + "..",
 		    rep("a", 79) + "\na..\n" },
+		/* a piece of ".." would end the article: the next line would be lost */
+		{ "nor the rest after blanks", rep("「", 40) + rep(" ", 10) + "..\r\nNEXT",
+		    rep("「", 40) + "\n ..\nNEXT\n" },
+		{ "more blanks at a break than a piece holds are dropped",
+		    rep("a", 50) + rep(" ", 3000) + "b", rep("a", 50) + "\nb\n" },
+		{ "and one stays before a last \"..\"",
+		    rep("a", 50) + rep(" ", 1100) + "..\r\nNEXT",
+		    rep("a", 49) + "\na\n ..\nNEXT\n" },
 	};
 	check_folds(cases);
 }

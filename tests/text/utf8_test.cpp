@@ -203,6 +203,24 @@ TEST(utf8, definition_names)
 }
 
 /*
+ * /D+ definitions of the per-file variables keep their bytes: a pattern
+ * of MOXELF0-9 is a name, matched against the UTF-8 names on disk, and
+ * the options of MOXELO0-9 have their names kept and their /D+ values
+ * converted when they are applied, as when the shell sets them.
+ */
+TEST(utf8, definitions_of_the_per_file_variables)
+{
+	std::string d = make_tmpdir();
+	write_file(d + u8"/お知らせ.txt", "T\r\n$ev(W)$\r\n");
+	write_file(d + u8"/署名.sig", "\r\n-- sig\r\n");
+	run_result r = run_moxel({ "/L0", "/RP3", u8"/D+MOXELF0=お*.txt",
+				     u8"/D+MOXELO0=/AD0 /S+署名.sig /D+W=値", u8"お知らせ.txt" },
+	    d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, "T\r\n値\r\n-- sig\r\n");
+}
+
+/*
  * $ev$ of a variable the shell set in UTF-8 puts its Shift-JIS form into
  * the article, a character without one as 〓 with the warning; a
  * Shift-JIS value keeps its bytes, and so does every value under --sjis.
@@ -241,6 +259,23 @@ TEST(utf8, file_name_macros)
 	EXPECT_EQ(r.out, "雪〓.txt\r\n..\r\n");
 	EXPECT_EQ(r.err, announce(u8"雪\u2603.txt") + hl(" PASS 1 ") + "    0\033[5D" +
 			     hl("\r\n") + warn(u8"雪\u2603.txt", 1, M_NOSJIS) + summary(0, 1));
+}
+
+/*
+ * Several macros on one line that each put a 〓 there give the line one
+ * warning, as a line of a UTF-8 input with several such characters has.
+ */
+TEST(utf8, one_warning_a_line)
+{
+	std::string d = make_tmpdir();
+	write_file(d + u8"/雪\u2603.txt", "$if$ $ib$ $ev(W)$\r\n$ib$\r\n");
+	run_result r = run_moxel({ "/L0", "/RP3", u8"雪\u2603.txt" }, d, { std::string("W=") + u8"\u2603" });
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "雪〓.txt 雪〓 〓\r\n雪〓\r\n..\r\n");
+	EXPECT_EQ(r.err, announce(u8"雪\u2603.txt") + hl(" PASS 1 ") + "    1\033[5D" +
+			     hl(" PASS 2 ") + "    1\033[5D" + hl("\r\n") +
+			     warn(u8"雪\u2603.txt", 1, M_NOSJIS) + warn(u8"雪\u2603.txt", 2, M_NOSJIS) +
+			     summary(1, 2));
 }
 
 /* --utf8 from a per-file option variable reads that file only as UTF-8. */
