@@ -685,6 +685,11 @@ void respace_bits(char *s, size_t n, unsigned bits)
 	}
 	if (bits & LR_WIDE)
 		wide_n((u8 *)s, n);
+	/*
+	 * not searched for a byte 0x80 or above first: the record says
+	 * there is one, and in a line without a lead byte lead_runs
+	 * changes nothing anyway
+	 */
 	if (bits & LR_HIGH)
-		lead_spaces_by_runs((u8 *)s, n);
+		lead_runs((u8 *)s, n);
 }
