@@ -298,7 +298,8 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		return f;
 	}
 	hfile *f;
-	if (file_exists(path) && !confirm_overwrite()) {
+	/* a descriptor of the run is written through: nothing is replaced */
+	if (file_exists(path) && !hheld_out(path) && !confirm_overwrite()) {
 		if (split)
 			fatal_error(M_ABORT);
 		/* a file not written: said, and the run's status tells it */

@@ -121,3 +121,17 @@ hfile *hn_open_fd(const char *path, int *is)
 	f->tty = term_wants(d);
 	return f;
 }
+
+/*
+ * Whether path names a descriptor of the run or the file behind standard
+ * output or error: an output that is written through, never replaced,
+ * so there is no older file to ask about.
+ */
+int hheld_out(const char *path)
+{
+	struct stat st;
+
+	if (named_fd(path) >= 0)
+		return 1;
+	return stat(path, &st) == 0 && (behind(hout, &st) || behind(herr, &st));
+}

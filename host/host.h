@@ -143,6 +143,7 @@ int hstream_is(hfile *f, const hident *id);	   /* 1: f is that regular file */
  */
 hfile *hopen_out(const char *name);   /* as hopen(name, "w") */
 hfile *hopen_check(const char *name); /* what it would open, as a sink */
+int hheld_out(const char *name);      /* written through: nothing replaced */
 void hdrop_all(void);
 void hcatch_signals(void);
 int htemp_name(const char *name); /* a temporary's name: never an input */

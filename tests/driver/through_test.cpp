@@ -83,6 +83,27 @@ TEST(through, descriptor_out_file_is_written_through)
 	}
 }
 
+/*
+ * Under /O0 a descriptor is not asked about, since nothing is replaced:
+ * without a terminal to ask, the text still goes through, status 0.
+ */
+TEST(through, descriptor_out_file_is_not_asked_about)
+{
+	static const char *cmds[] = {
+		"$M IN.TXT /dev/stdout >>LOG 2>ERR </dev/null",
+		"$M IN.TXT /dev/fd/3 3>>LOG 2>ERR </dev/null",
+		"$M IN.TXT LOG >>LOG 2>ERR </dev/null",
+	};
+	for (const char *cmd : cmds) {
+		std::string d = make_tmpdir();
+		write_file(d + "/IN.TXT", "Title\nbody line\n");
+		write_file(d + "/LOG", "before\n");
+		EXPECT_EQ(shell(d, std::string("M=\"$M\" setsid -w sh -c '") + cmd + "'"), 0)
+		    << cmd;
+		EXPECT_EQ(read_file(d + "/LOG"), "before\n" + article) << cmd;
+	}
+}
+
 /* A descriptor not open, or open only for reading, is no output. */
 TEST(through, descriptor_not_writable_is_refused)
 {
