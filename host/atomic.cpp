@@ -196,8 +196,11 @@ hfile *hopen_out(const char *name)
 		return 0;
 	int through;
 	hfile *fd = hn_open_fd(path, &through);
-	if (through)
+	if (through) {
+		if (fd == hout || fd == herr)
+			harticle(fd); /* the article's bytes, as on "-" */
 		return fd;
+	}
 	int old = stat(path, &st) == 0;
 	if (old && !S_ISREG(st.st_mode))
 		return S_ISDIR(st.st_mode) ? 0 : hopen(name, "w");

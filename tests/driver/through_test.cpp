@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -168,5 +169,32 @@ TEST(through, reader_closing_the_pipe_early)
 			    err.compare(err.size() - fatal.size(), fatal.size(), fatal) == 0;
 		EXPECT_EQ(ends, c.status == 2) << c.cmd;
 		EXPECT_EQ(err.find("fatal error") == err.rfind("fatal error"), true) << c.cmd;
+	}
+}
+
+/*
+ * In a UTF-8 locale the article on a descriptor that is standard output
+ * or standard error keeps its Shift-JIS bytes, as on "-": only messages
+ * are shown in the locale.
+ */
+TEST(through, descriptor_keeps_the_article_bytes_in_a_utf8_locale)
+{
+	static const char *cmds[] = {
+		"$M IN.TXT /dev/stdout >OUT 2>/dev/null",
+		"$M IN.TXT /proc/self/fd/1 >OUT 2>/dev/null",
+		"$M IN.TXT /dev/fd/3 3>OUT 2>/dev/null",
+		"$M IN.TXT /dev/stderr 2>OUT >/dev/null", /* amid the notes */
+		"$M IN.TXT - >OUT 2>/dev/null",
+	};
+	const std::string want = "漢字の見出し\r\n本文です\r\n..\r\n";
+	for (const char *cmd : cmds) {
+		std::string d = make_tmpdir();
+		write_file(d + "/IN.TXT", "漢字の見出し\n本文です\n");
+		ASSERT_EQ(shell(d, std::string("LC_ALL=C.UTF-8 ") + cmd), 0) << cmd;
+		std::string out = read_file(d + "/OUT");
+		if (strstr(cmd, "stderr"))
+			EXPECT_NE(out.find(want), std::string::npos) << cmd;
+		else
+			EXPECT_EQ(out, want) << cmd;
 	}
 }
