@@ -84,15 +84,15 @@ static int behind(hfile *h, const struct stat *st)
  * 1 and the stream is standard output or standard error when the
  * descriptor's file is theirs (their buffer keeps the order of what is
  * written), else a new stream on a copy of the descriptor; none when
- * that descriptor is not open for writing.  *is stays 0 for any other
- * name.
+ * that descriptor is not open, or not for writing.  *is stays 0 for any
+ * other name.
  */
 hfile *hn_open_fd(const char *path, int *is)
 {
 	struct stat st;
 	int fd = named_fd(path);
 
-	*is = 0;
+	*is = fd >= 0; /* a descriptor not open is no output either */
 	if (fd >= 0 ? fstat(fd, &st) != 0 : stat(path, &st) != 0)
 		return 0;
 	if (behind(hout, &st) || behind(herr, &st)) {

@@ -111,8 +111,11 @@ TEST(through, descriptor_not_writable_is_refused)
 	std::string d = make_tmpdir();
 	write_file(d + "/IN.TXT", "Title\nbody line\n");
 	write_file(d + "/LOG", "before\n");
+	/* a check foresees the refusal, even for root, who may write anywhere */
 	for (const char *cmd : { "$M /O1 IN.TXT /dev/fd/7 2>ERR",
-		 "$M /O1 IN.TXT /dev/fd/5 5<LOG 2>ERR" }) {
+		 "$M /O1 IN.TXT /dev/fd/5 5<LOG 2>ERR", "$M --check IN.TXT /dev/fd/7 2>ERR",
+		 "$M --check IN.TXT /proc/self/fd/7 2>ERR",
+		 "$M --check IN.TXT /dev/fd/5 5<LOG 2>ERR" }) {
 		EXPECT_EQ(shell(d, cmd), 2) << cmd;
 		std::string err = read_file(d + "/ERR");
 		EXPECT_NE(err.find("出力ファイルをオープンできません."), std::string::npos) << err;
