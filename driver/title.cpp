@@ -250,7 +250,7 @@ void emit_title(void)
 	cur_file_name = in_path;
 	cur_line_no = title_line_no;
 	pv_title();
-	put_line(o, flags & (u16) ~(LF_FORCED | IB_END));
+	put_line(o, flags & (u16)(~(LF_FORCED | IB_END)));
 	while (flush_joined() > 0)
 		;
 	cur_file_name = name;

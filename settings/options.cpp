@@ -124,7 +124,7 @@ static u8 ranged(u16 v, u16 max)
 /* When the byte at *p is the second letter l, step past it. */
 static int second(const char **p, int l)
 {
-	if (up((u8) * *p) != l)
+	if (up((u8)(**p)) != l)
 		return 0;
 	(*p)++;
 	return 1;
