@@ -1,6 +1,7 @@
 /*
- * stream.cpp - DOS text and byte streams over stdio: CR dropped and
- * 0x1A ending a file on reading, "\n" written as CR LF.
+ * stream.cpp - DOS text and byte streams over stdio: opening and
+ * closing, "\n" written as CR LF, positions.  Reading is in read.cpp,
+ * what an open stream is and the temporaries in streamid.cpp.
  */
 #include <errno.h>
 #include <fcntl.h>
@@ -16,7 +17,6 @@
 #include "host/host.h"
 #include "host/local.h"
 
-enum { RBSZ = 64 * 1024 }; /* block of a file read as text */
 /*
  * Block of an output of hopen_out.  A write that fails shows when its
  * block is written; a block much larger would hide the failure of a
@@ -85,7 +85,7 @@ int hn_write(hfile *f, const char *s, size_t n)
  * The bytes held in the block of f written out; 0 or -1.  With put_bytes
  * the one place where the bytes of a stream leave for their file.
  */
-static int drain(hfile *f)
+int hn_drain(hfile *f)
 {
 	size_t n = f->wlen;
 
@@ -116,7 +116,7 @@ static int put_bytes(hfile *f, const char *s, size_t n)
 	if (!n)
 		return 0;
 	if (f->wlen + n > WBSZ) {
-		if (drain(f))
+		if (hn_drain(f))
 			return -1;
 		if (n >= WBSZ)
 			return hn_write(f, s, n);
@@ -212,7 +212,7 @@ hfile *hopen_path(const char *path, const char *mode)
 		fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 	char *rb = 0;
 	if (mode[0] == 'r' && !plus && !bin && S_ISREG(st.st_mode) &&
-	    !(rb = (char *)malloc(RBSZ))) {
+	    !(rb = (char *)malloc(HN_RBSZ))) {
 		close(fd);
 		return 0;
 	}
@@ -267,7 +267,7 @@ int hclose(hfile *f)
 		return 0;
 	if (f->tty && term_end(f))
 		r = -1;
-	if (drain(f))
+	if (hn_drain(f))
 		r = -1;
 	free(f->wb);
 	f->wb = 0;
@@ -285,198 +285,6 @@ int hclose(hfile *f)
 	free(f->rb);
 	free(f);
 	return r;
-}
-
-/* ---------------------------------------------------------------------
- * Reading.  A regular file opened for reading as text is read in blocks
- * of RBSZ bytes straight from its descriptor; its position, end and error
- * are kept here, and stdio never reads it.  Other streams go through
- * stdio a byte at a time.
- */
-
-/* The next block of a block-read stream; 0 when there is none. */
-static int refill(hfile *f)
-{
-	ssize_t n;
-
-	if (f->rend || f->rerr)
-		return 0;
-	do
-		n = read(fileno(f->fp), f->rb, RBSZ);
-	while (n < 0 && errno == EINTR);
-	if (n < 0) {
-		f->rbase += (long)f->rlen;
-		f->rpos = f->rlen = 0;
-		f->rerr = 1;
-		return 0;
-	}
-	if (n == 0) {
-		/* the last block stays: a seek back into it reads nothing again */
-		f->rend = 1;
-		return 0;
-	}
-	f->rbase += (long)f->rlen;
-	f->rpos = 0;
-	f->rlen = (size_t)n;
-	return 1;
-}
-
-/* One byte of a block-read stream, untranslated; -1 at its end. */
-static inline int rb_getc(hfile *f)
-{
-	if (f->rpos >= f->rlen && !refill(f))
-		return -1;
-	return (u8)f->rb[f->rpos++];
-}
-
-/* One byte; a text stream drops CR and ends at 0x1A. */
-int hgetc(hfile *f)
-{
-	FILE *fp = hn_fp(f);
-	int c;
-
-	if (f->eof)
-		return -1;
-	for (;;) {
-		c = f->rb ? rb_getc(f) : getc_unlocked(fp);
-		if (c == EOF)
-			return -1;
-		if (!f->text)
-			return c;
-		if (c == '\r')
-			continue;
-		if (c == 0x1A) {
-			f->eof = 1;
-			return -1;
-		}
-		return c;
-	}
-}
-
-int hungetc(int c, hfile *f)
-{
-	if (c < 0)
-		return -1;
-	if (f->rb) {
-		if (!f->rpos)
-			return -1;
-		f->rb[--f->rpos] = (char)c;
-		return c;
-	}
-	return ungetc(c, hn_fp(f)) == EOF ? -1 : c;
-}
-
-/* As fgets: at most n - 1 bytes, up to and including a "\n". */
-char *hgets(char *buf, int n, hfile *f)
-{
-	if (n <= 0)
-		return 0;
-	return hgetline(f, buf, n) ? buf : 0;
-}
-
-/*
- * The place of the first "\n", CR or 0x1A among the n bytes at p, or n:
- * sixteen bytes a look where SSE2 is, the last fewer than sixteen one at
- * a time (never a byte past p + n).
- */
-static size_t line_stop(const char *p, size_t n)
-{
-	size_t i = 0;
-
-#if defined(__SSE2__)
-	const __m128i nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), sub = _mm_set1_epi8(0x1A);
-	for (; i + 16 <= n; i += 16) {
-		__m128i x = _mm_loadu_si128((const __m128i *)(p + i));
-		__m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, nl), _mm_cmpeq_epi8(x, cr)),
-		    _mm_cmpeq_epi8(x, sub));
-		unsigned m = (unsigned)_mm_movemask_epi8(hit);
-		if (m)
-			return i + (size_t)__builtin_ctz(m);
-	}
-#endif
-	for (; i < n; i++)
-		if (p[i] == '\n' || p[i] == '\r' || p[i] == 0x1A)
-			return i;
-	return n;
-}
-
-/*
- * The bytes of a block-read text stream up to and including a "\n", at
- * most n - 1 of them kept: CR bytes dropped, a 0x1A ending the text.
- * The block is searched for those three bytes, not walked.
- */
-static int rb_getline(hfile *f, char *buf, int n)
-{
-	int i = 0;
-
-	while (i < n - 1 && !f->eof && (f->rpos < f->rlen || refill(f))) {
-		const char *p = f->rb + f->rpos;
-		size_t room = (size_t)(n - 1 - i), k = f->rlen - f->rpos;
-		if (k > room)
-			k = room;
-		/* the common line: its first stop a CR, and the "\n" right after it */
-		size_t j = line_stop(p, k);
-		if (j + 1 < k && p[j] == '\r' && p[j + 1] == '\n') {
-			memcpy(buf + i, p, j);
-			i += (int)j;
-			buf[i++] = '\n';
-			f->rpos += j + 2;
-			break;
-		}
-		const char *nl = (const char *)memchr(p, '\n', k);
-		if (nl)
-			k = (size_t)(nl - p) + 1;
-		const char *sub = (const char *)memchr(p, 0x1A, k);
-		const char *e = sub ? sub : p + k;
-		if (!sub && nl && k >= 2 && p[k - 2] == '\r' && !memchr(p, '\r', k - 2)) {
-			/* a CR LF line end, and no other CR */
-			memcpy(buf + i, p, k - 2);
-			i += (int)k - 2;
-			buf[i++] = '\n';
-			f->rpos += k;
-			break;
-		}
-		for (const char *q = p; q < e;) {
-			const char *cr = (const char *)memchr(q, '\r', (size_t)(e - q));
-			size_t m = (size_t)((cr ? cr : e) - q);
-			memcpy(buf + i, q, m);
-			i += (int)m;
-			q += m + (cr != 0);
-		}
-		if (sub) {
-			f->rpos += (size_t)(sub - p) + 1;
-			f->eof = 1;
-			break;
-		}
-		f->rpos += k;
-		if (nl)
-			break;
-	}
-	buf[i] = 0;
-	return i;
-}
-
-/*
- * As hgets, but the number of bytes kept is returned (a NUL among them
- * counts).
- */
-int hgetline(hfile *f, char *buf, int n)
-{
-	int i = 0, c;
-
-	if (n <= 0)
-		return 0;
-	if (f->rb && f->text)
-		return rb_getline(f, buf, n);
-	while (i < n - 1) {
-		if ((c = hgetc(f)) < 0)
-			break;
-		buf[i++] = (char)c;
-		if (c == '\n')
-			break;
-	}
-	buf[i] = 0;
-	return i;
 }
 
 int hputc(int c, hfile *f)
@@ -586,7 +394,7 @@ size_t hread(void *buf, size_t n, hfile *f)
 {
 	if (f->rb) {
 		size_t got = 0;
-		while (got < n && (f->rpos < f->rlen || refill(f))) {
+		while (got < n && (f->rpos < f->rlen || hn_refill(f))) {
 			size_t k = f->rlen - f->rpos;
 			if (k > n - got)
 				k = n - got;
@@ -636,7 +444,7 @@ void hclearerr(hfile *f)
 
 long htell(hfile *f)
 {
-	if (drain(f))
+	if (hn_drain(f))
 		return -1;
 	if (f->rb)
 		return f->rbase + (long)f->rpos;
@@ -645,7 +453,7 @@ long htell(hfile *f)
 
 int hseek(hfile *f, long pos)
 {
-	if (drain(f))
+	if (hn_drain(f))
 		return -1;
 	f->eof = 0;
 	if (f->rb) {
@@ -665,7 +473,7 @@ int hseek(hfile *f, long pos)
 
 int hflush(hfile *f)
 {
-	int r = drain(f);
+	int r = hn_drain(f);
 
 	return fflush(hn_fp(f)) == 0 && !r ? 0 : -1;
 }
@@ -674,7 +482,7 @@ void hunbuffer(hfile *f)
 {
 	FILE *fp = hn_fp(f);
 
-	drain(f);
+	hn_drain(f);
 	fflush(fp);
 	setvbuf(fp, 0, _IONBF, 0);
 }
@@ -683,189 +491,7 @@ int htruncate(hfile *f, long size)
 {
 	FILE *fp = hn_fp(f);
 
-	if (drain(f) || fflush(fp) != 0)
+	if (hn_drain(f) || fflush(fp) != 0)
 		return -1;
 	return ftruncate(fileno(fp), size) == 0 ? 0 : -1;
-}
-
-/*
- * What an open stream is: noted at its opening, else asked, and noted
- * for a stream the run opened itself (one it was handed, a standard
- * stream among them, is asked each time: a test may move it).
- */
-static int fid(hfile *f, struct stat *st)
-{
-	if (f->known) {
-		st->st_dev = (dev_t)f->dev;
-		st->st_ino = (ino_t)f->ino;
-		st->st_mode = (mode_t)f->mode;
-		return 0;
-	}
-	if (fstat(fileno(hn_fp(f)), st) != 0)
-		return -1;
-	if (f->own) {
-		f->known = 1;
-		f->dev = (unsigned long)st->st_dev;
-		f->ino = (unsigned long)st->st_ino;
-		f->mode = (unsigned)st->st_mode;
-	}
-	return 0;
-}
-
-int hisdevice(hfile *f)
-{
-	struct stat st;
-
-	return fid(f, &st) == 0 && S_ISCHR(st.st_mode);
-}
-
-int hsame_stream(hfile *a, hfile *b)
-{
-	struct stat sa, sb;
-
-	return fid(a, &sa) == 0 && fid(b, &sb) == 0 &&
-	       S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-/* Only a regular file can be read again from its start. */
-int hrereadable(hfile *f)
-{
-	struct stat st;
-
-	return fid(f, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-long hsize_opened(hfile *f)
-{
-	return f->sized ? f->size : hsize(f);
-}
-
-long hsize(hfile *f)
-{
-	struct stat st;
-
-	if (drain(f))
-		return -1;
-	return fstat(fileno(hn_fp(f)), &st) == 0 ? (long)st.st_size : -1;
-}
-
-/*
- * A temporary file without a name (gone at exit whatever ends the run),
- * in the directory TMPDIR names, or /tmp: written with hwrite, then
- * read as DOS text in blocks from its start once htemp_ready has been
- * called.  0 when none can be made there.
- */
-hfile *htemp(void)
-{
-	char path[PATHSZ];
-	const char *dir = getenv("TMPDIR");
-
-	if (!dir || !dir[0])
-		dir = "/tmp";
-	if (hn_join_path(path, dir, "moxel-XXXXXX"))
-		return 0;
-	int fd = mkostemp(path, O_CLOEXEC);
-	if (fd < 0)
-		return 0;
-	unlink(path);
-	char *rb = (char *)malloc(RBSZ);
-	FILE *fp = rb ? fdopen(fd, "w+") : 0;
-	if (!fp) {
-		free(rb);
-		close(fd);
-		return 0;
-	}
-	hfile *f = hwrap(fp, 1);
-	if (!f) {
-		free(rb);
-		fclose(fp);
-		return 0;
-	}
-	f->own = 1;
-	f->rb = rb;
-	return f;
-}
-
-/* A temporary written whole, to be read from its start: 0, or -1 when a write failed. */
-int htemp_ready(hfile *f)
-{
-	if (fflush(f->fp) != 0 || ferror(f->fp) || lseek(fileno(f->fp), 0, SEEK_SET) < 0)
-		return -1;
-	f->rbase = 0;
-	f->rpos = f->rlen = 0;
-	f->rend = f->rerr = f->eof = 0;
-	return 0;
-}
-
-hfile *hsink(int device)
-{
-	hfile *f = hopen_path("/dev/null", "w");
-
-	if (f) {
-		f->known = 1; /* what it stands for, as far as the run asks */
-		f->mode = device ? S_IFCHR : S_IFREG;
-		f->tty = 0;
-	}
-	return f;
-}
-
-/*
- * Copy what f gives, to its end, into the temporary t, which is then
- * ready to be read.  Every byte is kept; the text translation happens
- * on reading.  0, -1 when f could not be read, -2 when t took no more.
- */
-int hspool(hfile *f, hfile *t)
-{
-	char buf[65536];
-	size_t n;
-	FILE *in = hn_fp(f);
-
-	if (isatty(fileno(in))) {
-		/* a terminal's input ends at the first end of file typed */
-		ssize_t k;
-		while ((k = read(fileno(in), buf, sizeof buf)) != 0) {
-			if (k < 0 && errno == EINTR)
-				continue;
-			if (k < 0)
-				return -1;
-			if (fwrite(buf, 1, (size_t)k, t->fp) != (size_t)k)
-				return -2;
-		}
-	} else {
-		while ((n = fread(buf, 1, sizeof buf, in)) > 0)
-			if (fwrite(buf, 1, n, t->fp) != n)
-				return -2;
-		if (ferror(in))
-			return -1;
-	}
-	return htemp_ready(t) ? -2 : 0;
-}
-
-int hident_of(hfile *f, hident *id)
-{
-	struct stat st;
-
-	if (fstat(fileno(hn_fp(f)), &st) != 0)
-		return -1;
-	id->dev = st.st_dev;
-	id->ino = st.st_ino;
-	return 0;
-}
-
-int hstream_is(hfile *f, const hident *id)
-{
-	struct stat st;
-
-	return fid(f, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id->dev &&
-	       st.st_ino == id->ino;
-}
-
-int hident_is(const char *name, const hident *id)
-{
-	char path[PATHSZ];
-	struct stat st;
-
-	host_name(name, path);
-	return path[0] && stat(path, &st) == 0 && st.st_dev == id->dev &&
-	       st.st_ino == id->ino;
 }
