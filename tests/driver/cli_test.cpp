@@ -240,16 +240,16 @@ TEST(cli, signature_by_path)
 {
 	std::string d = make_tmpdir();
 	mkdir((d + "/sig").c_str(), 0755);
-	mkdir((d + "/work").c_str(), 0755);
+	mkdir((d + "/drafts").c_str(), 0755);
 	write_file(d + "/sig/my.sig", "\nbye\n");
-	write_file(d + "/work/in.txt", "T\nb\n");
-	run_result r = run_moxel({ "--signature=../sig/my.sig", "in.txt" }, d + "/work");
+	write_file(d + "/drafts/in.txt", "T\nb\n");
+	run_result r = run_moxel({ "--signature=../sig/my.sig", "in.txt" }, d + "/drafts");
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out, "T\r\nb\r\nbye\r\n..\r\n");
 	EXPECT_EQ(r.err, hl("*** 署名ファイル ") + hl("../sig/my.sig") +
 			     hl(" を使用します ***\r\n") + announce("in.txt") + summary(2));
 
-	r = run_moxel({ "in.txt", "--signature=" + d + "/sig/my.sig" }, d + "/work");
+	r = run_moxel({ "in.txt", "--signature=" + d + "/sig/my.sig" }, d + "/drafts");
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out, "T\r\nb\r\nbye\r\n..\r\n");
 
@@ -257,13 +257,13 @@ TEST(cli, signature_by_path)
 	    "※\"/\"を含む署名ファイルのパスは --signature=PATH で指定できます.\r\n";
 	for (const std::string &s : std::vector<std::string>{ "/S+../sig/my.sig",
 		 "/S+" + d + "/sig/my.sig" }) {
-		r = run_moxel({ "in.txt", s }, d + "/work");
+		r = run_moxel({ "in.txt", s }, d + "/drafts");
 		EXPECT_EQ(r.status, 2) << s;
 		EXPECT_EQ(r.err, fatal_line("in.txt", 0, bad) + option_from(s) + hint) << s;
 		EXPECT_EQ(r.out, "") << s;
 	}
 	/* a path too long for the setting */
-	r = run_moxel({ "--signature=" + std::string(128, 's'), "in.txt" }, d + "/work");
+	r = run_moxel({ "--signature=" + std::string(128, 's'), "in.txt" }, d + "/drafts");
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, fatal_line("NULL", 0, "署名ファイル名が長すぎます.") +
 			     option_from("--signature=" + std::string(128, 's')));
