@@ -41,14 +41,15 @@ void split_path(const char *path, char *drv, char *dir, char *name, char *ext);
  * The output's bytes (out.cpp): every byte of the article reaches
  * out_stream through out_put, text with "\n" line ends.  Under --check
  * (out_drop) none is written; under --output-utf8 (out_utf8) they are
- * written in UTF-8, each character as sjis_unicode (text/) gives it.
+ * written in UTF-8 by text/utf8out.cpp.
  */
 extern int out_drop, out_utf8;
 void out_put(const char *s, size_t n);
 void out_puts(const char *s);
-void out_end(void);		       /* before out_stream is closed or changed */
-long sjis_unicode(const u8 *c, int n); /* one character of 1 or 2 bytes */
-size_t put_ucs(long cp, char *o);      /* its UTF-8 form, 1 to 4 bytes */
+void out_end(void); /* before out_stream is closed or changed */
+/* text/utf8out.cpp: the Shift-JIS bytes in UTF-8, a lead byte kept between calls */
+void utf8_put(const u8 *p, size_t n, hfile *f);
+void utf8_put_end(hfile *f); /* the kept lead byte as U+FFFD to f, or dropped */
 
 /*
  * The preview's record of the run (preview/record.cpp), kept while

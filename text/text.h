@@ -108,6 +108,10 @@ int ibgets(hfile *f, char *buf, int n);
 int ibgets_rec(hfile *f, char *buf, int n, line_rec *r); /* and its record */
 [[noreturn]] void line_too_long(void);			 /* the fatal long line */
 
+/* ---- the UTF-8 output (utf8out.cpp; its writer is declared in run/run.h) ---- */
+long sjis_unicode(const u8 *c, int n); /* one character of 1 or 2 bytes */
+size_t put_ucs(long cp, char *o);      /* its UTF-8 form, 1 to 4 bytes */
+
 /* ---- conversions (convert.cpp) ---- */
 void convert_codes(char *s);
 int convert_some(char *s);	   /* convert_codes; 1 when it changed s */

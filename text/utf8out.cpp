@@ -79,3 +79,88 @@ long sjis_unicode(const u8 *c, int n)
 		ucs_cache[code] = (u32)double_ucs(code);
 	return (long)ucs_cache[code];
 }
+
+/* ---------------------------------------------------------------------
+ * Writing the UTF-8 output
+ */
+
+static int lead = -1; /* a lead byte waiting for its second byte */
+
+/* The UTF-8 form of cp into o (4 bytes at most); its length. */
+size_t put_ucs(long cp, char *o)
+{
+	if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+		cp = BADCHAR;
+	if (cp < 0x80) {
+		o[0] = (char)cp;
+		return 1;
+	}
+	if (cp < 0x800) {
+		o[0] = (char)(0xC0 | cp >> 6);
+		o[1] = (char)(0x80 | (cp & 0x3F));
+		return 2;
+	}
+	if (cp < 0x10000) {
+		o[0] = (char)(0xE0 | cp >> 12);
+		o[1] = (char)(0x80 | (cp >> 6 & 0x3F));
+		o[2] = (char)(0x80 | (cp & 0x3F));
+		return 3;
+	}
+	o[0] = (char)(0xF0 | cp >> 18);
+	o[1] = (char)(0x80 | (cp >> 12 & 0x3F));
+	o[2] = (char)(0x80 | (cp >> 6 & 0x3F));
+	o[3] = (char)(0x80 | (cp & 0x3F));
+	return 4;
+}
+
+/*
+ * n bytes of Shift-JIS text in UTF-8 to f, "\n" as CR LF, written past
+ * the terminal's own conversion.  A lead byte at the end of one call waits
+ * for the next; one followed by a byte that cannot end a character is
+ * U+FFFD, and that byte stands on its own.
+ */
+void utf8_put(const u8 *p, size_t n, hfile *f)
+{
+	char buf[1024];
+	size_t k = 0;
+
+	for (size_t i = 0; i < n; i++) {
+		u8 c = p[i];
+		if (k > sizeof buf - 8) {
+			hwrite_raw(buf, k, f);
+			k = 0;
+		}
+		if (lead >= 0) {
+			u8 two[2] = { (u8)lead, c };
+			lead = -1;
+			if (is_trail(c)) {
+				k += put_ucs(sjis_unicode(two, 2), buf + k);
+				continue;
+			}
+			k += put_ucs(BADCHAR, buf + k);
+		}
+		if (c == '\n') {
+			buf[k++] = '\r';
+			buf[k++] = '\n';
+		} else if (c < 0x80)
+			buf[k++] = (char)c;
+		else if (is_lead(c))
+			lead = c;
+		else
+			k += put_ucs(sjis_unicode(&c, 1), buf + k);
+	}
+	if (k)
+		hwrite_raw(buf, k, f);
+}
+
+/* The output ends: a lead byte still waiting is U+FFFD to f (none: dropped). */
+void utf8_put_end(hfile *f)
+{
+	char buf[4];
+
+	if (lead < 0)
+		return;
+	lead = -1;
+	if (f)
+		hwrite_raw(buf, put_ucs(BADCHAR, buf), f);
+}
