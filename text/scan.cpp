@@ -65,7 +65,7 @@ void line_scan(const char *s, line_rec *r)
 {
 	r->len = strlen(s);
 	r->bits = scan_n((const u8 *)s, &r->len);
-	r->kind = -1;
+	r->kind = r->width = -1;
 }
 
 /* line_scan of a line of at most n bytes: up to a NUL among them. */
@@ -73,5 +73,5 @@ void line_scan_n(const char *s, size_t n, line_rec *r)
 {
 	r->len = n;
 	r->bits = scan_n((const u8 *)s, &r->len);
-	r->kind = -1;
+	r->kind = r->width = -1;
 }

@@ -263,6 +263,33 @@ unsigned kind_runs(const char *s, size_t n, int *lone)
 	return runs;
 }
 
+/*
+ * One walk by runs over the n bytes at s (no NUL among them): their
+ * line_kind, their disp_width, and whether the last byte is a lead byte
+ * alone.  A lone lead byte that is a run of its own counts for the
+ * width, not for the kind.
+ */
+void line_shape(const char *s, size_t n, int *kind, int *width, int *lone)
+{
+	const u8 *b = (const u8 *)s, *p = b, *e = p + n, *last = p;
+	unsigned runs = 0;
+	int first = n && is_lead(*b);
+
+	*lone = 0;
+	for (; p < e; runs++) {
+		last = p;
+		p = is_lead(*p) ? double_end(b, p, e, lone) : single_end(b, p, e);
+	}
+	*width = (int)(n + 2 * (runs ? runs - 1 : 0));
+	unsigned counted = runs - (*lone && last + 1 == e);
+	if (!counted)
+		*kind = n ? 2 : 0;
+	else if (counted == 1)
+		*kind = first ? 1 : 2;
+	else
+		*kind = 3;
+}
+
 /* line_kind of the n bytes at s (no NUL among them), by its runs. */
 int line_kind_n(const char *s, size_t n)
 {
