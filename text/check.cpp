@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "console/console.h"
-#include "settings/settings.h"
+#include "run/run.h"
 #include "text/text.h"
 
 enum { ROW = 80 }; /* host columns of one terminal row */
@@ -249,7 +249,7 @@ static int control_needed(unsigned bits)
  * first changes no pair's neighbour), so only a trailing "!" is left.
  * kind: the line's kind from its record, or -1.
  */
-static u16 settled_check(char *s, line_rec *r, int kind)
+static u16 settled_check(char *s, line_rec *r, int kind, int width)
 {
 	size_t n = r->len;
 	u16 flags = 0, harm;
@@ -258,16 +258,19 @@ static u16 settled_check(char *s, line_rec *r, int kind)
 		flags = control_check(s); /* it reports only */
 	if ((harm = harmful_check(s)) != 0) {
 		flags |= harm;
-		n = strlen(s);
+		r->len = n = strlen(s);
 		kind = -1;
-	}
+	} else
+		r->width = width; /* the line stays as its record says */
 	if (kind < 0)
 		kind = kind_of(s, n);
 	r->kind = kind;
 	if (kind != 3 || !n || s[n - 1] != '!')
 		return flags;
-	r->kind = -1;
-	return flags | bang_check(s);
+	r->kind = r->width = -1;
+	flags |= bang_check(s);
+	r->len = strlen(s);
+	return flags;
 }
 
 /*
@@ -280,20 +283,25 @@ u16 check_rec(char *s, line_rec *r)
 {
 	size_t n = r->len;
 	unsigned bits = fast_paths ? r->bits : (unsigned)LR_ALL;
-	int kind = fast_paths ? r->kind : -1;
+	int kind = fast_paths ? r->kind : -1, width = r->width;
 	u16 flags = 0, harm;
 	int marks;
 
 	r->kind = -1;
+	r->width = -1;
 	if (!(bits & (LR_TAB | LR_CTRL | LR_HIGH))) {
 		/* no control byte, no double-byte character: never mixed */
-		trim_end(s, n);
-		harm = harmful_check(s);
-		r->kind = s[0] ? 2 : 0;
+		n = trim_end(s, n);
+		if ((harm = harmful_check(s)) != 0)
+			n = strlen(s);
+		r->len = n;
+		r->kind = n ? 2 : 0;
+		r->width = (int)n; /* a column a byte */
+		r->first = r->last = 2;
 		return harm;
 	}
 	if ((bits & LR_SETTLED) && !(bits & LR_CTRL))
-		return settled_check(s, r, kind);
+		return settled_check(s, r, kind, width);
 	/* a control byte becomes a blank: no byte's kind changes */
 	if (control_needed(bits))
 		flags = control_check(s); /* the length stays */
@@ -305,6 +313,7 @@ u16 check_rec(char *s, line_rec *r)
 		kind = -1;
 	}
 	/* the conversions of spaces keep the length */
+	r->len = n;
 	if ((r->kind = kind >= 0 ? kind : kind_of(s, n)) != 3)
 		return flags;
 	if (bits & LR_CTRL)
@@ -315,7 +324,9 @@ u16 check_rec(char *s, line_rec *r)
 		if (!n || s[n - 1] != '!')
 			return flags; /* no space to convert, no "!" to keep */
 		r->kind = -1;
-		return flags | bang_check(s);
+		flags |= bang_check(s);
+		r->len = strlen(s);
+		return flags;
 	}
 	/* a conversion that changed nothing leaves the kind as it was */
 	if (spaces_to_wide_n(s, n) && (r->kind = kind_of(s, n)) != 3)
@@ -324,5 +335,9 @@ u16 check_rec(char *s, line_rec *r)
 		return flags;
 	r->kind = -1;
 	lead_spaces_mixed(s, n);
-	return flags | bang_check(s);
+	if (n && s[n - 1] == '!') {
+		flags |= bang_check(s); /* it looks at a last "!" alone */
+		r->len = strlen(s);
+	}
+	return flags;
 }

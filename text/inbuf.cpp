@@ -9,7 +9,6 @@
 #include "console/console.h"
 #include "run/run.h"
 #include "macro/macro.h"
-#include "settings/settings.h"
 #include "text/text.h"
 
 char inbuf[LINESZ];
@@ -51,7 +50,7 @@ static size_t normalise(int n, line_rec *rec, int *one)
 	 * text up to a NUL byte; the rest of the line is dropped.  What the
 	 * record says the line does not hold, no step looks for.
 	 */
-	line_rec r = { 0, LR_ALL, -1, -1 };
+	line_rec r = { 0, LR_ALL, -1, -1, 2, 2 };
 	size_t len, m;
 	unsigned bits = LR_ALL;
 	int settled = fast_paths;
@@ -91,12 +90,11 @@ static size_t normalise(int n, line_rec *rec, int *one)
 	}
 	rec->bits = bits | (settled ? LR_SETTLED : 0);
 	rec->kind = rec->width = -1;
+	rec->first = rec->last = 2;
 	if (fast_paths && *one && len <= 81) {
 		/* the line as it stands: its kind, and the columns ibgets charges */
-		int lone;
-		line_shape(inbuf, len - 1, &rec->kind, &rec->width, &lone);
-		if (lone)
-			rec->bits |= LR_LONE;
+		rec->len = len - 1;
+		line_shape(inbuf, rec);
 	}
 	return len;
 }

@@ -56,7 +56,6 @@ u16 disp_width(const char *s);
 int line_kind(const char *s);				/* 0 empty, 1 double, 2 single, 3 mixed */
 int line_kind_n(const char *s, size_t n);		/* of n bytes, no NUL among them */
 unsigned kind_runs(const char *s, size_t n, int *lone); /* runs of one kind */
-void line_shape(const char *s, size_t n, int *kind, int *width, int *lone);
 char *upcase_name(char *s);
 int nth_byte_class(const char *s, int n);
 
@@ -85,18 +84,26 @@ enum {
 	 * spaces would leave them.
 	 */
 	LR_SETTLED = 0x400,
-	LR_LONE = 0x800 /* with width: the last byte is a lead byte alone */
+	LR_LONE = 0x800 /* line_shape: the last byte is a lead byte alone */
 };
 
+/*
+ * len is the line's length as it stands whenever a record is handed on.
+ * The shape of the line (width, first, last) is known while width is 0
+ * or more; a step that changes the line keeps it or sets width to -1.
+ */
 struct line_rec {
-	size_t len;    /* bytes, without the newline */
-	unsigned bits; /* LR_ */
-	int kind;      /* line_kind once checked, else -1 */
-	int width;     /* disp_width when known, else -1 */
+	size_t len;	/* bytes, without the newline */
+	unsigned bits;	/* LR_ */
+	int kind;	/* line_kind once checked, else -1 */
+	int width;	/* disp_width when known, else -1 */
+	u8 first, last; /* char_kind of the first byte, last_char_kind */
 };
 
 void line_scan(const char *s, line_rec *r);
 void line_scan_n(const char *s, size_t n, line_rec *r); /* up to n bytes or a NUL */
+void line_shape(const char *s, line_rec *r);		/* kind, width, first, last of r->len bytes */
+int shape_of_kind(const char *s, line_rec *r);		/* the same from a kind of 0-2; 0 for 3 */
 
 /* ---- input line buffer (inbuf.cpp) ---- */
 enum { LINESZ = 1024 };
