@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "console/console.h"
-#include "settings/settings.h"
+#include "run/run.h"
 #include "text/text.h"
 
 enum { ROW = 80 }; /* host columns of one terminal row */
@@ -253,11 +253,16 @@ u16 check_rec(char *s, line_rec *r)
 	int marks;
 
 	r->kind = -1;
+	r->width = -1;
 	if (!(bits & (LR_TAB | LR_CTRL | LR_HIGH))) {
 		/* no control byte, no double-byte character: never mixed */
-		trim_end(s, n);
-		harm = harmful_check(s);
-		r->kind = s[0] ? 2 : 0;
+		n = trim_end(s, n);
+		if ((harm = harmful_check(s)) != 0)
+			n = strlen(s);
+		r->len = n;
+		r->kind = n ? 2 : 0;
+		r->width = (int)n; /* a column a byte */
+		r->first = r->last = 2;
 		return harm;
 	}
 	if (control_needed(bits))
@@ -268,6 +273,7 @@ u16 check_rec(char *s, line_rec *r)
 		n = strlen(s);
 	}
 	/* the conversions of spaces keep the length */
+	r->len = n;
 	if ((r->kind = kind_of(s, n)) != 3)
 		return flags;
 	if (bits & LR_CTRL)
@@ -278,7 +284,9 @@ u16 check_rec(char *s, line_rec *r)
 		if (!n || s[n - 1] != '!')
 			return flags; /* no space to convert, no "!" to keep */
 		r->kind = -1;
-		return flags | bang_check(s);
+		flags |= bang_check(s);
+		r->len = strlen(s);
+		return flags;
 	}
 	/* a conversion that changed nothing leaves the kind as it was */
 	if (spaces_to_wide_n(s, n) && (r->kind = kind_of(s, n)) != 3)
@@ -287,5 +295,9 @@ u16 check_rec(char *s, line_rec *r)
 		return flags;
 	r->kind = -1;
 	lead_spaces_mixed(s, n);
-	return flags | bang_check(s);
+	if (n && s[n - 1] == '!') {
+		flags |= bang_check(s); /* it looks at a last "!" alone */
+		r->len = strlen(s);
+	}
+	return flags;
 }

@@ -9,7 +9,6 @@
 #include "console/console.h"
 #include "run/run.h"
 #include "macro/macro.h"
-#include "settings/settings.h"
 #include "text/text.h"
 
 char inbuf[LINESZ];
@@ -50,7 +49,7 @@ static size_t normalise(int n, unsigned *bitsp, int *one)
 	 * text up to a NUL byte; the rest of the line is dropped.  What the
 	 * record says the line does not hold, no step looks for.
 	 */
-	line_rec r = { 0, LR_ALL, -1 };
+	line_rec r = { 0, LR_ALL, -1, -1, 2, 2 };
 	size_t len;
 	unsigned bits = LR_ALL;
 	if (fast_paths) {
@@ -135,6 +134,8 @@ static int ib_refill(hfile *f)
 	ib_rec.len = len - 1;
 	ib_rec.bits = bits;
 	ib_rec.kind = -1;
+	ib_rec.width = -1; /* not measured */
+	ib_rec.first = ib_rec.last = 2;
 	ib_fresh = fast_paths && one;
 	if (option_set.macro_scope && option_set.macro_scope >= (unsigned)cur_section &&
 	    (bits & LR_DOLLAR)) {

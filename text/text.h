@@ -80,14 +80,23 @@ enum {
 	LR_ALL = 0x3FF
 };
 
+/*
+ * len is the line's length as it stands whenever a record is handed on.
+ * The shape of the line (width, first, last) is known while width is 0
+ * or more; a step that changes the line keeps it or sets width to -1.
+ */
 struct line_rec {
-	size_t len;    /* bytes, without the newline */
-	unsigned bits; /* LR_ */
-	int kind;      /* line_kind once checked, else -1 */
+	size_t len;	/* bytes, without the newline */
+	unsigned bits;	/* LR_ */
+	int kind;	/* line_kind once checked, else -1 */
+	int width;	/* disp_width when known, else -1 */
+	u8 first, last; /* char_kind of the first byte, last_char_kind */
 };
 
 void line_scan(const char *s, line_rec *r);
 void line_scan_n(const char *s, size_t n, line_rec *r); /* up to n bytes or a NUL */
+void line_shape(const char *s, line_rec *r);		/* kind, width, first, last of r->len bytes */
+int shape_of_kind(const char *s, line_rec *r);		/* the same from a kind of 0-2; 0 for 3 */
 
 /* ---- input line buffer (inbuf.cpp) ---- */
 enum { LINESZ = 1024 };
