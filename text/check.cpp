@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "console/console.h"
-#include "settings/settings.h"
+#include "run/run.h"
 #include "text/text.h"
 
 enum { ROW = 80 }; /* host columns of one terminal row */

@@ -9,7 +9,6 @@
 #include "console/console.h"
 #include "run/run.h"
 #include "macro/macro.h"
-#include "settings/settings.h"
 #include "text/text.h"
 
 char inbuf[LINESZ];
