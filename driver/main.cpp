@@ -223,6 +223,8 @@ static int one_file(void)
 {
 	int status;
 
+	/* nothing of this file is read yet: its messages name no line of the last */
+	cur_line_no = 0;
 	restore_options();
 	pattern_options(cur_node->name);
 	if (option_set.signature_file[0]) {
