@@ -112,6 +112,11 @@ extern char inbuf[LINESZ];
 extern int ib_cursor; /* index of the next byte */
 extern u8 article_end;
 extern u32 ib_macro_lines; /* lines the refill gave the macros */
+/*
+ * What replaces the macros of a line that the refill read while they
+ * are in scope: set by the layer above that owns them (0: none).
+ */
+extern void (*ib_expand)(char *line);
 
 int ibgetc(hfile *f);
 void ibungetc(void);
