@@ -194,14 +194,15 @@ hfile *hopen_out(const char *name)
 	host_name(name, path);
 	if (!path[0])
 		return 0;
-	int through;
-	hfile *fd = hn_open_fd(path, &through);
+	/* nothing at all there, by the lookup of the name: a new file */
+	int gone = hn_absent(path), through;
+	hfile *fd = hn_open_fd(path, gone, &through);
 	if (through) {
 		if (fd == hout || fd == herr)
 			harticle(fd); /* the article's bytes, as on "-" */
 		return fd;
 	}
-	int old = stat(path, &st) == 0;
+	int old = !gone && stat(path, &st) == 0;
 	if (old && !S_ISREG(st.st_mode))
 		return S_ISDIR(st.st_mode) ? 0 : hopen(name, "w");
 	if (old && access(path, W_OK) != 0)
@@ -209,7 +210,7 @@ hfile *hopen_out(const char *name)
 	/* a link is followed: the file it names is the one replaced */
 	if (old && realpath(path, real) && strlen(real) < PATHSZ)
 		strcpy(path, real);
-	else if (!old && follow_to_new(path))
+	else if (!old && !gone && follow_to_new(path))
 		return 0;
 	for (int i = 0; i < SLOTS; i++)
 		if (!slots[i].used) {
@@ -284,7 +285,7 @@ hfile *hopen_check(const char *name)
 	host_name(name, path);
 	if (!path[0])
 		return 0;
-	hfile *fd = hn_open_fd(path, &through);
+	hfile *fd = hn_open_fd(path, 0, &through);
 	if (through) {
 		if (!fd)
 			return 0;

@@ -204,10 +204,9 @@ enum {
 };
 
 struct hfind {
-	char name[256];	      /* the entry found, without directory */
-	int attr;	      /* its attribute bits */
-	char dirname[PATHSZ]; /* internal: the host directory searched */
-	char **list;	      /* internal: the matches, sorted */
+	char name[256]; /* the entry found, without directory */
+	int attr;	/* its attribute bits */
+	char **list;	/* internal: the matches, sorted */
 	int count, next;
 };
 
