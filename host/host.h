@@ -148,6 +148,7 @@ void hdrop_all(void);
 void hcatch_signals(void);
 int htemp_name(const char *name); /* a temporary's name: never an input */
 extern int hatomic_named;	  /* tests: named temporaries only */
+extern int hatomic_proc;	  /* tests: unnamed ones linked in through /proc */
 
 /* ---------------------------------------------------------------------
  * Character sets.  The Shift-JIS (CP932) form of a Unicode character,
