@@ -59,4 +59,17 @@ void utf8_put_end(hfile *f); /* the kept lead byte as U+FFFD to f, or dropped */
 extern int pv_on;
 void pv_bytes(const char *s, size_t n);
 
+/*
+ * Room for n bytes of the output, CR LF line ends, at the end of the
+ * block of out_stream, for bytes that go out as they stand: 0 when they
+ * do not (--check, --output-utf8, the preview's record) or the stream
+ * takes them another way.
+ */
+static inline char *out_room(size_t n)
+{
+	if (pv_on || out_drop || out_utf8)
+		return 0;
+	return hroom(out_stream, n);
+}
+
 #endif
