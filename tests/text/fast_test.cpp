@@ -153,6 +153,22 @@ TEST(fast_paths, line_routines_agree_on_odd_lines)
 	ib_reset();
 }
 
+/*
+ * A file of odd lines, some of them starting like a host command, so
+ * that a line of lone lead bytes, blanks and full-width spaces meets
+ * every step of a whole run, the harmful check's ">" among them.
+ */
+std::string odd_text(unsigned seed)
+{
+	static const char *const starts[] = { "", "", "", "#1", "★内容", "VANPCNEC02 " };
+	std::string t;
+	for (int k = 0; k < 3000; k++) {
+		seed = seed * 1103515245 + 12345;
+		t += starts[(seed >> 16) % 6] + odd_line(seed) + "\r\n";
+	}
+	return t;
+}
+
 const char SIG[] = "[$tl$]\r\n-- \r\n$tl$ lines, $tp$ pages\r\n";
 
 /*
@@ -228,6 +244,7 @@ TEST(fast_paths, same_bytes_with_and_without)
 		/* a body line that the counts change: every counting pass reads it */
 		{ "macros", gen_text(24 << 10, 0, 16) + "$tl$ lines, $tp$ pages\r\n" +
 				gen_text(24 << 10, 1, 17) },
+		{ "odd lines", odd_text(18) },
 	};
 	const std::vector<std::vector<std::string>> option_sets = {
 		{ "IN.TXT", "OUT.TXT" },
