@@ -56,41 +56,14 @@ void rewind_input(hfile *f)
 	cur_line_no = article_start.line_no;
 }
 
-/* Date counters restart on a new day, month or year, then count this run. */
+/* The date counters count this article run. */
 static void count_run(void)
 {
 	htime t;
 
 	hnow(&t);
-	if (t.day != run_stamp.last_day)
-		run_stamp.day_count = 0;
-	if (t.month != run_stamp.last_month)
-		run_stamp.month_count = run_stamp.day_count = 0;
-	if (t.year != run_stamp.last_year)
-		run_stamp.year_count = run_stamp.month_count = run_stamp.day_count = 0;
-	if (pending_nd) {
-		run_stamp.day_count = (u16)(pending_nd - 2);
-		pending_nd = 0;
-	}
-	if (pending_nm) {
-		run_stamp.month_count = (u16)(pending_nm - 2);
-		pending_nm = 0;
-	}
-	if (pending_ny) {
-		run_stamp.year_count = (u16)(pending_ny - 2);
-		pending_ny = 0;
-	}
+	count_stamp(&t);
 	article_no++;
-	run_stamp.day_count++;
-	run_stamp.month_count++;
-	run_stamp.year_count++;
-	run_stamp.last_year = (u16)t.year;
-	run_stamp.last_month = (u8)t.month;
-	run_stamp.last_day = (u8)t.day;
-	run_stamp.last_wday = (u8)t.wday;
-	run_stamp.last_hour = (u8)t.hour;
-	run_stamp.last_minute = (u8)t.minute;
-	run_stamp.last_second = (u8)t.second;
 }
 
 /* The current article from article_start; 1 when it reported an error. */

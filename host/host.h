@@ -284,8 +284,12 @@ long himage_end(hfile *f); /* where the load image ends; -1 */
  * A running executable cannot be written in place: a new file beside it
  * takes a copy of all its bytes, is changed, and is renamed over it with
  * the old permission bits and modification time (commit), or removed
- * (drop).  One replacement at a time; path is a host path.  A new file
- * that a killed run left under its name is removed by hreplace_tidy.
+ * (drop).  One replacement at a time; path is a host path.  From the
+ * open to the commit or drop the run holds the file's lock, which every
+ * run replacing it takes (waiting its turn), so what the copy holds is
+ * what the last of them left.  New files that killed runs left beside
+ * it go under that lock: with each replacement, and the one under the
+ * spare name with hreplace_tidy.
  */
 hfile *hreplace_open(const char *path, hstamp *old); /* "r+b" at 0 */
 void hreplace_tidy(const char *path);

@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "console/console.h"
-#include "settings/settings.h"
+#include "run/run.h"
 #include "text/text.h"
 
 enum { ROW = 80 }; /* host columns of one terminal row */
@@ -216,6 +216,7 @@ u16 check_line(char *s)
 	if (!fast_paths) {
 		r.len = strlen(s);
 		r.bits = LR_ALL;
+		r.kind = r.width = -1;
 	} else
 		line_scan(s, &r);
 	return check_rec(s, &r);
@@ -241,14 +242,48 @@ static int control_needed(unsigned bits)
 }
 
 /*
+ * The rest of check_rec for a line as the refill left it, with no
+ * control byte: it is trimmed, and converting its pairs of blanks to
+ * full-width spaces, those back, and the pairs by double-byte text
+ * again gives the same bytes (a ">" or star that the harmful check puts
+ * first changes no pair's neighbour), so only a trailing "!" is left.
+ * kind: the line's kind from its record, or -1.
+ */
+static u16 settled_check(char *s, line_rec *r, int kind, int width)
+{
+	size_t n = r->len;
+	u16 flags = 0, harm;
+
+	if (control_needed(r->bits))
+		flags = control_check(s); /* it reports only */
+	if ((harm = harmful_check(s)) != 0) {
+		flags |= harm;
+		r->len = n = strlen(s);
+		kind = -1;
+	} else
+		r->width = width; /* the line stays as its record says */
+	if (kind < 0)
+		kind = kind_of(s, n);
+	r->kind = kind;
+	if (kind != 3 || !n || s[n - 1] != '!')
+		return flags;
+	r->kind = r->width = -1;
+	flags |= bang_check(s);
+	r->len = strlen(s);
+	return flags;
+}
+
+/*
  * check_line of a line whose record is r: the steps that its record
  * says find nothing are passed by, and the kind of the line checked goes
- * into the record when it is known (else -1).
+ * into the record when it is known (else -1).  A kind the record has is
+ * the line's as long as no step changes its kinds of bytes.
  */
 u16 check_rec(char *s, line_rec *r)
 {
 	size_t n = r->len;
 	unsigned bits = fast_paths ? r->bits : (unsigned)LR_ALL;
+	int kind = fast_paths ? r->kind : -1, width = r->width;
 	u16 flags = 0, harm;
 	int marks;
 
@@ -265,16 +300,21 @@ u16 check_rec(char *s, line_rec *r)
 		r->first = r->last = 2;
 		return harm;
 	}
+	if ((bits & LR_SETTLED) && !(bits & LR_CTRL))
+		return settled_check(s, r, kind, width);
+	/* a control byte becomes a blank: no byte's kind changes */
 	if (control_needed(bits))
 		flags = control_check(s); /* the length stays */
-	n = trim_end(s, n);
+	if ((n = trim_end(s, n)) != r->len)
+		kind = -1;
 	if ((harm = harmful_check(s)) != 0) {
 		flags |= harm;
 		n = strlen(s);
+		kind = -1;
 	}
 	/* the conversions of spaces keep the length */
 	r->len = n;
-	if ((r->kind = kind_of(s, n)) != 3)
+	if ((r->kind = kind >= 0 ? kind : kind_of(s, n)) != 3)
 		return flags;
 	if (bits & LR_CTRL)
 		marks = space_marks(s); /* the blanks it made */

@@ -283,7 +283,8 @@ int line_kind_n(const char *s, size_t n)
 /*
  * The shape of the r->len bytes at s (no NUL among them), walked once by
  * its runs: line_kind, disp_width and the kinds of the first and the
- * last character.
+ * last character, and LR_LONE among its bits when the last byte is a
+ * lead byte alone.
  */
 void line_shape(const char *s, line_rec *r)
 {
@@ -300,6 +301,7 @@ void line_shape(const char *s, line_rec *r)
 	r->first = (u8)char_kind(s[0]);
 	r->last = (u8)(dbl ? 1 : 2);
 	r->width = (int)(r->len + 2 * (runs ? runs - 1 : 0));
+	r->bits = (r->bits & ~(unsigned)LR_LONE) | (lone ? LR_LONE : 0);
 	if (!runs)
 		r->kind = 0;
 	else if (runs == 1)
