@@ -7,8 +7,7 @@
 #include <string.h>
 
 #include "console/console.h"
-#include "preview/preview.h"
-#include "settings/settings.h"
+#include "run/run.h"
 
 const char *cur_file_name;
 u32 cur_line_no;

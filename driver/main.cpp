@@ -193,20 +193,21 @@ static void add_in_file(const char *name)
 }
 
 /*
- * The directory of the out_file must be there: refused before any input
- * is read, naming the directory as written.
+ * The directory of an output (the out_file, the preview's page) must be
+ * there: refused before any input is read, naming the directory as
+ * written.
  */
-static void check_out_dir(void)
+static void check_out_dir(const char *drv, const char *d)
 {
 	char dir[PATHSZ];
 
-	if (!out_dir[0])
+	if (!d[0])
 		return;
-	merge_path(dir, out_drive, out_dir, "", "");
+	merge_path(dir, drv, d, "", "");
 	if (hisdir(dir))
 		return;
-	size_t n = strlen(out_dir);
-	snprintf(dir, sizeof dir, "%s", out_dir);
+	size_t n = strlen(d);
+	snprintf(dir, sizeof dir, "%s", d);
 	if (n > 1 && (dir[n - 1] == '/' || (dir[n - 1] == '\\' &&
 					       nth_byte_class(dir, (int)n - 1) != 2)))
 		dir[n - 1] = 0;
@@ -222,6 +223,8 @@ static int one_file(void)
 {
 	int status;
 
+	/* nothing of this file is read yet: its messages name no line of the last */
+	cur_line_no = 0;
 	restore_options();
 	pattern_options(cur_node->name);
 	if (option_set.signature_file[0]) {
@@ -316,6 +319,31 @@ static void refuse_later_input(void)
 }
 
 /*
+ * The preview's page is written after the run: an input or an output of
+ * the run at its place is refused before anything is written, not when
+ * the run comes to it.
+ */
+static void refuse_preview_clash(void)
+{
+	char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
+
+	for (int k = 0; k < in_count; k++) {
+		split_path(in_files[k], drv, dir, name, ext);
+		for (in_node *p = in_lists[k]; p; p = p->next) {
+			if (!strcmp(p->name, "-"))
+				continue;
+			merge_path(in_path, drv, dir, p->name, "");
+			if (same_file(preview_path, in_path) ||
+			    (out_file && strcmp(out_file, "-") && may_be_output(preview_path, p->name))) {
+				cur_file_name = in_path;
+				fatal_error(M_SAMEFILE);
+			}
+		}
+	}
+	in_path[0] = 0;
+}
+
+/*
  * Every input file of every in_file in turn, with the settings restored
  * for each.  Every in_file must match a file before the first is read.
  */
@@ -328,6 +356,9 @@ static int file_loop(void)
 		fatal_error(M_NOMEM);
 	pv_on = preview_path != 0;
 	if (pv_on) {
+		char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
+		split_path(preview_path, drv, dir, name, ext);
+		check_out_dir(drv, dir);
 		hfile *t = hopen_check(preview_path);
 		if (!t)
 			fatal_error(M_OUTOPEN);
@@ -354,8 +385,10 @@ static int file_loop(void)
 	if (strlen(out_drive) + strlen(out_dir) + strlen(out_name) + strlen(out_ext) !=
 	    strlen(out_path + strspn(out_path, " ")))
 		fatal_error(M_OUTOPEN);
-	check_out_dir();
+	check_out_dir(out_drive, out_dir);
 	refuse_later_input();
+	if (pv_on)
+		refuse_preview_clash();
 	if (!out_file)
 		harticle(hout); /* the article's bytes, whatever messages join them */
 	page_offset = 0;

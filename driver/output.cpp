@@ -245,6 +245,55 @@ static void name_parts(const char *in, char *base, char *ext)
 }
 
 /*
+ * The name of the output of the input in_name into path, from the
+ * template pieces; page files take the page number num.
+ */
+static void output_name(char *path, const char *drv, const char *dir,
+    const char *name, const char *ext, const char *in_name, u16 num)
+{
+	char base[NAMESZ], in_ext[EXTSZ], nt[TMPLSZ], et[TMPLSZ];
+
+	name_parts(in_name, base, in_ext);
+	snprintf(nt, sizeof nt, "%s", name);
+	snprintf(et, sizeof et, "%s", ext);
+	fill_wildcards(base, nt);
+	fill_wildcards(in_ext, et);
+	if (option_set.split_mode == 2)
+		snprintf(nt + strlen(nt), sizeof nt - strlen(nt), "%u", num);
+	else if (option_set.split_mode == 1)
+		snprintf(et, sizeof et, "%u", num);
+	merge_path(path, drv, dir, nt, et);
+}
+
+/*
+ * Whether file may be an output written for the input in_name: its one
+ * output, or under page files one of its pages, each number written in
+ * file's name being tried.  Asked before the run writes anything.
+ */
+int may_be_output(const char *file, const char *in_name)
+{
+	char path[PATHSZ];
+
+	if (!option_set.split_mode) {
+		output_name(path, out_drive, out_dir, out_name, out_ext, in_name, 0);
+		return same_file(file, path);
+	}
+	for (const char *p = file; *p; p++) {
+		u32 num = 0;
+		/* the page numbers are written without leading zeros */
+		for (const char *q = p; *q >= '0' && *q <= '9' && q - p < 5; q++) {
+			num = num * 10 + (u32)(*q - '0');
+			if (num > 0xFFFF || (q > p && *p == '0'))
+				break;
+			output_name(path, out_drive, out_dir, out_name, out_ext, in_name, (u16)num);
+			if (same_file(file, path))
+				return 1;
+		}
+	}
+	return 0;
+}
+
+/*
  * Compose the current output's name into path from the template pieces,
  * the input's name and the page number, announce it, and open it: the
  * new stream, the null device when an existing output may not be
@@ -254,22 +303,11 @@ static void name_parts(const char *in, char *base, char *ext)
 hfile *open_output(char *path, const char *drv, const char *dir,
     const char *name, const char *ext, const char *in_name)
 {
-	char base[NAMESZ], in_ext[EXTSZ], nt[TMPLSZ], et[TMPLSZ];
 	u8 split = option_set.split_mode;
 	u16 tries = 0;
 
-	name_parts(in_name, base, in_ext);
 	for (;;) {
-		snprintf(nt, sizeof nt, "%s", name);
-		snprintf(et, sizeof et, "%s", ext);
-		fill_wildcards(base, nt);
-		fill_wildcards(in_ext, et);
-		u16 num = (u16)(page_no + page_offset);
-		if (split == 2)
-			snprintf(nt + strlen(nt), sizeof nt - strlen(nt), "%u", num);
-		else if (split == 1)
-			snprintf(et, sizeof et, "%u", num);
-		merge_path(path, drv, dir, nt, et);
+		output_name(path, drv, dir, name, ext, in_name, (u16)(page_no + page_offset));
 		/* the free-name search: step over page files already there */
 		if (!split || option_set.overwrite != 2 || !out_file ||
 		    !file_exists(path) || ++tries == 0)

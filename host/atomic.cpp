@@ -427,6 +427,29 @@ void hdrop_all(void)
 	hn_replace_abandon();
 }
 
+/* The signals that end a run, which drop the outputs not yet in place. */
+static const int end_sigs[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE };
+
+/*
+ * Those signals held back (hold 1) and let through again (hold 0),
+ * while a name comes into being that their handler cannot know yet, so
+ * that it never misses one.
+ */
+void hn_hold_signals(int hold)
+{
+	static sigset_t was;
+	sigset_t set;
+
+	if (!hold) {
+		sigprocmask(SIG_SETMASK, &was, 0);
+		return;
+	}
+	sigemptyset(&set);
+	for (int sig : end_sigs)
+		sigaddset(&set, sig);
+	sigprocmask(SIG_BLOCK, &set, &was);
+}
+
 static void on_signal(int sig)
 {
 	hdrop_all();
@@ -442,14 +465,13 @@ static void on_signal(int sig)
  */
 void hcatch_signals(void)
 {
-	static const int sigs[] = { SIGINT, SIGTERM, SIGHUP, SIGPIPE };
 	struct sigaction sa, old;
 
 	memset(&sa, 0, sizeof sa);
 	sa.sa_handler = on_signal;
 	sa.sa_flags = SA_RESETHAND;
 	sigemptyset(&sa.sa_mask);
-	for (int sig : sigs) {
+	for (int sig : end_sigs) {
 		if (sigaction(sig, 0, &old) == 0 && old.sa_handler == SIG_IGN)
 			continue;
 		sigaction(sig, &sa, 0);

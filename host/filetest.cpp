@@ -51,7 +51,11 @@ int hsame_file(const char *a, const char *b)
 	char ca[PATHSZ], cb[PATHSZ];
 	if (canon(a, ca) || canon(b, cb))
 		return 0;
-	return !strcmp(ca, cb);
+	/* neither is there: names of one directory that the lookup takes as one */
+	const char *la = strrchr(ca, '/'), *lb = strrchr(cb, '/');
+	if (!la || !lb || la - ca != lb - cb || strncmp(ca, cb, (size_t)(la - ca)))
+		return 0;
+	return hn_same_name(la + 1, lb + 1);
 }
 
 int hexists(const char *name)

@@ -30,7 +30,7 @@ int hn_absent(const char *path);		   /* nothing there, by the look just made */
 /* find.cpp: dir "/" name into out (PATHSZ bytes); -1 when it does not fit */
 int hn_join_path(char *out, const char *dir, const char *name);
 
-/* exe.cpp: remove the name of a replacement under way (signal-safe) */
+/* replace.cpp: remove the name of a replacement under way (signal-safe) */
 void hn_replace_abandon(void);
 
 /* stream.cpp: the FILE of a stream, the standard ones bound on first use */
@@ -51,6 +51,7 @@ int term_name(hfile *f, const char *s);		   /* it in the locale's set; 0 or -1 *
 /* atomic.cpp: close an output of hopen_out, in place or dropped */
 int hn_close_out(hfile *f);
 void hn_dir_of(const char *path, char *dir); /* "." when it has none */
+void hn_hold_signals(int hold);		     /* those that end a run: 1 held, 0 let through */
 
 /* fdname.cpp: an output name that is a descriptor of the run (*is 1) */
 hfile *hn_open_fd(const char *path, int gone, int *is);

@@ -60,14 +60,15 @@ struct pv_record {
 
 extern pv_record pv;
 
-/* record.cpp: called as the run goes (pv_on and pv_bytes are in run.h) */
+/*
+ * record.cpp: called as the run goes (pv_on, pv_bytes, pv_msg and
+ * pv_summary, which the layers below call, are in run.h)
+ */
 void pv_file(const char *name, int checked);
 void pv_kept(void); /* the output is not written: an older file kept */
 void pv_title(void);
 void pv_from(const char *file, u32 line);
-void pv_msg(const char *text);
 void pv_pass_end(void);
-void pv_summary(u32 lines, unsigned errors);
 
 /* page.cpp: the page, written to path after the run */
 void pv_write(const char *path);

@@ -1,45 +1,16 @@
 /*
- * settings.h - the settings record and its defaults, the option parser,
- * the option sources with the /D+ definitions, and the help text and
- * settings listing.
+ * settings.h - the settings record's defaults, saving and restoring,
+ * the option parser, the option sources with the /D+ definitions, and
+ * the help text and settings listing.  The records that every layer
+ * reads, option_set and long_set, are declared in run/run.h; this layer
+ * owns them.
  */
 #ifndef SETTINGS_SETTINGS_H
 #define SETTINGS_SETTINGS_H
 
 #include <stddef.h>
 
-#include "host/host.h"
-
-/* The settings record; its bytes are stored in the option area as they stand. */
-struct option_rec {
-	u8 tab_size;   /* 0 tabs kept */
-	u8 post_mode;  /* 0 article, 1 BBS, 2 mail */
-	u8 join_mode;  /* 0 off, 1 normal, 2 risky */
-	u8 join_lines; /* 1..3 */
-	u8 join_min;
-	u8 overwrite; /* 0 ask, 1 overwrite, 2 free name */
-	u8 file_kind; /* 0 normal, 1 PC-AUTO, 2 WAPVAN, 3 detect */
-	u8 nec_rule;
-	u8 jis_rule;
-	u8 nec_half_rule;
-	u8 nec_half_char;
-	u8 machdep_check;
-	u8 macro_scope;
-	u8 split_mode; /* 0 off, 1 ISHC, 2 PC-AUTO */
-	u8 msg_to_stdout;
-	u8 end_marker; /* 0 none, 1 "..\n", 2 ".." */
-	u8 embed_mode;
-	u8 sw_bits;
-	char signature_file[128];
-};
-
-static_assert(sizeof(option_rec) == 146, "option_set is 146 bytes");
-static_assert(offsetof(option_rec, tab_size) == 0, "layout");
-static_assert(offsetof(option_rec, join_lines) == 3, "layout");
-static_assert(offsetof(option_rec, macro_scope) == 12, "layout");
-static_assert(offsetof(option_rec, embed_mode) == 16, "layout");
-static_assert(offsetof(option_rec, sw_bits) == 17, "layout");
-static_assert(offsetof(option_rec, signature_file) == 18, "layout");
+#include "run/run.h"
 
 /* Time and date of the last article run and the date counters. */
 struct stamp_rec {
@@ -55,19 +26,6 @@ static_assert(offsetof(stamp_rec, year_count) == 12, "layout");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
     "run_stamp keeps its 16-bit fields low byte first");
 
-/* switch bits of sw_bits */
-enum {
-	SW_SIGBLANK = 0x01,
-	SW_NOHARM = 0x02,
-	SW_ENVWARN = 0x04,
-	SW_NOGAIJI = 0x08,
-	SW_NOA0 = 0x10,
-	SW_HALF2 = 0x20,
-	SW_WAPJOIN = 0x40,
-	SW_JOINKIND = 0x80
-};
-
-extern option_rec option_set, saved_options;
 extern stamp_rec run_stamp;
 
 /* run values outside the record */
@@ -77,19 +35,6 @@ extern int embed_request, list_request;
 extern u16 article_no;
 extern u16 pending_nd, pending_nm, pending_ny;
 
-/*
- * Settings of this host's long options ("--utf8"): read wherever options
- * are, saved and restored with option_set, never stored in the option
- * area.
- */
-struct long_rec {
-	u8 utf8;     /* --utf8: inputs are read as UTF-8, strictly */
-	u8 fold;     /* --fold: long input lines are folded */
-	u8 sjis;     /* --sjis: every file is read as Shift-JIS */
-	u8 check;    /* --check: the run writes nothing */
-	u8 out_utf8; /* --output-utf8: the output in UTF-8 */
-};
-extern long_rec long_set, saved_long;
 extern int version_request; /* --version */
 extern char *preview_path;  /* --preview=PATH, or 0 */
 
@@ -148,6 +93,12 @@ void drop_definitions(void);
 void pattern_options(char *name);
 int pattern_list_match(const char *name, const char *var);
 int match_name(const char *name, const char *pat);
+
+/* counters.cpp */
+void stamp_forget(void);		/* nothing loaded or counted yet */
+void stamp_loaded(void);		/* run_stamp is what the area held */
+void count_stamp(const htime *t);	/* one article run at t */
+void stamp_merge(const stamp_rec *now); /* the area holds now: this run's counts onto it */
 
 /* help.cpp */
 void print_help(int level);

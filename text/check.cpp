@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "console/console.h"
-#include "settings/settings.h"
+#include "run/run.h"
 #include "text/text.h"
 
 enum { ROW = 80 }; /* host columns of one terminal row */
@@ -216,6 +216,7 @@ u16 check_line(char *s)
 	if (!fast_paths) {
 		r.len = strlen(s);
 		r.bits = LR_ALL;
+		r.kind = r.width = -1;
 	} else
 		line_scan(s, &r);
 	return check_rec(s, &r);
@@ -241,34 +242,79 @@ static int control_needed(unsigned bits)
 }
 
 /*
+ * The rest of check_rec for a line as the refill left it, with no
+ * control byte: it is trimmed, and converting its pairs of blanks to
+ * full-width spaces, those back, and the pairs by double-byte text
+ * again gives the same bytes (a ">" or star that the harmful check puts
+ * first changes no pair's neighbour), so only a trailing "!" is left.
+ * kind: the line's kind from its record, or -1.
+ */
+static u16 settled_check(char *s, line_rec *r, int kind, int width)
+{
+	size_t n = r->len;
+	u16 flags = 0, harm;
+
+	if (control_needed(r->bits))
+		flags = control_check(s); /* it reports only */
+	if ((harm = harmful_check(s)) != 0) {
+		flags |= harm;
+		r->len = n = strlen(s);
+		kind = -1;
+	} else
+		r->width = width; /* the line stays as its record says */
+	if (kind < 0)
+		kind = kind_of(s, n);
+	r->kind = kind;
+	if (kind != 3 || !n || s[n - 1] != '!')
+		return flags;
+	r->kind = r->width = -1;
+	flags |= bang_check(s);
+	r->len = strlen(s);
+	return flags;
+}
+
+/*
  * check_line of a line whose record is r: the steps that its record
  * says find nothing are passed by, and the kind of the line checked goes
- * into the record when it is known (else -1).
+ * into the record when it is known (else -1).  A kind the record has is
+ * the line's as long as no step changes its kinds of bytes.
  */
 u16 check_rec(char *s, line_rec *r)
 {
 	size_t n = r->len;
 	unsigned bits = fast_paths ? r->bits : (unsigned)LR_ALL;
+	int kind = fast_paths ? r->kind : -1, width = r->width;
 	u16 flags = 0, harm;
 	int marks;
 
 	r->kind = -1;
+	r->width = -1;
 	if (!(bits & (LR_TAB | LR_CTRL | LR_HIGH))) {
 		/* no control byte, no double-byte character: never mixed */
-		trim_end(s, n);
-		harm = harmful_check(s);
-		r->kind = s[0] ? 2 : 0;
+		n = trim_end(s, n);
+		if ((harm = harmful_check(s)) != 0)
+			n = strlen(s);
+		r->len = n;
+		r->kind = n ? 2 : 0;
+		r->width = (int)n; /* a column a byte */
+		r->first = r->last = 2;
 		return harm;
 	}
+	if ((bits & LR_SETTLED) && !(bits & LR_CTRL))
+		return settled_check(s, r, kind, width);
+	/* a control byte becomes a blank: no byte's kind changes */
 	if (control_needed(bits))
 		flags = control_check(s); /* the length stays */
-	n = trim_end(s, n);
+	if ((n = trim_end(s, n)) != r->len)
+		kind = -1;
 	if ((harm = harmful_check(s)) != 0) {
 		flags |= harm;
 		n = strlen(s);
+		kind = -1;
 	}
 	/* the conversions of spaces keep the length */
-	if ((r->kind = kind_of(s, n)) != 3)
+	r->len = n;
+	if ((r->kind = kind >= 0 ? kind : kind_of(s, n)) != 3)
 		return flags;
 	if (bits & LR_CTRL)
 		marks = space_marks(s); /* the blanks it made */
@@ -278,7 +324,9 @@ u16 check_rec(char *s, line_rec *r)
 		if (!n || s[n - 1] != '!')
 			return flags; /* no space to convert, no "!" to keep */
 		r->kind = -1;
-		return flags | bang_check(s);
+		flags |= bang_check(s);
+		r->len = strlen(s);
+		return flags;
 	}
 	/* a conversion that changed nothing leaves the kind as it was */
 	if (spaces_to_wide_n(s, n) && (r->kind = kind_of(s, n)) != 3)
@@ -287,5 +335,9 @@ u16 check_rec(char *s, line_rec *r)
 		return flags;
 	r->kind = -1;
 	lead_spaces_mixed(s, n);
-	return flags | bang_check(s);
+	if (n && s[n - 1] == '!') {
+		flags |= bang_check(s); /* it looks at a last "!" alone */
+		r->len = strlen(s);
+	}
+	return flags;
 }

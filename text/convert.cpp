@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "console/console.h"
-#include "settings/settings.h"
+#include "run/run.h"
 #include "text/text.h"
 #include "text/vec.h"
 
@@ -532,11 +532,13 @@ void wide_to_spaces(char *s)
  * lead_spaces_to_wide by runs of blanks: only runs of two or more count,
  * and each takes its context from the character before it (or, at the
  * start of the line, from the first byte after it).  A blank that is the
- * second byte of a double-byte character belongs to no run.
+ * second byte of a double-byte character belongs to no run.  1 when a
+ * run began with such a blank.
  */
-static void lead_runs(u8 *s, size_t n)
+static int lead_runs(u8 *s, size_t n)
 {
 	size_t at = 0;
+	int odd = 0;
 	u8 *q;
 
 	while (at < n && (q = find_pair(s + at, n - at, ' ', ' ')) != 0) {
@@ -550,6 +552,7 @@ static void lead_runs(u8 *s, size_t n)
 		if (b > 0 && is_lead(s[b - 1]) && starts_char(s, b - 1)) {
 			b++; /* the first blank is a second byte */
 			dbl = 1;
+			odd = 1;
 		} else if (b == 0)
 			dbl = is_lead(s[e]) != 0;
 		else
@@ -561,6 +564,7 @@ static void lead_runs(u8 *s, size_t n)
 			}
 		at = e;
 	}
+	return odd;
 }
 
 /* lead_runs of a line that may hold a double-byte character. */
@@ -675,13 +679,16 @@ void respace(char *s, size_t n)
 /*
  * respace of a line whose record's bits say what it may hold: without
  * LR_WIDE no full-width space to undo, without LR_HIGH no double-byte
- * character for a pair of blanks to stand by.
+ * character for a pair of blanks to stand by.  0 when no run of blanks
+ * began at the second byte of a character (a lead byte alone before
+ * blanks): then the line is as the check's conversions of spaces leave
+ * it.
  */
-void respace_bits(char *s, size_t n, unsigned bits)
+int respace_bits(char *s, size_t n, unsigned bits)
 {
 	if (!fast_paths) {
 		respace(s, n);
-		return;
+		return 1;
 	}
 	if (bits & LR_WIDE)
 		wide_n((u8 *)s, n);
@@ -690,6 +697,5 @@ void respace_bits(char *s, size_t n, unsigned bits)
 	 * there is one, and in a line without a lead byte lead_runs
 	 * changes nothing anyway
 	 */
-	if (bits & LR_HIGH)
-		lead_runs((u8 *)s, n);
+	return (bits & LR_HIGH) ? lead_runs((u8 *)s, n) : 0;
 }

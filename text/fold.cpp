@@ -12,7 +12,7 @@
 #include <string.h>
 
 #include "console/console.h"
-#include "settings/settings.h"
+#include "run/run.h"
 #include "text/fold.h"
 
 static folding held[2]; /* the input and the signature */

@@ -8,7 +8,6 @@
 
 #include "console/console.h"
 #include "run/run.h"
-#include "settings/settings.h"
 #include "text/text.h"
 
 /* bits of file_kind */

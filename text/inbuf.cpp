@@ -9,7 +9,6 @@
 #include "console/console.h"
 #include "run/run.h"
 #include "macro/macro.h"
-#include "settings/settings.h"
 #include "text/text.h"
 
 char inbuf[LINESZ];
@@ -41,21 +40,23 @@ void line_too_long(void)
 
 /*
  * Normalise the n bytes that a refill read into inbuf; its length.  The
- * record's bits go into *bitsp, and *one says whether the line is one
- * line still (a newline after a lone lead byte makes two).
+ * record of the line goes into *rec (its length left to the caller),
+ * and *one says whether the line is one line still (a newline after a
+ * lone lead byte makes two).
  */
-static size_t normalise(int n, unsigned *bitsp, int *one)
+static size_t normalise(int n, line_rec *rec, int *one)
 {
 	/*
 	 * text up to a NUL byte; the rest of the line is dropped.  What the
 	 * record says the line does not hold, no step looks for.
 	 */
-	line_rec r = { 0, LR_ALL, -1 };
-	size_t len;
+	line_rec r = { 0, LR_ALL, -1, -1, 2, 2 };
+	size_t len, m;
 	unsigned bits = LR_ALL;
+	int settled = fast_paths;
 	if (fast_paths) {
 		/* up to a NUL; the newline is no control byte of the line */
-		size_t m = (size_t)n - (inbuf[n - 1] == '\n');
+		m = (size_t)n - (inbuf[n - 1] == '\n');
 		line_scan_n(inbuf, m, &r);
 		r.len = r.len < m ? r.len : (size_t)n;
 		bits = r.bits;
@@ -64,7 +65,10 @@ static size_t normalise(int n, unsigned *bitsp, int *one)
 		expand_tabs(inbuf);
 		bits |= LR_PAIR; /* the blanks of a tab */
 	}
-	len = trim_end(inbuf, bits & LR_TAB ? strlen(inbuf) : r.len);
+	m = bits & LR_TAB ? strlen(inbuf) : r.len;
+	if (m && is_lead(inbuf[m - 1]))
+		settled = 0; /* a lone lead byte goes, and the blanks before it stay */
+	len = trim_end(inbuf, m);
 	if (len >= LINESZ - 1)
 		line_too_long(); /* no room left for the newline */
 	/* a newline after a lone lead byte stays: the line holds two */
@@ -75,12 +79,23 @@ static size_t normalise(int n, unsigned *bitsp, int *one)
 		len = strlen(inbuf);
 		/* what the codes became: never a control byte or a gaiji */
 		bits |= LR_ALL & ~(LR_TAB | LR_CTRL | LR_GAIJI);
+		settled = 0; /* a code may have become a trailing blank */
 	}
-	if (len <= 81 && (bits & (LR_PAIR | LR_WIDE))) {
-		respace_bits(inbuf, len, bits);
+	if (len > 81)
+		settled = 0;
+	else if (bits & (LR_PAIR | LR_WIDE)) {
+		if (respace_bits(inbuf, len, bits))
+			settled = 0;
 		bits |= LR_PAIR | LR_WIDE;
 	}
-	*bitsp = bits;
+	rec->bits = bits | (settled ? LR_SETTLED : 0);
+	rec->kind = rec->width = -1;
+	rec->first = rec->last = 2;
+	if (fast_paths && *one && len <= 81) {
+		/* the line as it stands: its kind, and the columns ibgets charges */
+		rec->len = len - 1;
+		line_shape(inbuf, rec);
+	}
 	return len;
 }
 
@@ -121,23 +136,20 @@ static int ib_refill(hfile *f)
 	if (n == LINESZ - 1 && inbuf[n - 1] != '\n')
 		line_too_long();
 
-	unsigned bits;
 	int one;
-	len = normalise(n, &bits, &one);
+	len = normalise(n, &ib_rec, &one);
 	/* a line too wide for a display line is read again as its first piece */
 	if (long_set.fold && !cont && (n = fold_wide(f, inbuf, len)) != 0)
-		len = normalise(n, &bits, &one);
+		len = normalise(n, &ib_rec, &one);
 	if (!strcmp(inbuf, "..\n")) {
 		ib_reset();
 		article_end = 1;
 		return -1;
 	}
 	ib_rec.len = len - 1;
-	ib_rec.bits = bits;
-	ib_rec.kind = -1;
 	ib_fresh = fast_paths && one;
 	if (option_set.macro_scope && option_set.macro_scope >= (unsigned)cur_section &&
-	    (bits & LR_DOLLAR)) {
+	    (ib_rec.bits & LR_DOLLAR)) {
 		expand_macros(inbuf);
 		ib_macro_lines++;
 		ib_fresh = 0; /* its record is the text's before */
@@ -251,16 +263,23 @@ static int line_cols(const char *s, size_t len)
 static int whole_line(char *buf, int n)
 {
 	const char *s = inbuf + ib_cursor, *nl;
+	int fresh = ib_fresh && !ib_cursor;
 
-	if (ib_fresh && !ib_cursor)
+	if (fresh)
 		nl = inbuf + ib_rec.len;
 	else
 		nl = strchr(s, '\n');
 	size_t len = nl ? (size_t)(nl - s) : 0;
 
-	/* no byte takes more than three columns, nor a lone lead byte four */
-	if (!nl || len > (size_t)n || (3 * len + 1 > (size_t)n && line_cols(s, len) > n))
+	if (!nl || len > (size_t)n)
 		return 0;
+	/* no byte takes more than three columns, nor a lone lead byte four */
+	if (3 * len + 1 > (size_t)n) {
+		int cols = fresh && ib_rec.width >= 0 ? ib_rec.width + !!(ib_rec.bits & LR_LONE)
+						      : line_cols(s, len);
+		if (cols > n)
+			return 0;
+	}
 	memcpy(buf, s, len);
 	buf[len] = 0;
 	ib_cursor += (int)len + 1;

@@ -58,6 +58,17 @@ static unsigned scan_n(const u8 *s, size_t *np)
 }
 
 /*
+ * The shape a line's bits give: a line without a byte 0x80 or above is
+ * single-byte text, a column a byte; any other is measured when needed.
+ */
+static void shape_by_bits(line_rec *r)
+{
+	r->kind = -1;
+	r->first = r->last = 2;
+	r->width = r->bits & LR_HIGH ? -1 : (int)r->len;
+}
+
+/*
  * Walk s up to its NUL once: its length, and the LR_ bits of the bytes
  * it holds.
  */
@@ -65,7 +76,7 @@ void line_scan(const char *s, line_rec *r)
 {
 	r->len = strlen(s);
 	r->bits = scan_n((const u8 *)s, &r->len);
-	r->kind = -1;
+	shape_by_bits(r);
 }
 
 /* line_scan of a line of at most n bytes: up to a NUL among them. */
@@ -73,5 +84,5 @@ void line_scan_n(const char *s, size_t n, line_rec *r)
 {
 	r->len = n;
 	r->bits = scan_n((const u8 *)s, &r->len);
-	r->kind = -1;
+	shape_by_bits(r);
 }

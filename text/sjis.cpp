@@ -281,6 +281,56 @@ int line_kind_n(const char *s, size_t n)
 }
 
 /*
+ * The shape of the r->len bytes at s (no NUL among them), walked once by
+ * its runs: line_kind, disp_width and the kinds of the first and the
+ * last character, and LR_LONE among its bits when the last byte is a
+ * lead byte alone.
+ */
+void line_shape(const char *s, line_rec *r)
+{
+	const u8 *b = (const u8 *)s, *p = b, *e = b + r->len, *second = e;
+	unsigned runs = 0;
+	int lone = 0, dbl = 0;
+
+	for (; p < e; runs++) {
+		if (runs == 1)
+			second = p;
+		dbl = is_lead(*p) != 0;
+		p = dbl ? double_end(b, p, e, &lone) : single_end(b, p, e);
+	}
+	r->first = (u8)char_kind(s[0]);
+	r->last = (u8)(dbl ? 1 : 2);
+	r->width = (int)(r->len + 2 * (runs ? runs - 1 : 0));
+	r->bits = (r->bits & ~(unsigned)LR_LONE) | (lone ? LR_LONE : 0);
+	if (!runs)
+		r->kind = 0;
+	else if (runs == 1)
+		r->kind = dbl && !(lone && r->len == 1) ? 1 : 2;
+	else
+		/* a lone lead byte after single-byte text counts as none */
+		r->kind = runs == 2 && r->first == 2 && second + 1 == e ? 2 : 3;
+}
+
+/*
+ * The shape of a line of len bytes whose kind is known to be 0, 1 or 2,
+ * without a walk: one run of a kind, save a lone lead byte at its end.
+ * 0 for another kind, the record as it was.
+ */
+int shape_of_kind(const char *s, line_rec *r)
+{
+	size_t n = r->len;
+
+	if (r->kind < 0 || r->kind > 2)
+		return 0;
+	r->first = (u8)char_kind(s[0]);
+	r->last = (u8)(n && is_lead(s[n - 1]) ? 1 : 2);
+	if (r->kind == 1)
+		r->last = 1;
+	r->width = (int)n + (r->first == 2 && r->last == 1 ? 2 : 0);
+	return 1;
+}
+
+/*
  * ASCII a-z and full-width ａ-ｚ to capitals, in place.  A name that is
  * UTF-8 throughout has its ASCII letters raised only.
  */

@@ -77,17 +77,33 @@ enum {
 	LR_BANG = 0x080,   /* "!" (the reader does not look for it) */
 	LR_PAIR = 0x100,   /* two blanks together */
 	LR_WIDE = 0x200,   /* the bytes of a full-width space together */
-	LR_ALL = 0x3FF
+	LR_ALL = 0x3FF,
+	/*
+	 * Sure when set, and never among LR_ALL: the line is as the refill
+	 * left it, trimmed, and its spaces are as the check's conversions of
+	 * spaces would leave them.
+	 */
+	LR_SETTLED = 0x400,
+	LR_LONE = 0x800 /* line_shape: the last byte is a lead byte alone */
 };
 
+/*
+ * len is the line's length as it stands whenever a record is handed on.
+ * The shape of the line (width, first, last) is known while width is 0
+ * or more; a step that changes the line keeps it or sets width to -1.
+ */
 struct line_rec {
-	size_t len;    /* bytes, without the newline */
-	unsigned bits; /* LR_ */
-	int kind;      /* line_kind once checked, else -1 */
+	size_t len;	/* bytes, without the newline */
+	unsigned bits;	/* LR_ */
+	int kind;	/* line_kind once checked, else -1 */
+	int width;	/* disp_width when known, else -1 */
+	u8 first, last; /* char_kind of the first byte, last_char_kind */
 };
 
 void line_scan(const char *s, line_rec *r);
 void line_scan_n(const char *s, size_t n, line_rec *r); /* up to n bytes or a NUL */
+void line_shape(const char *s, line_rec *r);		/* kind, width, first, last of r->len bytes */
+int shape_of_kind(const char *s, line_rec *r);		/* the same from a kind of 0-2; 0 for 3 */
 
 /* ---- input line buffer (inbuf.cpp) ---- */
 enum { LINESZ = 1024 };
@@ -124,10 +140,10 @@ void wide_to_spaces(char *s);
 void lead_spaces_to_wide(char *s);
 int spaces_to_wide_n(char *s, size_t n); /* of n bytes; 1 when it may have changed s */
 int wide_to_spaces_n(char *s, size_t n);
-void lead_spaces_mixed(char *s, size_t n);	     /* of a line of line_kind 3 */
-void respace(char *s, size_t n);		     /* wide_to_spaces, lead_spaces_to_wide */
-void respace_bits(char *s, size_t n, unsigned bits); /* by its record's bits */
-int char_cols(const u8 *p, unsigned *cols);	     /* bytes; screen columns added */
+void lead_spaces_mixed(char *s, size_t n);	    /* of a line of line_kind 3 */
+void respace(char *s, size_t n);		    /* wide_to_spaces, lead_spaces_to_wide */
+int respace_bits(char *s, size_t n, unsigned bits); /* by its record's bits; 1 unsettled */
+int char_cols(const u8 *p, unsigned *cols);	    /* bytes; screen columns added */
 enum { SP_PAIR = 1,
 	SP_WIDE = 2 }; /* space_marks */
 int space_marks(const char *s);

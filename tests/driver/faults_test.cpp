@@ -7,7 +7,9 @@
  * against a long name; a response or signature file that is a device,
  * a FIFO or (for a response file) larger than any list of options; a
  * run started with standard streams closed; 300,000 definitions given,
- * stored and loaded again.
+ * stored and loaded again; a fatal line about a later input, before
+ * any of it is read, naming its line 0, not the last line of the input
+ * before it.
  */
 #include <gtest/gtest.h>
 
@@ -337,4 +339,43 @@ TEST(faults, three_hundred_thousand_definitions)
 	r = run(exe, { "/WP" });
 	EXPECT_EQ(r.status, 0);
 	EXPECT_TRUE(r.out == plain.out + listed) << r.out.size() << " bytes";
+}
+
+/*
+ * Two inputs into a directory: what stops the second before it is read
+ * (its signature, its output, the input itself) names its line 0, not
+ * the first input's last line.
+ */
+TEST(faults, a_later_input_stopped_before_it_is_read_names_line_0)
+{
+	struct {
+		const char *what;
+		std::vector<std::string> env;
+		std::string msg;
+	} cases[] = {
+		{ "signature", { "MOXELF0=B.TXT", "MOXELO0=/S+NO.SIG" }, "署名ファイルをオープンできません." },
+		{ "output", {}, "出力ファイルをオープンできません." },
+		{ "input", {}, "キャラクタデバイスからの入力はできません." },
+	};
+	for (auto &c : cases) {
+		std::string d = make_tmpdir(), what = c.what;
+		write_file(d + "/A.TXT", "A\na\nb\n");
+		mkdir((d + "/o").c_str(), 0755);
+		if (what == "input")
+			mkfifo((d + "/B.TXT").c_str(), 0644);
+		else
+			write_file(d + "/B.TXT", "B\nb\n");
+		if (what == "output")
+			mkdir((d + "/o/B.TXT").c_str(), 0755);
+		run_result r = run_moxel({ "A.TXT", "B.TXT", "o" }, d, c.env);
+		EXPECT_EQ(r.status, 2) << what;
+		std::string sig = what == "signature" ? hl("*** 署名ファイル ") + hl("NO.SIG") +
+							    hl(" を使用します ***\r\n")
+						      : "";
+		std::string b = what == "output" ? announce("B.TXT", "o/B.TXT") : "";
+		EXPECT_EQ(r.err, announce("A.TXT", "o/A.TXT") + summary(2) + sig + b +
+				     fatal_line("B.TXT", 0, c.msg))
+		    << what;
+		EXPECT_EQ(read_file(d + "/o/A.TXT"), "A\r\na\r\nb\r\n..\r\n") << what;
+	}
 }

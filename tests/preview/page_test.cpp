@@ -217,11 +217,45 @@ TEST(preview_page, never_over_an_input_or_output)
 		EXPECT_EQ(r.status, 2) << path;
 		EXPECT_NE(
 		    r.err.find(path[0] == 'n'
-				   ? "出力ファイルをオープンできません."
+				   ? "出力先のディレクトリ nodir がありません."
 				   : "入力ファイルと出力ファイルが同じです."),
 		    std::string::npos)
 		    << path;
 		EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "A\na\n" } })) << path;
+	}
+}
+
+/*
+ * An output or an input the run comes to later is refused at the start,
+ * as the first is: a page file after the first, the output of a later
+ * input (its name in another case), a later input; and a page in a
+ * directory that is not there is refused as the out_file's is.
+ */
+TEST(preview_page, a_later_output_or_input_is_refused_first)
+{
+	const std::string same = "入力ファイルと出力ファイルが同じです.";
+	struct {
+		std::vector<std::string> args;
+		std::string err;
+	} cases[] = {
+		{ { "--preview=P2", "/RP3", "/DV1", "S.TXT", "P.*" }, fatal_line("S.TXT", 0, same) },
+		{ { "--preview=o/b.up", "?.TXT", "o/*.UP" }, fatal_line("B.TXT", 0, same) },
+		{ { "--preview=b.txt", "A.TXT", "B.TXT", "o" }, fatal_line("B.TXT", 0, same) },
+		{ { "--preview=nodir/p.html", "A.TXT", "OUT.TXT" },
+		    fatal_line("A.TXT", 0, "出力先のディレクトリ nodir がありません.") },
+	};
+	files_map before = { { "A.TXT", "A\na\n" }, { "B.TXT", "B\nb\n" },
+		{ "S.TXT", read_file(std::string(MOXEL_SRC) + "/examples/SARUMEN.TXT") } };
+	for (auto &c : cases) {
+		std::string d = make_tmpdir();
+		for (auto &f : before)
+			write_file(d + "/" + f.first, f.second);
+		mkdir((d + "/o").c_str(), 0755);
+		run_result r = run_moxel(c.args, d);
+		EXPECT_EQ(r.status, 2) << c.args[0];
+		EXPECT_EQ(r.err, c.err) << c.args[0];
+		EXPECT_EQ(r.out, "") << c.args[0];
+		EXPECT_EQ(files_in(d), before) << c.args[0];
 	}
 }
 

@@ -7,6 +7,8 @@
  */
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "console/console.h"
@@ -253,6 +255,53 @@ TEST_F(bang, only_on_mixed_lines)
 		{ "漢字!", "漢字!\xa0", 0 },
 	};
 	run_cases(check_line, cases, sizeof cases / sizeof cases[0]);
+}
+
+/*
+ * The record that goes on with a checked line: its length is the line's
+ * as the check left it, and a kind or shape it claims is the line's.
+ */
+TEST_F(bang, record_follows_the_checked_line)
+{
+	static const char *const lines[] = {
+		"plain ascii",
+		"trailing blanks   ",
+		"VANPCNEC02 abc",
+		"\\CON",
+		"ctrl\x01byte  ",
+		"tab\there",
+		"漢字だけ",
+		"漢字　　",
+		"漢字  ab  cd",
+		"  漢字 ab",
+		"漢字 ab!!",
+		"漢字テストaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!!",
+		"\x81\x40\x81\x40"
+		"ab",
+		"ab\x82",
+	};
+	for (int fast = 0; fast <= 1; fast++) {
+		fast_paths = fast;
+		for (const char *l : lines) {
+			char buf[LINESZ];
+			line_rec r;
+			snprintf(inbuf, LINESZ, "%s\n", l);
+			ib_cursor = (int)strlen(l) + 1;
+			snprintf(buf, LINESZ, "%s", l);
+			line_scan(buf, &r);
+			check_rec(buf, &r);
+			EXPECT_EQ(r.len, strlen(buf)) << l;
+			if (r.kind >= 0) {
+				EXPECT_EQ(r.kind, line_kind(buf)) << l;
+			}
+			if (r.width >= 0) {
+				EXPECT_EQ(r.width, disp_width(buf)) << l;
+				EXPECT_EQ(r.first, char_kind(buf[0])) << l;
+				EXPECT_EQ(r.last, last_char_kind(buf)) << l;
+			}
+		}
+	}
+	fast_paths = 1;
 }
 
 TEST_F(check, spaces_of_mixed_lines)

@@ -153,6 +153,22 @@ TEST(fast_paths, line_routines_agree_on_odd_lines)
 	ib_reset();
 }
 
+/*
+ * A file of odd lines, some of them starting like a host command, so
+ * that a line of lone lead bytes, blanks and full-width spaces meets
+ * every step of a whole run, the harmful check's ">" among them.
+ */
+std::string odd_text(unsigned seed)
+{
+	static const char *const starts[] = { "", "", "", "#1", "★内容", "VANPCNEC02 " };
+	std::string t;
+	for (int k = 0; k < 3000; k++) {
+		seed = seed * 1103515245 + 12345;
+		t += starts[(seed >> 16) % 6] + odd_line(seed) + "\r\n";
+	}
+	return t;
+}
+
 const char SIG[] = "[$tl$]\r\n-- \r\n$tl$ lines, $tp$ pages\r\n";
 
 /*
@@ -187,8 +203,12 @@ std::string paragraphs(size_t size, int dirty, unsigned seed)
 	return out + "\r\n";
 }
 
-/* The text run with the fast paths and without: the same files, texts and status. */
-void same_both_ways(const char *name, const std::string &text, const std::vector<std::string> &args)
+/*
+ * The text run with the fast paths and without: the same files, texts and
+ * status; with whole set, the run must also have written most of the text.
+ */
+void same_both_ways(const char *name, const std::string &text, const std::vector<std::string> &args,
+    int whole = 1)
 {
 	std::string d[2];
 	outcome r[2];
@@ -206,7 +226,9 @@ void same_both_ways(const char *name, const std::string &text, const std::vector
 	EXPECT_EQ(r[1].out, r[0].out) << what;
 	EXPECT_EQ(r[1].err, r[0].err) << what;
 	/* the run got as far as writing its output */
-	EXPECT_GT(r[0].files.size() + r[0].out.size(), text.size() / 2) << what;
+	if (whole) {
+		EXPECT_GT(r[0].files.size() + r[0].out.size(), text.size() / 2) << what;
+	}
 }
 
 TEST(fast_paths, same_bytes_with_and_without)
@@ -222,6 +244,7 @@ TEST(fast_paths, same_bytes_with_and_without)
 		/* a body line that the counts change: every counting pass reads it */
 		{ "macros", gen_text(24 << 10, 0, 16) + "$tl$ lines, $tp$ pages\r\n" +
 				gen_text(24 << 10, 1, 17) },
+		{ "odd lines", odd_text(18) },
 	};
 	const std::vector<std::vector<std::string>> option_sets = {
 		{ "IN.TXT", "OUT.TXT" },
@@ -234,6 +257,9 @@ TEST(fast_paths, same_bytes_with_and_without)
 		{ "/CK2", "/T4", "/SW32", "/SW2", "IN.TXT", "OUT.TXT" },
 		{ "/T0", "/L0", "/E1", "/SW16", "IN.TXT", "OUT.TXT" },
 		{ "--fold", "/RP3", "/S+SIG.TXT", "IN.TXT", "OUT.TXT" },
+		/* three lines joined from the shortest, written straight or converted */
+		{ "/L2", "/R1", "IN.TXT", "OUT.TXT" },
+		{ "/L1", "/R1", "/SW128", "--output-utf8", "IN.TXT", "OUT.TXT" },
 	};
 	for (const auto &in : inputs)
 		for (const auto &args : option_sets)
@@ -262,6 +288,92 @@ TEST(fast_paths, same_folds_with_and_without)
 		same_both_ways("a lone lead byte before the newline", lone, args);
 		same_both_ways("a lone lead byte at the end", lone + std::string(13, '\t') + "\xeb", args);
 	}
+}
+
+/*
+ * Ordinary lines with tail at the byte offsets 4 Ki, 16 Ki and 64 Ki plus
+ * off: the reader's blocks end just before, in or just after the tail.
+ */
+std::string at_block_ends(int off, const std::string &tail)
+{
+	std::string s = "title\r\n";
+	for (size_t at : { 4096, 16384, 65536 }) {
+		while (s.size() + 62 < at + off)
+			s += std::string(60, 'a') + "\r\n";
+		s += std::string(at + off - s.size(), 'p') + tail + "\r\nafter\r\n";
+	}
+	return s;
+}
+
+/* A line of n host columns: single-byte, double-byte or both with the two changes of kind. */
+std::string cols(int n, char kind)
+{
+	if (kind == 'a')
+		return std::string(n, 'a');
+	std::string wide;
+	for (int i = 0; i < n / 2; i++)
+		wide += "\x82\xa0";
+	if (kind == 'k')
+		return wide;
+	int a = (n - 4) / 3;
+	return std::string(a, 'x') + wide.substr(0, (n - 4 - 2 * a) / 2 * 2) +
+	       std::string(n - 4 - a - (n - 4 - 2 * a) / 2 * 2, 'y');
+}
+
+/*
+ * Texts made to sit on the decisions of the fast paths: a line's end at a
+ * block's end, lone lead bytes, CR, NUL and 1Ah at and near it, lines of
+ * 79 to 83 columns with "!" or a blank behind them, line starts that the
+ * check looks at, blanks and full-width spaces in runs, control bytes.
+ */
+TEST(fast_paths, same_on_edge_cases)
+{
+	std::vector<std::pair<std::string, std::string>> texts;
+	const std::string tails[] = { "\x88", "\x8a\xbf\x8e\x9a\x8a", "\r", std::string("\0x", 2),
+		"\x81\x40\x81\x40  ", "\x8a\xbf!", "\x1a" };
+	for (int off : { -2, -1, 0, 1 })
+		for (const std::string &t : tails)
+			texts.push_back({ "block ends at " + std::to_string(off), at_block_ends(off, t) });
+	std::string lines = "title\r\n";
+	for (int n = 79; n <= 83; n++)
+		for (char k : { 'a', 'k', 'm' })
+			lines += cols(n, k) + "\r\n" + cols(n, k) + "!\r\n" + cols(n, k) + " \r\nshort\r\n";
+	texts.push_back({ "lines of 79 to 83 columns", lines });
+	std::string ctrl = "title\r\n";
+	for (int c = 1; c < 32; c++)
+		if (c != '\n' && c != '\r' && c != 0x1a)
+			ctrl += "a" + std::string(1, (char)c) + "b\r\n";
+	texts.push_back({ "control bytes", ctrl + "a\x7f"
+						  "b\r\nabc\rdef\r\n\r\r\nx\ry\r\n" });
+	texts.push_back({ "line starts",
+	    "title\r\nV\r\nVX\r\n\\\r\n\\abc\r\n\x81\x9a\r\n\x81\x9a star\r\n\x94\xd4\x8d\x86\r\n"
+	    "\x94\xd4\r\n#\r\n# x\r\n  V\r\n..\r\n.. \r\n...\r\n" });
+	texts.push_back({ "blanks and full-width spaces",
+	    "title\r\n\x81\x40\x81\x40lead\r\ntrail\x81\x40\x81\x40\r\nin\x81\x40 \x81\x40 \x81\x40"
+	    "between\r\n\x81\x40\r\n\x81\x40 \x81\x40\r\na\x81\x40"
+	    "b  \x81\x40  c\r\n" +
+		std::string(40, ' ') + "\x81\x40x\r\n" + "a" + std::string(70, ' ') + "b\r\n" +
+		std::string(200, ' ') + "\r\n\x8a\xbf" + std::string(50, ' ') + "\x8e\x9a\r\n \t \r\n" });
+	texts.push_back({ "tabs and half-width codes",
+	    "title\r\na\tb\t\tc\r\n\x8a\xbf\x8e\x9a\t\x82\xa9\t\tx\r\n" + std::string(75, 'x') +
+		"\t\tafter\r\n" + std::string(12, '\t') + "far\r\n\x85\x40\x85\x41\t\x86\x9e\tx\r\n"
+							  "\x86\xa2\x86\xa3!\r\n\xb1\xb2\t\xb3\r\n" });
+	texts.push_back({ "marks at line ends",
+	    "title\r\n\x8a\xbf\x8e\x9a"
+	    "abc!\r\nabc\x8a\xbf!\r\n!\r\n\x8a\xbf!!\r\n\x8a\xbf! \r\nabc\x88\r\n\x88\r\n"
+	    "\xf0\x40\x87\x40\xed\x40!\r\n" +
+		std::string("ab\0cd\r\n", 7) + "end without a newline\x88" });
+	const std::vector<std::vector<std::string>> option_sets = {
+		{ "IN.TXT", "OUT.TXT" },
+		{ "/M", "/K1", "IN.TXT" },
+		{ "/B", "/RP3", "/S+SIG.TXT", "/DV1", "IN.TXT", "OUT.TXT" },
+		{ "/L2", "/SW128", "/SW16", "/R1", "IN.TXT", "OUT.TXT" },
+		{ "/CH1", "/CA1", "/T4", "/SW32", "/SW2", "IN.TXT", "OUT.TXT" },
+		{ "--fold", "/LT1", "IN.TXT", "OUT.TXT" },
+	};
+	for (const auto &t : texts)
+		for (const auto &args : option_sets)
+			same_both_ways(t.first.c_str(), t.second, args, 0);
 }
 
 }

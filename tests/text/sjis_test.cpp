@@ -8,7 +8,9 @@
 
 #include <string.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "text/text.h"
 
@@ -162,6 +164,52 @@ TEST(sjis, kind_of_a_line)
 	};
 	for (const text_case &c : cases)
 		EXPECT_EQ(line_kind(c.s.c_str()), c.want) << testing::PrintToString(c.s);
+}
+
+/*
+ * The shape of a line in one walk (and from a known kind) against the
+ * measures it stands for, on every line of up to five bytes over bytes
+ * of each class, and on long ones whose runs cross the blocks.
+ */
+TEST(sjis, shape_of_a_line)
+{
+	static const char alphabet[] = { 'a', ' ', '\x82', '\x81', '\x40', '\xb1', '\xa0' };
+	std::vector<std::string> lines;
+	std::function<void(std::string)> grow = [&](std::string s) {
+		lines.push_back(s);
+		if (s.size() < 5)
+			for (char c : alphabet)
+				grow(s + c);
+	};
+	grow("");
+	std::string k40, a33(33, 'a');
+	for (int i = 0; i < 40; i++)
+		k40 += "漢";
+	lines.push_back(k40);
+	lines.push_back(k40 + "\x82");
+	lines.push_back(a33 + "\x82");
+	lines.push_back(a33 + k40 + a33);
+	lines.push_back(k40.substr(0, 34) + a33 + "\x81\x40");
+	for (int fast = 0; fast <= 1; fast++) {
+		fast_paths = fast;
+		for (const std::string &l : lines) {
+			const char *s = l.c_str();
+			line_rec r = { l.size(), LR_ALL, -1, -1, 0, 0 };
+			line_shape(s, &r);
+			ASSERT_EQ(r.kind, line_kind(s)) << testing::PrintToString(l);
+			ASSERT_EQ(r.width, disp_width(s)) << testing::PrintToString(l);
+			ASSERT_EQ(r.first, char_kind(s[0])) << testing::PrintToString(l);
+			ASSERT_EQ(r.last, last_char_kind(s)) << testing::PrintToString(l);
+			line_rec k = { l.size(), LR_ALL, r.kind, -1, 0, 0 };
+			ASSERT_EQ(shape_of_kind(s, &k), r.kind != 3) << testing::PrintToString(l);
+			if (r.kind != 3) {
+				EXPECT_EQ(k.width, r.width) << testing::PrintToString(l);
+				EXPECT_EQ(k.first, r.first) << testing::PrintToString(l);
+				EXPECT_EQ(k.last, r.last) << testing::PrintToString(l);
+			}
+		}
+	}
+	fast_paths = 1;
 }
 
 TEST(sjis, upper_case_names)
