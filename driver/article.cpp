@@ -56,41 +56,14 @@ void rewind_input(hfile *f)
 	cur_line_no = article_start.line_no;
 }
 
-/* Date counters restart on a new day, month or year, then count this run. */
+/* The date counters count this article run. */
 static void count_run(void)
 {
 	htime t;
 
 	hnow(&t);
-	if (t.day != run_stamp.last_day)
-		run_stamp.day_count = 0;
-	if (t.month != run_stamp.last_month)
-		run_stamp.month_count = run_stamp.day_count = 0;
-	if (t.year != run_stamp.last_year)
-		run_stamp.year_count = run_stamp.month_count = run_stamp.day_count = 0;
-	if (pending_nd) {
-		run_stamp.day_count = (u16)(pending_nd - 2);
-		pending_nd = 0;
-	}
-	if (pending_nm) {
-		run_stamp.month_count = (u16)(pending_nm - 2);
-		pending_nm = 0;
-	}
-	if (pending_ny) {
-		run_stamp.year_count = (u16)(pending_ny - 2);
-		pending_ny = 0;
-	}
+	count_stamp(&t);
 	article_no++;
-	run_stamp.day_count++;
-	run_stamp.month_count++;
-	run_stamp.year_count++;
-	run_stamp.last_year = (u16)t.year;
-	run_stamp.last_month = (u8)t.month;
-	run_stamp.last_day = (u8)t.day;
-	run_stamp.last_wday = (u8)t.wday;
-	run_stamp.last_hour = (u8)t.hour;
-	run_stamp.last_minute = (u8)t.minute;
-	run_stamp.last_second = (u8)t.second;
 }
 
 /* The current article from article_start; 1 when it reported an error. */
@@ -183,12 +156,15 @@ static void new_page(void)
 }
 
 /*
- * Put one body line on the page (kind: its line_kind when the check
- * knew it, else -1) and see whether the page is full.
+ * Put one body line on the page (r: its record as the check left it, or
+ * 0 when it has none) and see whether the page is full.
  */
-static void place(char *buf, u16 flags, int kind)
+static void place(char *buf, u16 flags, line_rec *r)
 {
-	put_line_kind(buf, flags, kind);
+	if (r)
+		put_line_rec(buf, flags, r);
+	else
+		put_line(buf, flags);
 	page_fill++;
 	pass_lines++;
 	page_check();
@@ -229,7 +205,7 @@ static void release(void)
 
 	for (int i = 0; i < kept_n; i++) {
 		cur_line_no = kept_no[i];
-		place(kept_text[i], kept_flags[i], -1);
+		place(kept_text[i], kept_flags[i], 0);
 	}
 	kept_n = 0;
 	cur_line_no = line;
@@ -253,11 +229,11 @@ static void move_kept(hfile *f, char *buf, u16 flags)
 		u16 fl = (u16)ibgets_rec(f, line, 80, &r);
 		if (count_needs_check(line, &r))
 			fl |= check_rec(line, &r);
-		place(line, fl, r.kind);
+		place(line, fl, &r);
 	}
 	ib_append(rest);
 	release();
-	place(buf, flags, -1);
+	place(buf, flags, 0);
 }
 
 /* Body or signature lines from f until its end or a ".." line. */
@@ -274,7 +250,7 @@ static void body_loop(hfile *f, char *buf)
 		if (count_needs_check(buf, &r))
 			flags |= check_rec(buf, &r);
 		if (!keep) {
-			place(buf, flags, r.kind);
+			place(buf, flags, &r);
 			continue;
 		}
 		/* a paragraph is a line of the file, folded into display lines */
@@ -288,7 +264,7 @@ static void body_loop(hfile *f, char *buf)
 		else if (kept_n || (starts && page_fill + KEEP >= body_limit))
 			keep_line(buf, flags);
 		else
-			place(buf, flags, -1);
+			place(buf, flags, 0);
 		/*
 		 * a paragraph that has ended goes on the page before the next
 		 * line is read, so that a page it fills ends first and the

@@ -299,8 +299,10 @@ void load_embedded(void)
 	int found = 0, whole = 0;
 	hfile *f = open_option_area(OA_READ);
 
-	if (!f)
+	if (!f) {
+		stamp_loaded();
 		return;
+	}
 	if (hread(mark, MARKSZ, f) == MARKSZ && !memcmp(mark, area_marker, MARKSZ)) {
 		found = 1;
 		whole = hread(&run_stamp, sizeof run_stamp, f) == sizeof run_stamp &&
@@ -310,6 +312,7 @@ void load_embedded(void)
 	}
 	hclose(f);
 	guard_resume();
+	stamp_loaded();
 	if (found && whole)
 		print_note(N_LOADED);
 }
@@ -318,6 +321,26 @@ void load_embedded(void)
  * Embedding, deleting, counter write-back
  */
 
+/*
+ * The area open for writing holds the counters that the last run to
+ * write it left (the file's lock is held from the opening on): read
+ * them as load_embedded does and put this run's counts onto them.  The
+ * stream goes back to the area's start; msg when it cannot be read.
+ */
+static void counters_now(hfile *f, const char *msg)
+{
+	char mark[MARKSZ];
+	stamp_rec now;
+	long at = htell(f);
+
+	memset(&now, 0, sizeof now);
+	if (hread(mark, MARKSZ, f) == MARKSZ && !memcmp(mark, area_marker, MARKSZ))
+		hread(&now, sizeof now, f);
+	if (herror(f) || hseek(f, at))
+		area_failed(f, msg);
+	stamp_merge(&now);
+}
+
 /* Store the settings in force, with the counters and the definitions, as the new area. */
 void embed_settings(void)
 {
@@ -325,6 +348,7 @@ void embed_settings(void)
 
 	if (!f)
 		fatal_error(M_EMBEDFAIL);
+	counters_now(f, M_EMBEDFAIL);
 	hwrite(area_marker, MARKSZ, f);
 	hwrite(&run_stamp, sizeof run_stamp, f);
 	hwrite(&option_set, sizeof option_set, f);
@@ -350,13 +374,17 @@ void delete_embedded(void)
 	print_note(N_DELETED);
 }
 
-/* Write the marker and run_stamp over the area's first bytes; the rest stays. */
+/*
+ * Write the marker and run_stamp, with this run's counts on what the
+ * area holds now, over the area's first bytes; the rest stays.
+ */
 void write_counters(void)
 {
 	hfile *f = open_option_area(OA_WRITE);
 
 	if (!f)
 		fatal_error(M_COUNTFAIL);
+	counters_now(f, M_COUNTFAIL);
 	hwrite(area_marker, MARKSZ, f);
 	hwrite(&run_stamp, sizeof run_stamp, f);
 	if (herror(f))

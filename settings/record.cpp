@@ -29,6 +29,7 @@ void set_defaults(void)
 	option_set.join_min = 15;
 	option_set.end_marker = 1;
 	memset(&run_stamp, 0, sizeof run_stamp);
+	stamp_forget();
 	sync_body_limit();
 }
 

@@ -94,6 +94,12 @@ void pattern_options(char *name);
 int pattern_list_match(const char *name, const char *var);
 int match_name(const char *name, const char *pat);
 
+/* counters.cpp */
+void stamp_forget(void);		/* nothing loaded or counted yet */
+void stamp_loaded(void);		/* run_stamp is what the area held */
+void count_stamp(const htime *t);	/* one article run at t */
+void stamp_merge(const stamp_rec *now); /* the area holds now: this run's counts onto it */
+
 /* help.cpp */
 void print_help(int level);
 void print_version(void); /* --version */

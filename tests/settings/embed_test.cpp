@@ -3,8 +3,10 @@
  * copies of it: /W1 stores the settings that the next runs start from,
  * /W0 removes them, /W2 carries the date counters from run to run; the
  * program's mode and modification time survive every write, a program
- * that may not be written is refused and left as it was, and a program
- * killed while it writes is always left either old or new, and runnable.
+ * that may not be written is refused and left as it was, a program
+ * killed while it writes is always left either old or new, and runnable,
+ * and runs that write the area at the same time lose none of each
+ * other's counts.
  */
 #include <gtest/gtest.h>
 
@@ -311,4 +313,56 @@ TEST_F(prog, killed_while_writing_leaves_old_or_new)
 	ASSERT_EQ(run({ "/H" }).status, 0);
 	EXPECT_EQ(entries(dir), (std::set<std::string>{ "moxel", "ART.TXT" }));
 	EXPECT_GT(cut, 0) << "no write was cut short (" << finished << " finished)";
+}
+
+TEST_F(prog, concurrent_runs_count_every_article)
+{
+	/*
+	 * Several counting runs and /W2 runs started at one moment: each
+	 * counting run adds one to the stored counters, whatever the others
+	 * wrote while it ran, and /W2 keeps the counts it finds.
+	 */
+	ASSERT_EQ(run({ "/W2" }).status, 0);
+	write_file(dir + "/ND.TXT", "Title\nrun $nd$\n");
+	int devnull = open("/dev/null", O_RDWR), gate[2];
+	ASSERT_GE(devnull, 0);
+	const int counting = 10, rounds = 2;
+	for (int round = 0; round < rounds; round++) {
+		ASSERT_EQ(pipe(gate), 0);
+		std::vector<pid_t> kids;
+		for (int i = 0; i < counting + 2; i++) {
+			std::string out = "O" + std::to_string(round) + "-" + std::to_string(i) + ".TXT";
+			pid_t pid = fork();
+			if (pid == 0) {
+				char c;
+				close(gate[1]);
+				(void)!read(gate[0], &c, 1); /* all start when the gate closes */
+				dup2(devnull, 0);
+				dup2(devnull, 1);
+				dup2(devnull, 2);
+				if (chdir(dir.c_str()) != 0)
+					_exit(126);
+				if (i < counting)
+					execl(exe.c_str(), exe.c_str(), "/RP3", "ND.TXT", out.c_str(), (char *)0);
+				else
+					execl(exe.c_str(), exe.c_str(), "/W2", (char *)0);
+				_exit(127);
+			}
+			kids.push_back(pid);
+		}
+		close(gate[0]);
+		close(gate[1]);
+		for (size_t k = 0; k < kids.size(); k++) {
+			int st;
+			waitpid(kids[k], &st, 0);
+			EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "run " << k;
+		}
+		std::string a = area();
+		ASSERT_EQ(a.size(), 179u);
+		char n = (char)(counting * (round + 1));
+		EXPECT_EQ(a.substr(18 + 8, 6), std::string({ n, 0, n, 0, n, 0 })) << "round " << round;
+		EXPECT_EQ(a.substr(32), opts({ { 16, 2 } }) + "\n");
+	}
+	close(devnull);
+	EXPECT_EQ(entries(dir).count(".moxel.new"), 0u);
 }
