@@ -37,11 +37,12 @@ static int fid(hfile *f, struct stat *st)
 	return 0;
 }
 
+/* Whether f is a device; an output of hopen_out is a file it made. */
 int hisdevice(hfile *f)
 {
 	struct stat st;
 
-	return fid(f, &st) == 0 && S_ISCHR(st.st_mode);
+	return !f->pend && fid(f, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 int hsame_stream(hfile *a, hfile *b)

@@ -229,7 +229,8 @@ static int per_file_var(const char *text)
  * its file is; one from the command line or an environment variable
  * when it is UTF-8 throughout and holds a character beyond ASCII.  A
  * character without a Shift-JIS form becomes 〓 and is warned about,
- * under the response file's name and line.
+ * under the response file's name and line, or before any file under
+ * the name of the variable.
  */
 static char *sjis_definition(const char *text)
 {
@@ -269,8 +270,14 @@ static char *sjis_definition(const char *text)
 		if (from_file) {
 			cur_file_name = opt_from.name;
 			cur_line_no = opt_from.num;
+		} else if (!fname) {
+			/* before any file: the name of the variable defined */
+			conv[n - 1] = 0;
+			cur_file_name = conv;
+			cur_line_no = 0;
 		}
 		report_error(M_NOSJIS);
+		conv[n - 1] = '=';
 		utf8_warned = 1;
 		cur_file_name = fname;
 		cur_line_no = fline;

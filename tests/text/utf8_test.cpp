@@ -4,8 +4,9 @@
  * write, 〓 with a warning for what Shift-JIS lacks, the private-use
  * area among it), bytes that are not UTF-8 stopping a --utf8 run with
  * nothing written, the option per file, UTF-8 files found without
- * --utf8 and --sjis reading them as they are, /D+ values and file-name
- * macros in Shift-JIS, and the temporaries in TMPDIR.  Inputs are u8
+ * --utf8 and --sjis reading them as they are, /D+ values (warned about
+ * under the variable's name before any file) and file-name macros in
+ * Shift-JIS, and the temporaries in TMPDIR.  Inputs are u8
  * literals; expected texts are the program's own Shift-JIS.
  */
 #include <gtest/gtest.h>
@@ -145,6 +146,31 @@ TEST(utf8, response_files)
 	r = run_moxel({ "--utf8", "@SJ", "A.TXT" }, d);
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, fatal_line("SJ", 1, M_BADUTF8));
+}
+
+/*
+ * A /D+ value with a character Shift-JIS lacks, given on the command
+ * line or in MOXEL before any file is named, is warned about under the
+ * variable's name (the warning used to name "NULL").
+ */
+TEST(utf8, definition_before_any_file_names_its_variable)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/A.TXT", "T\r\n$ev(WORD)$ok\r\n");
+	std::string rest = announce("A.TXT") + hl(" PASS 1 ") + "    1\033[5D" + hl(" PASS 2 ") +
+			   "    1\033[5D" + hl("\r\n") + summary(1, 0);
+	struct {
+		std::vector<std::string> args, env;
+	} cases[] = {
+		{ { "/RP3", u8"/D+WORD=値\u2603", "A.TXT" }, {} },
+		{ { "A.TXT" }, { u8"MOXEL=/RP3 /D+WORD=値\u2603" } },
+	};
+	for (auto &c : cases) {
+		run_result r = run_moxel(c.args, d, c.env);
+		EXPECT_EQ(r.status, 1) << c.args[0];
+		EXPECT_EQ(r.out, "T\r\n値〓ok\r\n..\r\n") << c.args[0];
+		EXPECT_EQ(r.err, warn("WORD", 0, M_NOSJIS) + rest) << c.args[0];
+	}
 }
 
 /*
