@@ -79,6 +79,7 @@ int run_article(void)
 	}
 	count_run();
 	last_moves = 0;
+	ib_expand = expand_macros; /* the macros of the lines the refill reads */
 	if (option_set.macro_scope) {
 		counted = 1;
 		body_seen.ok = 0; /* a new article: its body not counted yet */
@@ -155,12 +156,15 @@ static void new_page(void)
 }
 
 /*
- * Put one body line on the page (kind: its line_kind when the check
- * knew it, else -1) and see whether the page is full.
+ * Put one body line on the page (r: its record as the check left it, or
+ * 0 when it has none) and see whether the page is full.
  */
-static void place(char *buf, u16 flags, int kind)
+static void place(char *buf, u16 flags, line_rec *r)
 {
-	put_line_kind(buf, flags, kind);
+	if (r)
+		put_line_rec(buf, flags, r);
+	else
+		put_line(buf, flags);
 	page_fill++;
 	pass_lines++;
 	page_check();
@@ -201,7 +205,7 @@ static void release(void)
 
 	for (int i = 0; i < kept_n; i++) {
 		cur_line_no = kept_no[i];
-		place(kept_text[i], kept_flags[i], -1);
+		place(kept_text[i], kept_flags[i], 0);
 	}
 	kept_n = 0;
 	cur_line_no = line;
@@ -225,11 +229,11 @@ static void move_kept(hfile *f, char *buf, u16 flags)
 		u16 fl = (u16)ibgets_rec(f, line, 80, &r);
 		if (count_needs_check(line, &r))
 			fl |= check_rec(line, &r);
-		place(line, fl, r.kind);
+		place(line, fl, &r);
 	}
 	ib_append(rest);
 	release();
-	place(buf, flags, -1);
+	place(buf, flags, 0);
 }
 
 /* Body or signature lines from f until its end or a ".." line. */
@@ -246,7 +250,7 @@ static void body_loop(hfile *f, char *buf)
 		if (count_needs_check(buf, &r))
 			flags |= check_rec(buf, &r);
 		if (!keep) {
-			place(buf, flags, r.kind);
+			place(buf, flags, &r);
 			continue;
 		}
 		/* a paragraph is a line of the file, folded into display lines */
@@ -260,7 +264,7 @@ static void body_loop(hfile *f, char *buf)
 		else if (kept_n || (starts && page_fill + KEEP >= body_limit))
 			keep_line(buf, flags);
 		else
-			place(buf, flags, -1);
+			place(buf, flags, 0);
 		/*
 		 * a paragraph that has ended goes on the page before the next
 		 * line is read, so that a page it fills ends first and the

@@ -82,14 +82,38 @@ int hgetline(hfile *f, char *buf, int n); /* bytes stored, as hgets */
 int hputc(int c, hfile *f);
 int hputs(const char *s, hfile *f);
 int hputn(const char *s, size_t n, hfile *f); /* n bytes of text, as hputs */
-int hputname(const char *s, hfile *f);	      /* a file name, as hputs */
+/*
+ * Room for n bytes of text at the end of the block of an output of
+ * hopen_out, to be filled with them as they go to the file (CR LF line
+ * ends), the block written out first when they do not fit; 0 when f
+ * takes its bytes another way.  A failed write shows in herror.
+ */
+enum { HN_WBSZ = 16 * 1024 };
+char *hn_room(hfile *f, size_t n);
+static inline char *hroom(hfile *f, size_t n)
+{
+	if (f->wb && f->text && !f->tty && f->wlen + n <= HN_WBSZ) {
+		char *w = f->wb + f->wlen;
+		f->wlen += n;
+		return w;
+	}
+	return hn_room(f, n);
+}
+int hputname(const char *s, hfile *f); /* a file name, as hputs */
 int hprintf(hfile *f, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)));
 size_t hread(void *buf, size_t n, hfile *f);
 size_t hwrite(const void *buf, size_t n, hfile *f);
 size_t hwrite_raw(const void *buf, size_t n, hfile *f); /* no conversion at all */
 int heof(hfile *f);
-int herror(hfile *f);
+int hn_error(hfile *f);
+/* A read or a write of f failed; asked after every line, so no call. */
+static inline int herror(hfile *f)
+{
+	if (f->rerr)
+		return 1;
+	return f->fp ? ferror_unlocked(f->fp) : hn_error(f);
+}
 void hclearerr(hfile *f);
 long htell(hfile *f);
 int hseek(hfile *f, long pos); /* from the start; 0 or -1 */
@@ -148,6 +172,7 @@ void hdrop_all(void);
 void hcatch_signals(void);
 int htemp_name(const char *name); /* a temporary's name: never an input */
 extern int hatomic_named;	  /* tests: named temporaries only */
+extern int hatomic_proc;	  /* tests: unnamed ones linked in through /proc */
 
 /* ---------------------------------------------------------------------
  * Character sets.  The Shift-JIS (CP932) form of a Unicode character,
@@ -204,10 +229,9 @@ enum {
 };
 
 struct hfind {
-	char name[256];	      /* the entry found, without directory */
-	int attr;	      /* its attribute bits */
-	char dirname[PATHSZ]; /* internal: the host directory searched */
-	char **list;	      /* internal: the matches, sorted */
+	char name[256]; /* the entry found, without directory */
+	int attr;	/* its attribute bits */
+	char **list;	/* internal: the matches, sorted */
 	int count, next;
 };
 

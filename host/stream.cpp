@@ -18,11 +18,11 @@
 #include "host/local.h"
 
 /*
- * Block of an output of hopen_out.  A write that fails shows when its
- * block is written; a block much larger would hide the failure of a
- * short output until its close.
+ * Block of an output of hopen_out (HN_WBSZ).  A write that fails shows
+ * when its block is written; a block much larger would hide the failure
+ * of a short output until its close.
  */
-enum { WBSZ = 16 * 1024 };
+enum { WBSZ = HN_WBSZ };
 
 #define STD_TEXT \
 	{ \
@@ -96,6 +96,23 @@ int hn_drain(hfile *f)
 }
 
 /*
+ * Whether the output of hopen_out f has its block, made on the first
+ * write: nothing was written yet, so stdio need not buffer it again.
+ * 0 when it goes without one (no memory for it).
+ */
+static int has_block(hfile *f)
+{
+	if (f->wb)
+		return 1;
+	if (!(f->wb = (char *)malloc(WBSZ))) {
+		f->wnone = 1;
+		return 0;
+	}
+	setvbuf(hn_fp(f), 0, _IONBF, 0);
+	return 1;
+}
+
+/*
  * n bytes of text, converted on their way to a terminal, gathered in
  * blocks on their way to an output of hopen_out; 0 or -1.
  */
@@ -103,16 +120,8 @@ static int put_bytes(hfile *f, const char *s, size_t n)
 {
 	if (f->tty)
 		return term_write(f, s, n);
-	if (!f->pend || f->wnone)
+	if (!f->pend || f->wnone || !has_block(f))
 		return hn_write(f, s, n);
-	if (!f->wb) {
-		/* nothing was written yet: stdio need not buffer it again */
-		if (!(f->wb = (char *)malloc(WBSZ))) {
-			f->wnone = 1;
-			return hn_write(f, s, n);
-		}
-		setvbuf(hn_fp(f), 0, _IONBF, 0);
-	}
 	if (!n)
 		return 0;
 	if (f->wlen + n > WBSZ) {
@@ -327,6 +336,22 @@ static int into_block(const char *s, size_t n, hfile *f)
 	return 1;
 }
 
+/*
+ * hroom when the block is not made yet or full: made, or written out
+ * first.  0 when f takes its bytes another way (a terminal, no block,
+ * more than a block).
+ */
+char *hn_room(hfile *f, size_t n)
+{
+	if (!f->text || f->tty || !f->pend || f->wnone || n > WBSZ || !has_block(f))
+		return 0;
+	if (f->wlen + n > WBSZ)
+		hn_drain(f);
+	char *w = f->wb + f->wlen;
+	f->wlen += n;
+	return w;
+}
+
 int hputn(const char *s, size_t left, hfile *f)
 {
 	if (into_block(s, left, f))
@@ -430,7 +455,8 @@ int heof(hfile *f)
 	return f->eof || feof(hn_fp(f));
 }
 
-int herror(hfile *f)
+/* herror of a standard stream not bound yet. */
+int hn_error(hfile *f)
 {
 	return f->rerr || ferror_unlocked(hn_fp(f));
 }

@@ -26,6 +26,15 @@ const char *held_file[3];
  */
 static int held_kind[3];
 
+/*
+ * The measures of each held line as it stands, so that none is measured
+ * again: its bytes, and its host width and last_char_kind while the
+ * width is 0 or more.  The plain way (fast_paths 0) measures the text.
+ */
+static size_t held_len[3];
+static int held_width[3];
+static u8 held_last[3];
+
 enum { ROW = 80 }; /* host columns of one terminal row */
 
 /* ---------------------------------------------------------------------
@@ -35,7 +44,8 @@ enum { ROW = 80 }; /* host columns of one terminal row */
 /* Where held line i came from, and its warnings under its own file and line. */
 static void note_held(int i)
 {
-	pv_from(held_file[i], held_line_no[i]);
+	if (pv_on)
+		pv_from(held_file[i], held_line_no[i]);
 	if (held_flags[i]) {
 		const char *name = cur_file_name;
 		u32 line = cur_line_no;
@@ -48,6 +58,56 @@ static void note_held(int i)
 	}
 }
 
+/* The bytes of held line i. */
+static size_t hlen(int i)
+{
+	return fast_paths ? held_len[i] : strlen(held_text[i]);
+}
+
+/* Held line i is the n bytes of its text now: its other measures are gone. */
+static void held_changed(int i, size_t n)
+{
+	held_len[i] = n;
+	held_kind[i] = -1;
+	held_width[i] = -1;
+}
+
+/*
+ * Set held line i to text as it stands, measured afresh; the flags and
+ * the place it came from stay.
+ */
+void hold_text(int i, const char *text)
+{
+	size_t n = strnlen(text, HELDSZ - 1);
+
+	memcpy(held_text[i], text, n);
+	held_text[i][n] = 0;
+	held_changed(i, n);
+}
+
+/* The host width of held line i, and in *e its last_char_kind. */
+static int held_shape(int i, int *e)
+{
+	const char *t = held_text[i];
+
+	if (!fast_paths) {
+		*e = last_char_kind(t);
+		return disp_width(t);
+	}
+	if (held_width[i] < 0) {
+		line_rec r;
+		r.len = held_len[i];
+		r.kind = held_kind[i];
+		if (!shape_of_kind(t, &r))
+			line_shape(t, &r);
+		held_kind[i] = r.kind;
+		held_width[i] = r.width;
+		held_last[i] = r.last;
+	}
+	*e = held_last[i];
+	return held_width[i];
+}
+
 /*
  * Print the warnings of held line i under its own file and line, then
  * write its text to out_stream without a newline.
@@ -55,19 +115,50 @@ static void note_held(int i)
 void write_held(int i)
 {
 	note_held(i);
-	out_puts(held_text[i]);
+	out_put(held_text[i], hlen(i));
 }
 
 /* write_held, then the end of the physical line, as one piece of output. */
 static void write_last(int i)
 {
 	char t[HELDSZ + 1];
-	size_t n = strnlen(held_text[i], HELDSZ - 1);
+	size_t n = hlen(i);
 
 	note_held(i);
 	memcpy(t, held_text[i], n);
 	t[n] = '\n';
 	out_put(t, n + 1);
+}
+
+/*
+ * Held lines from to to - 1 as one physical line, each one's warnings
+ * first.  The fast way puts the line with its line end straight into
+ * the output's block, one copy of each held line; else (the plain way,
+ * or an output that takes its bytes another way) piece by piece.
+ */
+static void write_row(int from, int to)
+{
+	size_t n = 2;
+	char *w;
+
+	/* a message between the pieces would go into the block on their stream */
+	if (fast_paths && out_stream != msg_stream) {
+		for (int i = from; i < to; i++)
+			n += held_len[i];
+		if ((w = out_room(n)) != 0) {
+			for (int i = from; i < to; i++) {
+				note_held(i);
+				memcpy(w, held_text[i], held_len[i]);
+				w += held_len[i];
+			}
+			w[0] = '\r';
+			w[1] = '\n';
+			return;
+		}
+	}
+	for (int i = from; i < to - 1; i++)
+		write_held(i);
+	write_last(to - 1);
 }
 
 /* Copy held line from (text, flags, line and file) to position to. */
@@ -78,14 +169,30 @@ void move_held(int to, int from)
 	held_line_no[to] = held_line_no[from];
 	held_file[to] = held_file[from];
 	held_kind[to] = held_kind[from];
+	held_len[to] = held_len[from];
+	held_width[to] = held_width[from];
+	held_last[to] = held_last[from];
+}
+
+/* Trim the fill off held line i. */
+static void trim_held(int i)
+{
+	size_t n;
+
+	if (fast_paths)
+		n = trim_end(held_text[i], held_len[i]);
+	else {
+		trim_right(held_text[i]);
+		n = strlen(held_text[i]);
+	}
+	held_changed(i, n);
 }
 
 /* Trim the fill off held line i, write it and end the physical line. */
 static void write_alone(int i)
 {
-	trim_right(held_text[i]);
-	held_kind[i] = -1;
-	write_last(i);
+	trim_held(i);
+	write_row(i, i + 1);
 }
 
 /* ---------------------------------------------------------------------
@@ -107,13 +214,11 @@ static void write_alone(int i)
 int fill_space(int i, int next_first)
 {
 	char *t = held_text[i];
-	int n = ROW - disp_width(t);
-
-	held_kind[i] = -1; /* the fill changes it */
+	int e, n = ROW - held_shape(i, &e);
 	int f = char_kind(t[0]);
-	int e = last_char_kind(t);
 	size_t len;
 
+	held_kind[i] = -1; /* the fill changes it */
 	if (n < 0)
 		return 0;
 	if (!(option_set.sw_bits & SW_JOINKIND)) {
@@ -124,7 +229,7 @@ int fill_space(int i, int next_first)
 		if (n < 0)
 			return 0;
 	}
-	len = strlen(t);
+	len = hlen(i);
 	if (f == 2) {
 		if (e == 1) {
 			if (n < 3)
@@ -133,6 +238,7 @@ int fill_space(int i, int next_first)
 		}
 		memset(t + len, ' ', n);
 		t[len + n] = 0;
+		held_changed(i, len + n);
 		return 1;
 	}
 	if (n & 1) {
@@ -142,12 +248,13 @@ int fill_space(int i, int next_first)
 			return 0;
 		t[len++] = ' ';
 		t[len] = 0;
+		held_changed(i, len);
 		n--;
 		e = 2;
 	}
 	if (e == 2) {
 		if (n < 2 || (!is_lead(next_first) && n == 2)) {
-			trim_right(t);
+			trim_held(i);
 			return 0;
 		}
 		n -= 2;
@@ -157,6 +264,7 @@ int fill_space(int i, int next_first)
 		t[len++] = 0x40;
 	}
 	t[len] = 0;
+	held_changed(i, len);
 	return 1;
 }
 
@@ -187,37 +295,46 @@ int match_indent(char *text, int kind)
  * Queue
  */
 
+/* The line_kind of the n bytes at s, measured the fast or the plain way. */
+static int kind_now(const char *s, size_t n)
+{
+	return fast_paths ? line_kind_n(s, n) : line_kind(s);
+}
+
 /*
  * Whether text may follow the last held line on its physical line under
  * the joining mode; may rewrite text's indentation (risky joining).
- * *kp: text's line_kind or -1, on return its kind as it stands or -1.
+ * r: text's record; its kind is measured when it decides and was not
+ * known, and its kind and shape are dropped when text is rewritten.
  */
-static int may_join(char *text, int *kp)
+static int may_join(char *text, line_rec *r)
 {
-	int a = *kp >= 0 ? *kp : line_kind(text);
 	const char *p;
+	int h = held_count - 1;
 
-	*kp = a;
-	if (!a || !held_count)
+	/* an empty line (kind 0) joins nothing */
+	if (!r->len || !held_count)
 		return 0;
-	p = held_text[held_count - 1];
-	if (strlen(p) < option_set.join_min)
+	p = held_text[h];
+	if (hlen(h) < option_set.join_min)
 		return 0;
 	switch (option_set.join_mode) {
 	case 1: {
-		if (a == 3)
-			return 0; /* a mixed line joins nothing */
-		int k = held_kind[held_count - 1];
+		int k = fast_paths ? held_kind[h] : -1;
 		if (k < 0)
-			k = line_kind(p);
-		return (k == 1 || k == 2) && k == a;
+			k = held_kind[h] = kind_now(p, hlen(h));
+		if (k != 1 && k != 2)
+			return 0; /* nor may a line follow a mixed one */
+		if (r->kind < 0)
+			r->kind = kind_now(text, r->len);
+		return k == r->kind; /* a mixed line joins nothing */
 	}
 	case 2:
 		if (!(option_set.sw_bits & SW_JOINKIND))
 			return 1;
 		if (char_kind(text[0]) == char_kind(p[0]))
 			return 1;
-		*kp = -1; /* its indentation may be rewritten */
+		r->kind = r->width = -1; /* its indentation may be rewritten */
 		return match_indent(text, char_kind(p[0]));
 	default:
 		return 0;
@@ -228,10 +345,17 @@ static int may_join(char *text, int *kp)
 static int pair_too_long(void)
 {
 	char t[HELDSZ];
+	size_t n;
 
-	strcpy(t, held_text[1]);
-	trim_right(t);
-	return strlen(t) + strlen(held_text[0]) > ROW;
+	if (fast_paths) {
+		memcpy(t, held_text[1], held_len[1] + 1);
+		n = trim_end(t, held_len[1]);
+	} else {
+		strcpy(t, held_text[1]);
+		trim_right(t);
+		n = strlen(t);
+	}
+	return n + hlen(0) > ROW;
 }
 
 /*
@@ -246,17 +370,13 @@ int flush_joined(void)
 	if (!emit_enabled || !held_count)
 		return 0;
 	for (int i = 0; i < held_count; i++)
-		sum += (int)strlen(held_text[i]);
+		sum += (int)hlen(i);
 	if (held_count == 1 || sum > ROW * (held_count - 1)) {
-		for (int i = 0; i < held_count - 1; i++)
-			write_held(i);
-		write_last(held_count - 1);
+		write_row(0, held_count);
 		held_count = 0;
 	} else if (held_count == 3 && pair_too_long()) {
-		trim_right(held_text[1]);
-		held_kind[1] = -1;
-		write_held(0);
-		write_last(1);
+		trim_held(1);
+		write_row(0, 2);
 		move_held(0, 2);
 		held_count = 1;
 	} else if (char_kind(held_text[0][0]) == char_kind(held_text[1][0])) {
@@ -289,35 +409,58 @@ void put_line(char *text, u16 flags)
 /* put_line of a line whose kind (line_kind) is known, or -1. */
 void put_line_kind(char *text, u16 flags, int kind)
 {
+	line_rec r;
+
+	r.len = strlen(text);
+	r.kind = kind;
+	r.width = -1;
+	put_line_rec(text, flags, &r);
+}
+
+/*
+ * put_line of a line whose record r is the line's as it stands (its
+ * length; its kind and shape when known).  r may change.
+ */
+void put_line_rec(char *text, u16 flags, line_rec *r)
+{
 	int lim = option_set.join_lines;
-	int join;
+	int join, h;
 
 	if (!emit_enabled)
 		return;
+	if (!fast_paths)
+		r->len = strlen(text);
 	if (lim < 1)
 		lim = 1;
 	if (lim > 3)
 		lim = 3;
 	while (held_count >= lim)
 		flush_joined();
-	join = may_join(text, &kind);
+	join = may_join(text, r);
 	if (join && !fill_space(held_count - 1, (u8)text[0]))
 		join = 0;
 	if (join) {
 		int p = held_count - 1;
-		if ((held_flags[p] & LF_FORCED) && strlen(held_text[p]) == ROW)
+		if ((held_flags[p] & LF_FORCED) && hlen(p) == ROW)
 			held_flags[p] &= (u16)~LF_FORCED;
 	} else
 		while (flush_joined() > 0)
 			;
-	size_t n = strnlen(text, HELDSZ - 1);
-	memcpy(held_text[held_count], text, n);
-	held_text[held_count][n] = 0;
-	held_flags[held_count] = flags;
-	held_line_no[held_count] = cur_line_no;
-	held_file[held_count] = cur_file_name;
-	held_kind[held_count] = n < HELDSZ - 1 ? kind : -1; /* a cut line is another */
-	held_count++;
+	h = held_count++;
+	size_t n = r->len < HELDSZ - 1 ? r->len : HELDSZ - 1;
+	memcpy(held_text[h], text, n);
+	held_text[h][n] = 0;
+	held_flags[h] = flags;
+	held_line_no[h] = cur_line_no;
+	held_file[h] = cur_file_name;
+	held_changed(h, n);
+	if (n < r->len)
+		return; /* a cut line is another */
+	held_kind[h] = r->kind;
+	if (r->width >= 0) {
+		held_width[h] = r->width;
+		held_last[h] = r->last;
+	}
 }
 
 /*

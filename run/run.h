@@ -128,4 +128,17 @@ void pv_bytes(const char *s, size_t n);
 void pv_msg(const char *text); /* a warning, from console/ */
 void pv_summary(u32 lines, unsigned errors);
 
+/*
+ * Room for n bytes of the output, CR LF line ends, at the end of the
+ * block of out_stream, for bytes that go out as they stand: 0 when they
+ * do not (--check, --output-utf8, the preview's record) or the stream
+ * takes them another way.
+ */
+static inline char *out_room(size_t n)
+{
+	if (pv_on || out_drop || out_utf8)
+		return 0;
+	return hroom(out_stream, n);
+}
+
 #endif

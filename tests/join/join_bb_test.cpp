@@ -41,7 +41,7 @@ static void hold(const std::vector<std::string> &v)
 {
 	held_count = 0;
 	for (auto &s : v) {
-		snprintf(held_text[held_count], HELDSZ, "%s", s.c_str());
+		hold_text(held_count, s.c_str());
 		held_flags[held_count] = 0;
 		held_line_no[held_count] = 1;
 		held_file[held_count] = "A.TXT";

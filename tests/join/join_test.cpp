@@ -333,7 +333,7 @@ TEST_F(join, fill_space_cases)
 	};
 	option_set.sw_bits = SW_JOINKIND;
 	for (auto &c : cases) {
-		snprintf(held_text[0], HELDSZ, "%s", c.line.c_str());
+		hold_text(0, c.line.c_str());
 		held_count = 1;
 		EXPECT_EQ(fill_space(0, c.next), c.ok) << c.line;
 		EXPECT_EQ(held_text[0], c.filled) << c.line;
@@ -342,8 +342,8 @@ TEST_F(join, fill_space_cases)
 
 TEST_F(join, fill_space_refuses_when_the_kind_costs_too_much)
 {
-	snprintf(held_text[0], HELDSZ, "%s", A20.c_str());
-	snprintf(held_text[1], HELDSZ, "%s", rep("あ", 40).c_str());
+	hold_text(0, A20.c_str());
+	hold_text(1, rep("あ", 40).c_str());
 	held_count = 2;
 	EXPECT_EQ(fill_space(1, 'x'), 0);
 	EXPECT_EQ(held_text[1], rep("あ", 40));

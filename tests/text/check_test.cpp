@@ -276,7 +276,8 @@ TEST_F(bang, record_follows_the_checked_line)
 		"  漢字 ab",
 		"漢字 ab!!",
 		"漢字テストaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!!",
-		"\x81\x40\x81\x40ab",
+		"\x81\x40\x81\x40"
+		"ab",
 		"ab\x82",
 	};
 	for (int fast = 0; fast <= 1; fast++) {
@@ -290,8 +291,9 @@ TEST_F(bang, record_follows_the_checked_line)
 			line_scan(buf, &r);
 			check_rec(buf, &r);
 			EXPECT_EQ(r.len, strlen(buf)) << l;
-			if (r.kind >= 0)
+			if (r.kind >= 0) {
 				EXPECT_EQ(r.kind, line_kind(buf)) << l;
+			}
 			if (r.width >= 0) {
 				EXPECT_EQ(r.width, disp_width(buf)) << l;
 				EXPECT_EQ(r.first, char_kind(buf[0])) << l;

@@ -257,6 +257,9 @@ TEST(fast_paths, same_bytes_with_and_without)
 		{ "/CK2", "/T4", "/SW32", "/SW2", "IN.TXT", "OUT.TXT" },
 		{ "/T0", "/L0", "/E1", "/SW16", "IN.TXT", "OUT.TXT" },
 		{ "--fold", "/RP3", "/S+SIG.TXT", "IN.TXT", "OUT.TXT" },
+		/* three lines joined from the shortest, written straight or converted */
+		{ "/L2", "/R1", "IN.TXT", "OUT.TXT" },
+		{ "/L1", "/R1", "/SW128", "--output-utf8", "IN.TXT", "OUT.TXT" },
 	};
 	for (const auto &in : inputs)
 		for (const auto &args : option_sets)
