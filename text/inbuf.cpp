@@ -8,13 +8,13 @@
 
 #include "console/console.h"
 #include "run/run.h"
-#include "macro/macro.h"
 #include "text/text.h"
 
 char inbuf[LINESZ];
 int ib_cursor;
 u8 article_end;
 u32 ib_macro_lines;
+void (*ib_expand)(char *line);
 
 /*
  * The record of the line a refill left in inbuf, while ib_fresh says
@@ -148,9 +148,9 @@ static int ib_refill(hfile *f)
 	}
 	ib_rec.len = len - 1;
 	ib_fresh = fast_paths && one;
-	if (option_set.macro_scope && option_set.macro_scope >= (unsigned)cur_section &&
-	    (ib_rec.bits & LR_DOLLAR)) {
-		expand_macros(inbuf);
+	if (ib_expand && option_set.macro_scope &&
+	    option_set.macro_scope >= (unsigned)cur_section && (ib_rec.bits & LR_DOLLAR)) {
+		ib_expand(inbuf);
 		ib_macro_lines++;
 		ib_fresh = 0; /* its record is the text's before */
 	}
