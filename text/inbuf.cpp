@@ -139,7 +139,7 @@ static int ib_refill(hfile *f)
 	int one;
 	len = normalise(n, &ib_rec, &one);
 	/* a line too wide for a display line is read again as its first piece */
-	if (long_set.fold && !cont && (n = fold_wide(f, inbuf, len)) != 0)
+	if (long_set.fold && !cont && (n = fold_wide(f, inbuf, len, ib_rec.width)) != 0)
 		len = normalise(n, &ib_rec, &one);
 	if (!strcmp(inbuf, "..\n")) {
 		ib_reset();
