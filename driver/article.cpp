@@ -79,6 +79,7 @@ int run_article(void)
 	}
 	count_run();
 	last_moves = 0;
+	ib_expand = expand_macros; /* the macros of the lines the refill reads */
 	if (option_set.macro_scope) {
 		counted = 1;
 		body_seen.ok = 0; /* a new article: its body not counted yet */

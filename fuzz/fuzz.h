@@ -174,6 +174,7 @@ static inline void fz_options(fz_reader *r)
 	option_set.join_lines = (u8)fz_range(r, 1, 3);
 	option_set.join_min = (u8)fz_range(r, 1, 79);
 	option_set.macro_scope = (u8)fz_range(r, 0, 3);
+	ib_expand = expand_macros; /* as a run sets it */
 	option_set.machdep_check = (u8)fz_range(r, 0, 1);
 	option_set.end_marker = (u8)fz_range(r, 0, 2);
 	option_set.msg_to_stdout = 1;

@@ -27,7 +27,7 @@
 #include "host/host.h"
 #include "host/local.h"
 
-int hatomic_named;
+int hatomic_named, hatomic_proc;
 
 /*
  * The outputs not yet in place.  The signal handlers read this table, so
@@ -194,14 +194,15 @@ hfile *hopen_out(const char *name)
 	host_name(name, path);
 	if (!path[0])
 		return 0;
-	int through;
-	hfile *fd = hn_open_fd(path, &through);
+	/* nothing at all there, by the lookup of the name: a new file */
+	int gone = hn_absent(path), through;
+	hfile *fd = hn_open_fd(path, gone, &through);
 	if (through) {
 		if (fd == hout || fd == herr)
 			harticle(fd); /* the article's bytes, as on "-" */
 		return fd;
 	}
-	int old = stat(path, &st) == 0;
+	int old = !gone && stat(path, &st) == 0;
 	if (old && !S_ISREG(st.st_mode))
 		return S_ISDIR(st.st_mode) ? 0 : hopen(name, "w");
 	if (old && access(path, W_OK) != 0)
@@ -209,7 +210,7 @@ hfile *hopen_out(const char *name)
 	/* a link is followed: the file it names is the one replaced */
 	if (old && realpath(path, real) && strlen(real) < PATHSZ)
 		strcpy(path, real);
-	else if (!old && follow_to_new(path))
+	else if (!old && !gone && follow_to_new(path))
 		return 0;
 	for (int i = 0; i < SLOTS; i++)
 		if (!slots[i].used) {
@@ -284,7 +285,7 @@ hfile *hopen_check(const char *name)
 	host_name(name, path);
 	if (!path[0])
 		return 0;
-	hfile *fd = hn_open_fd(path, &through);
+	hfile *fd = hn_open_fd(path, 0, &through);
 	if (through) {
 		if (!fd)
 			return 0;
@@ -311,21 +312,48 @@ hfile *hopen_check(const char *name)
 	return access(dir, W_OK | X_OK) == 0 ? hsink(0) : 0;
 }
 
+/*
+ * Give the file without a name open at fd the name path: by the
+ * descriptor itself where the system lets this process (it spares the
+ * look through /proc), else through /proc.  0, or -1 with errno.
+ */
+static int link_in(int fd, const char *path)
+{
+	static int by_fd = 1;
+	char proc[64];
+	int tried = 0;
+
+#ifdef AT_EMPTY_PATH
+	if (by_fd && !hatomic_proc) {
+		if (linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0)
+			return 0;
+		if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+			return -1;
+		tried = 1;
+	}
+#endif
+	snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+	if (linkat(AT_FDCWD, proc, AT_FDCWD, path, AT_SYMLINK_FOLLOW) != 0)
+		return -1;
+	if (tried)
+		by_fd = 0; /* not allowed by the descriptor: asked no more */
+	return 0;
+}
+
 /* Give the temporary of s a hidden name, when it has none yet. */
 static int name_temp(pending *s)
 {
-	char proc[64], dir[PATHSZ], tmp[PATHSZ];
+	char dir[PATHSZ], tmp[PATHSZ];
 
 	if (s->tmp[0])
 		return 0;
 	hn_dir_of(s->dst, dir);
-	snprintf(proc, sizeof proc, "/proc/self/fd/%d", s->fd);
 	for (int tries = 0; tries < 100; tries++) {
 		if (next_temp(dir, tmp))
 			return -1;
 		/* named before it exists, so a signal in between removes it */
 		strcpy(s->tmp, tmp);
-		if (linkat(AT_FDCWD, proc, AT_FDCWD, tmp, AT_SYMLINK_FOLLOW) == 0)
+		if (link_in(s->fd, tmp) == 0)
 			return 0;
 		s->tmp[0] = 0;
 		if (errno != EEXIST)
@@ -342,8 +370,6 @@ static int name_temp(pending *s)
  */
 static int commit(pending *s)
 {
-	char proc[64];
-
 	if (s->old) {
 		fchmod(s->fd, s->mode);
 		struct stat st;
@@ -352,8 +378,7 @@ static int commit(pending *s)
 		}
 	}
 	if (!s->tmp[0] && !s->old) {
-		snprintf(proc, sizeof proc, "/proc/self/fd/%d", s->fd);
-		if (linkat(AT_FDCWD, proc, AT_FDCWD, s->dst, AT_SYMLINK_FOLLOW) == 0)
+		if (link_in(s->fd, s->dst) == 0)
 			return 0;
 		if (errno != EEXIST)
 			return -1;

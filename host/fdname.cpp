@@ -40,9 +40,9 @@ static int fd_table(const char *dir)
 /*
  * The descriptor that path names, its links followed one by one (the
  * last one, /proc/self/fd/N, is where the descriptor is and is not
- * read); -1 when it names none.
+ * read); -1 when it names none.  gone: nothing is at path itself.
  */
-static int named_fd(const char *path)
+static int named_fd(const char *path, int gone)
 {
 	char p[PATHSZ], dir[PATHSZ], real[PATH_MAX], to[PATHSZ];
 	struct stat st;
@@ -55,7 +55,7 @@ static int named_fd(const char *path)
 		hn_dir_of(p, dir);
 		if (k && k < 8 && !base[k] && realpath(dir, real) && fd_table(real))
 			return atoi(base);
-		if (lstat(p, &st) != 0 || !S_ISLNK(st.st_mode))
+		if ((!hops && gone) || lstat(p, &st) != 0 || !S_ISLNK(st.st_mode))
 			return -1;
 		ssize_t n = readlink(p, to, sizeof to - 1);
 		if (n <= 0)
@@ -85,14 +85,16 @@ static int behind(hfile *h, const struct stat *st)
  * descriptor's file is theirs (their buffer keeps the order of what is
  * written), else a new stream on a copy of the descriptor; none when
  * that descriptor is not open, or not for writing.  *is stays 0 for any
- * other name.
+ * other name; gone says that nothing is at path itself.
  */
-hfile *hn_open_fd(const char *path, int *is)
+hfile *hn_open_fd(const char *path, int gone, int *is)
 {
 	struct stat st;
-	int fd = named_fd(path);
+	int fd = named_fd(path, gone);
 
 	*is = fd >= 0; /* a descriptor not open is no output either */
+	if (fd < 0 && gone)
+		return 0;
 	if (fd >= 0 ? fstat(fd, &st) != 0 : stat(path, &st) != 0)
 		return 0;
 	if (behind(hout, &st) || behind(herr, &st)) {
@@ -131,7 +133,7 @@ int hheld_out(const char *path)
 {
 	struct stat st;
 
-	if (named_fd(path) >= 0)
+	if (named_fd(path, 0) >= 0)
 		return 1;
 	return stat(path, &st) == 0 && (behind(hout, &st) || behind(herr, &st));
 }

@@ -170,9 +170,13 @@ static int attr_of(const struct stat *st)
 	return a;
 }
 
+/*
+ * A match is kept as its attribute byte and its name after it, so that
+ * the name, once found, is not asked about again.
+ */
 static int cmp_names(const void *a, const void *b)
 {
-	return strcmp(*(char *const *)a, *(char *const *)b);
+	return strcmp(*(char *const *)a + 1, *(char *const *)b + 1);
 }
 
 static void drop_list(hfind *f)
@@ -192,8 +196,10 @@ static int admitted(const struct stat *st, int attr)
 	return 1;
 }
 
-static int add_match(hfind *f, const char *name, int *cap)
+static int add_match(hfind *f, const char *name, int attr, int *cap)
 {
+	size_t n = strlen(name);
+
 	if (f->count == *cap) {
 		int nc = *cap ? *cap * 2 : 16;
 		char **l = (char **)realloc(f->list, nc * sizeof *l);
@@ -202,9 +208,12 @@ static int add_match(hfind *f, const char *name, int *cap)
 		f->list = l;
 		*cap = nc;
 	}
-	if (!(f->list[f->count] = strdup(name)))
+	char *e = (char *)malloc(n + 2);
+	if (!e)
 		return -1;
-	f->count++;
+	e[0] = (char)attr;
+	memcpy(e + 1, name, n + 1);
+	f->list[f->count++] = e;
 	return 0;
 }
 
@@ -238,12 +247,9 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 		const char *found = b ? b + 1 : path;
 		if (hn_device(last, "CON") || hn_device(last, "NUL"))
 			found = last; /* a device keeps its DOS name */
-		if (add_match(f, found, &cap))
+		if (add_match(f, found, attr_of(&st), &cap))
 			return -1;
-		f->attr = attr_of(&st);
-		snprintf(f->name, sizeof f->name, "%s", f->list[0]);
-		f->next = 1;
-		return 0;
+		return hfind_next(f);
 	}
 	/* the directory part, resolved like any name; none is the current one */
 	size_t dl = (size_t)(last - p);
@@ -273,7 +279,7 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 			continue;
 		if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
 			continue;
-		if (add_match(f, e->d_name, &cap)) {
+		if (add_match(f, e->d_name, attr_of(&st), &cap)) {
 			closedir(d);
 			drop_list(f);
 			return -1;
@@ -283,24 +289,17 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 	if (!f->count)
 		return -1;
 	qsort(f->list, f->count, sizeof *f->list, cmp_names);
-	f->next = 0;
-	snprintf(f->dirname, sizeof f->dirname, "%s", dir);
 	return hfind_next(f);
 }
 
+/* The next match, with the attributes its search found. */
 int hfind_next(hfind *f)
 {
-	char path[PATHSZ];
-	struct stat st;
-
 	if (!f->list || f->next >= f->count)
 		return -1;
-	snprintf(f->name, sizeof f->name, "%s", f->list[f->next++]);
-	f->attr = HA_ARCH;
-	if (f->dirname[0]) {
-		if (!hn_join_path(path, f->dirname, f->name) && stat(path, &st) == 0)
-			f->attr = attr_of(&st);
-	}
+	const char *e = f->list[f->next++];
+	snprintf(f->name, sizeof f->name, "%s", e + 1);
+	f->attr = (u8)e[0];
 	return 0;
 }
 

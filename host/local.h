@@ -25,6 +25,7 @@ int hn_find_nocase(const char *dir, char *want);   /* 0 when found */
 void hn_created(const char *path);		   /* a file this run made there */
 int hn_host_name(const char *name, char *out);	   /* host_name; -1 known missing */
 int hn_stat(const char *path, struct stat *st);	   /* stat, after hn_host_name of it */
+int hn_absent(const char *path);		   /* nothing there, by the look just made */
 
 /* find.cpp: dir "/" name into out (PATHSZ bytes); -1 when it does not fit */
 int hn_join_path(char *out, const char *dir, const char *name);
@@ -53,6 +54,6 @@ void hn_dir_of(const char *path, char *dir); /* "." when it has none */
 void hn_hold_signals(int hold);		     /* those that end a run: 1 held, 0 let through */
 
 /* fdname.cpp: an output name that is a descriptor of the run (*is 1) */
-hfile *hn_open_fd(const char *path, int *is);
+hfile *hn_open_fd(const char *path, int gone, int *is);
 
 #endif

@@ -6,6 +6,7 @@
  * no byte of its characters is a separator or a letter.
  */
 #include <dirent.h>
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -272,6 +273,14 @@ static struct stat looked_st;
 static int looked_ok;
 
 /*
+ * The host path that the last lookup found no entry at, not even a
+ * link: the tests of a new output that ask about it right after need
+ * not look again.
+ */
+static char gone[PATHSZ];
+static int gone_ok;
+
+/*
  * A file this run has just created at the host path: known to the
  * lookup of its directory from now on, if that directory was read.
  */
@@ -282,7 +291,7 @@ void hn_created(const char *path)
 	struct stat st;
 	size_t n = b ? (size_t)(b - path) + 1 : 0;
 
-	memo_ok = looked_ok = 0; /* a name may now find this file */
+	memo_ok = looked_ok = gone_ok = 0; /* a name may now find this file */
 
 	if (!dir_list || n >= sizeof dir)
 		return;
@@ -329,6 +338,18 @@ int hn_stat(const char *path, struct stat *st)
 	}
 	looked_ok = 0;
 	return stat(path, st);
+}
+
+/*
+ * Whether the lookup just made of the host path found nothing there;
+ * asked once.
+ */
+int hn_absent(const char *path)
+{
+	int r = gone_ok && !strcmp(path, gone);
+
+	gone_ok = 0;
+	return r;
 }
 
 /*
@@ -448,7 +469,7 @@ static int look_up(const char *name, char *out)
 	build_path(p, out, 0);
 	if (!out[0])
 		return -1;
-	looked_ok = 0;
+	looked_ok = gone_ok = 0;
 	if (lstat(out, &st) == 0) {
 		if (!S_ISLNK(st.st_mode) && strlen(out) < sizeof looked) {
 			strcpy(looked, out);
@@ -457,7 +478,14 @@ static int look_up(const char *name, char *out)
 		}
 		return 0;
 	}
-	return build_path(p, out, 1) ? -1 : 0;
+	int none = errno == ENOENT && strlen(out) < sizeof gone;
+	if (none)
+		strcpy(gone, out);
+	if (!build_path(p, out, 1))
+		return 0;
+	/* missing under every case, and as written nothing at all */
+	gone_ok = none && !strcmp(gone, out);
+	return -1;
 }
 
 void host_name(const char *name, char *out)

@@ -37,11 +37,12 @@ static int fid(hfile *f, struct stat *st)
 	return 0;
 }
 
+/* Whether f is a device; an output of hopen_out is a file it made. */
 int hisdevice(hfile *f)
 {
 	struct stat st;
 
-	return fid(f, &st) == 0 && S_ISCHR(st.st_mode);
+	return !f->pend && fid(f, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 int hsame_stream(hfile *a, hfile *b)
@@ -75,6 +76,31 @@ long hsize(hfile *f)
 }
 
 /*
+ * A new file without a name in dir: made so where the file system
+ * allows it, else named and unlinked at once, with the signals that end
+ * a run held in between so that none leaves the name behind.  The
+ * descriptor, or -1.
+ */
+static int unnamed(const char *dir)
+{
+	char path[PATHSZ];
+	int fd = -1;
+
+#ifdef O_TMPFILE
+	if (!hatomic_named)
+		fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+	if (fd >= 0 || hn_join_path(path, dir, "moxel-XXXXXX"))
+		return fd;
+	hn_hold_signals(1);
+	fd = mkostemp(path, O_CLOEXEC);
+	if (fd >= 0)
+		unlink(path);
+	hn_hold_signals(0);
+	return fd;
+}
+
+/*
  * A temporary file without a name (gone at exit whatever ends the run),
  * in the directory TMPDIR names, or /tmp: written with hwrite, then
  * read as DOS text in blocks from its start once htemp_ready has been
@@ -82,17 +108,13 @@ long hsize(hfile *f)
  */
 hfile *htemp(void)
 {
-	char path[PATHSZ];
 	const char *dir = getenv("TMPDIR");
 
 	if (!dir || !dir[0])
 		dir = "/tmp";
-	if (hn_join_path(path, dir, "moxel-XXXXXX"))
-		return 0;
-	int fd = mkostemp(path, O_CLOEXEC);
+	int fd = unnamed(dir);
 	if (fd < 0)
 		return 0;
-	unlink(path);
 	char *rb = (char *)malloc(HN_RBSZ);
 	FILE *fp = rb ? fdopen(fd, "w+") : 0;
 	if (!fp) {

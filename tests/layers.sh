@@ -9,7 +9,7 @@
 src=$1
 order="driver join macro preview settings text console run host"
 # includes that go up and are being straightened: "file header", ";" between
-known="text/inbuf.cpp macro/macro.h"
+known=""
 cd "$src" || exit 1
 files=""
 for d in $order; do

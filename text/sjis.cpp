@@ -286,12 +286,57 @@ int line_kind_n(const char *s, size_t n)
  * last character, and LR_LONE among its bits when the last byte is a
  * lead byte alone.
  */
+/*
+ * line_shape of a line of n bytes, 1 to 64, by masks of one bit a byte
+ * (the first byte the lowest bit) instead of a walk.  A run of lead
+ * bytes starts at a character start, as the byte before it ends a
+ * character; in the run every other byte is a second byte, and so is
+ * the byte after a run of odd length.  Adding a run's first bit to the
+ * lead bytes clears the run and sets the bit after it: the runs that
+ * start at even places, and their ends, fall out of one sum.
+ */
+static void shape_by_masks(const u8 *b, size_t n, line_rec *r)
+{
+	const u64 even = 0x5555555555555555ull, odd = ~even;
+	u64 lead = 0, all = n < 64 ? (1ull << n) - 1 : ~0ull;
+
+	for (size_t i = 0; i < n; i += 16)
+		lead |= (u64)lead_mask(b, b + i, n - i) << i;
+	u64 starts = lead & ~(lead << 1);
+	u64 from_even = lead + (starts & even), from_odd = lead + (starts & odd);
+	u64 even_runs = lead & ~from_even;
+	u64 second = (even_runs & odd) | (lead & ~even_runs & even) |
+		     (from_even & ~lead & odd) | (from_odd & ~lead & even);
+	u64 chars = all & ~second, dbl = chars & lead, sgl = chars & ~lead;
+	/* the changes of kind: a single-byte character before a double-byte one, or after */
+	u64 change = (sgl & (dbl >> 1)) | (dbl & (sgl >> 2));
+	unsigned runs = 1;
+	for (; change; change &= change - 1)
+		runs++;
+	int lone = (int)(dbl >> (n - 1) & 1);
+	int last = 63 - __builtin_clzll(chars);
+
+	r->first = (u8)(lead & 1 ? 1 : 2);
+	r->last = (u8)(dbl >> last & 1 ? 1 : 2);
+	r->width = (int)(n + 2 * (runs - 1));
+	r->bits = (r->bits & ~(unsigned)LR_LONE) | (lone ? LR_LONE : 0);
+	if (runs == 1)
+		r->kind = r->first == 1 && !(lone && n == 1) ? 1 : 2;
+	else
+		/* a lone lead byte after single-byte text counts as none */
+		r->kind = runs == 2 && lone && (sgl >> (n - 2) & 1) ? 2 : 3;
+}
+
 void line_shape(const char *s, line_rec *r)
 {
 	const u8 *b = (const u8 *)s, *p = b, *e = b + r->len, *second = e;
 	unsigned runs = 0;
 	int lone = 0, dbl = 0;
 
+	if (fast_paths && r->len && r->len <= 64) {
+		shape_by_masks(b, r->len, r);
+		return;
+	}
 	for (; p < e; runs++) {
 		if (runs == 1)
 			second = p;

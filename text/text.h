@@ -101,7 +101,7 @@ struct line_rec {
 };
 
 void line_scan(const char *s, line_rec *r);
-void line_scan_n(const char *s, size_t n, line_rec *r); /* up to n bytes or a NUL */
+void line_scan_n(const char *s, size_t n, line_rec *r); /* up to n or a NUL; s: LINESZ */
 void line_shape(const char *s, line_rec *r);		/* kind, width, first, last of r->len bytes */
 int shape_of_kind(const char *s, line_rec *r);		/* the same from a kind of 0-2; 0 for 3 */
 
@@ -112,6 +112,11 @@ extern char inbuf[LINESZ];
 extern int ib_cursor; /* index of the next byte */
 extern u8 article_end;
 extern u32 ib_macro_lines; /* lines the refill gave the macros */
+/*
+ * What replaces the macros of a line that the refill read while they
+ * are in scope: set by the layer above that owns them (0: none).
+ */
+extern void (*ib_expand)(char *line);
 
 int ibgetc(hfile *f);
 void ibungetc(void);
@@ -163,7 +168,7 @@ void skip_blank_lines(void);
 
 /* ---- long lines folded, --fold (fold.cpp) ---- */
 int fold_gets(hfile *f, char *buf, int *cont);
-int fold_wide(hfile *f, char *buf, size_t len);
+int fold_wide(hfile *f, char *buf, size_t len, int width);
 int fold_more(hfile *f); /* the line being folded has pieces left */
 
 /* ---- UTF-8 input, --utf8 and --sjis (utf8.cpp) ---- */

@@ -217,11 +217,7 @@ static const u8 *conv_block(conv *c, const u8 *p, const u8 *e, int last,
 			*bad = 1;
 			break;
 		}
-		if (!c->wide) {
-			c->wide = 1;
-			if (out && !c->t)
-				temp_begin(c);
-		}
+		c->wide = 1;
 		if (out) {
 			int geta = 0;
 			o += put_sjis(cp, out + o, &geta);
@@ -268,13 +264,14 @@ static int conv_file(conv *c, u8 *out)
 		if (!c->done && len >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF) {
 			p += 3;
 			c->wide = 1;
-			if (out && !c->t)
-				temp_begin(c);
 		}
 		c->lp = in;
 		const u8 *rest = conv_block(c, p, in + len, last, out, &k, &bad);
 		if (bad)
 			return -1;
+		/* made once a block shows UTF-8: one that then fails needs none */
+		if (out && c->wide && !c->t)
+			temp_begin(c);
 		if (c->t && hwrite(out, k, c->t) != k)
 			fatal_error(M_NOTEMP);
 		count_to(c, rest);

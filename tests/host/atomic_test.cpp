@@ -162,3 +162,32 @@ TEST(atomic, stale_ones_are_removed)
 		    << "named " << named;
 	}
 }
+
+/*
+ * A file without a name is linked in by its descriptor or, where that is
+ * not allowed, through /proc: either way a new output and a replaced one
+ * end whole under their names, the replaced one with the older bits, and
+ * nothing else is left in the directory.
+ */
+TEST(atomic, unnamed_linked_in_either_way)
+{
+	for (int proc : { 0, 1 }) {
+		std::string d = make_tmpdir();
+		write_file(d + "/OLD.TXT", "old\r\n");
+		chmod((d + "/OLD.TXT").c_str(), 0640);
+		hatomic_proc = proc;
+		for (const char *n : { "/NEW.TXT", "/OLD.TXT" }) {
+			hfile *f = hopen_out((d + n).c_str());
+			ASSERT_TRUE(f) << n;
+			hputs("new\n", f);
+			EXPECT_EQ(hclose(f), 0) << n;
+		}
+		hatomic_proc = 0;
+		EXPECT_EQ(files_in(d), (files_map{ { "NEW.TXT", "new\r\n" },
+					   { "OLD.TXT", "new\r\n" } }))
+		    << "proc " << proc;
+		struct stat st;
+		ASSERT_EQ(stat((d + "/OLD.TXT").c_str(), &st), 0);
+		EXPECT_EQ(st.st_mode & 0777, 0640u) << "proc " << proc;
+	}
+}

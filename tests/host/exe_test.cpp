@@ -2,20 +2,26 @@
  * exe_test.cpp - the own executable on the host: where the load image of
  * an ELF or MZ file ends, and the replacement of a file by a new one
  * written beside it: byte-exact copy, permission bits and modification
- * time kept, nothing left behind on failure, read-only files refused.
+ * time kept, nothing left behind on failure, read-only files refused;
+ * named beside it where the file system makes no file without a name,
+ * the new files that killed runs left removed with the next replacement,
+ * and a tidy that never removes a new file another run made meanwhile.
  */
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "host/host.h"
 #include "tests/dirlist.h"
 #include "tests/testutil.h"
+#include "tests/trace.h"
 
 namespace {
 
@@ -285,4 +291,113 @@ TEST(replace, failed_write_removes_the_new_file)
 	EXPECT_EQ(WEXITSTATUS(st), 0);
 	EXPECT_EQ(read_file(p), bytes);
 	EXPECT_EQ(entries(d), std::set<std::string>{ "prog" });
+}
+
+TEST(replace, named_beside_where_no_file_can_be_made_without_a_name)
+{
+	std::string d = make_tmpdir(), bytes;
+	std::string p = old_file(d, bytes);
+	hstamp old;
+
+	/* the spare name, then a name of its own when a file of the user's has that */
+	for (bool taken : { false, true }) {
+		if (taken)
+			write_file(d + "/.prog.new", "notes\n");
+		hatomic_named = 1;
+		hfile *f = hreplace_open(p.c_str(), &old);
+		hatomic_named = 0;
+		ASSERT_TRUE(f);
+		std::set<std::string> names = entries(d);
+		EXPECT_EQ(names.size(), taken ? 3u : 2u);
+		EXPECT_EQ(names.count(".prog.new"), 1u);
+		ASSERT_EQ(hseek(f, 10), 0);
+		hwrite("new", 3, f);
+		ASSERT_EQ(hreplace_commit(f, &old), 0);
+		EXPECT_EQ(read_file(p), bytes.substr(0, 10) + "new" + bytes.substr(13));
+		bytes = read_file(p);
+		if (taken) {
+			EXPECT_EQ(entries(d), (std::set<std::string>{ "prog", ".prog.new" }));
+			EXPECT_EQ(read_file(d + "/.prog.new"), "notes\n");
+		} else
+			EXPECT_EQ(entries(d), std::set<std::string>{ "prog" });
+	}
+}
+
+TEST(replace, new_files_killed_runs_left_go_with_the_next_replacement)
+{
+	std::string d = make_tmpdir(), bytes;
+	std::string p = old_file(d, bytes);
+	hstamp old;
+
+	/* left by killed runs: a copy of the program's start, or nothing yet */
+	write_file(d + "/.prog.new", bytes);
+	write_file(d + "/.prog.new.x3Fq9Z", "");
+	write_file(d + "/.prog.new.4711-0", bytes.substr(0, 2000));
+	/* not such files: the user's, another name, one a live run holds */
+	write_file(d + "/.prog.new.keep", "notes\n");
+	write_file(d + "/.prog.newer", bytes);
+	write_file(d + "/.prog.new.held", bytes);
+	int held = open((d + "/.prog.new.held").c_str(), O_RDONLY);
+	ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+	hfile *f = hreplace_open(p.c_str(), &old);
+	ASSERT_TRUE(f);
+	hreplace_drop(f);
+	EXPECT_EQ(entries(d).size(), 7u) << "a replacement dropped leaves them";
+	f = hreplace_open(p.c_str(), &old);
+	ASSERT_TRUE(f);
+	ASSERT_EQ(hreplace_commit(f, &old), 0);
+	EXPECT_EQ(entries(d), (std::set<std::string>{ "prog", ".prog.new.keep", ".prog.newer",
+				  ".prog.new.held" }));
+	EXPECT_EQ(read_file(d + "/.prog.new.keep"), "notes\n");
+	close(held);
+}
+
+TEST(replace, a_tidy_never_takes_away_a_new_file_made_meanwhile)
+{
+	std::string d = make_tmpdir(), bytes;
+	std::string p = old_file(d, bytes), spare = d + "/.prog.new";
+
+	/*
+	 * A run tidies a new file a killed run left, and stops right before
+	 * it removes it.  Then the file goes (its maker took it away) and
+	 * another run makes its own under the spare name, as a run may while
+	 * it holds the program's lock: at once when it gets the lock, else
+	 * once the tidy is over.  The tidy must leave that one.
+	 */
+	write_file(spare, bytes);
+	int mine = -1;
+	auto make_new = [&](int how) {
+		int lock = open(p.c_str(), O_RDONLY);
+		if (flock(lock, how) != 0) {
+			close(lock);
+			return false;
+		}
+		std::string own = d + "/own";
+		write_file(own, bytes.substr(0, 100));
+		mine = open(own.c_str(), O_RDONLY);
+		flock(mine, LOCK_EX);
+		EXPECT_EQ(link(own.c_str(), spare.c_str()), 0);
+		unlink(own.c_str());
+		close(lock);
+		return true;
+	};
+	bool made = false;
+	int st = traced([&] { hreplace_tidy(p.c_str()); },
+	    [&](pid_t, const __ptrace_syscall_info &c) {
+		    if (c.op != PTRACE_SYSCALL_INFO_ENTRY ||
+			(c.entry.nr != SYS_unlink && c.entry.nr != SYS_unlinkat))
+			    return false;
+		    unlink(spare.c_str());
+		    made = make_new(LOCK_EX | LOCK_NB);
+		    return true;
+	    });
+	ASSERT_NE(st, -1) << "not traced";
+	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+	if (!made) {
+		ASSERT_TRUE(make_new(LOCK_EX));
+	}
+	EXPECT_EQ(read_file(spare), bytes.substr(0, 100)) << "the new file is gone";
+	close(mine);
+	unlink(spare.c_str());
 }

@@ -190,6 +190,13 @@ TEST(sjis, shape_of_a_line)
 	lines.push_back(a33 + "\x82");
 	lines.push_back(a33 + k40 + a33);
 	lines.push_back(k40.substr(0, 34) + a33 + "\x81\x40");
+	/* about sixteen and sixty-four bytes, runs of lead bytes across the blocks */
+	for (size_t n : { 15, 16, 17, 31, 32, 62, 63, 64, 65 })
+		for (const char *tail : { "", "\x82", "a\x82", "\x82\x82\x82" }) {
+			std::string l = (k40 + "ab\x81\x81\x81 " + a33).substr(0, n);
+			lines.push_back(l.substr(0, n - strlen(tail)) + tail);
+			lines.push_back(("a" + k40).substr(0, n - strlen(tail)) + tail);
+		}
 	for (int fast = 0; fast <= 1; fast++) {
 		fast_paths = fast;
 		for (const std::string &l : lines) {
@@ -200,6 +207,9 @@ TEST(sjis, shape_of_a_line)
 			ASSERT_EQ(r.width, disp_width(s)) << testing::PrintToString(l);
 			ASSERT_EQ(r.first, char_kind(s[0])) << testing::PrintToString(l);
 			ASSERT_EQ(r.last, last_char_kind(s)) << testing::PrintToString(l);
+			int lone;
+			kind_runs(s, l.size(), &lone);
+			ASSERT_EQ(!!(r.bits & LR_LONE), lone) << testing::PrintToString(l);
 			line_rec k = { l.size(), LR_ALL, r.kind, -1, 0, 0 };
 			ASSERT_EQ(shape_of_kind(s, &k), r.kind != 3) << testing::PrintToString(l);
 			if (r.kind != 3) {
