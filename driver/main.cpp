@@ -363,6 +363,11 @@ static int file_loop(void)
 		if (!t)
 			fatal_error(M_OUTOPEN);
 		hclose(t);
+		/* the article's own standard output takes no page after it */
+		hident out_id;
+		if (!out_file && !long_set.check && !hident_of(hout, &out_id) &&
+		    hident_is(preview_path, &out_id))
+			fatal_error(M_PVSTDOUT);
 		/* nor a file the run reads: a response file, the program itself */
 		if (is_response_file(preview_path) || hsame_file(preview_path, own_exe_path))
 			fatal_error(M_SAMEFILE);

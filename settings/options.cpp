@@ -165,8 +165,9 @@ static void sig_path(const char *s)
 }
 
 /* --preview=PATH: the page is written there after the run;
- * the whole rest of the text is the path.  The page is one for the
- * whole run: a file's own options (MOXELO0..9) do not move it. */
+ * the whole rest of the text is the path, "-" standard output.  The
+ * page is one for the whole run: a file's own options (MOXELO0..9) do
+ * not move it. */
 static void set_preview(const char *path)
 {
 	if (!path[0])
@@ -174,7 +175,7 @@ static void set_preview(const char *path)
 	if (opt_from.kind == OF_PATTERN)
 		return;
 	free(preview_path);
-	if (!(preview_path = strdup(path)))
+	if (!(preview_path = strdup(strcmp(path, "-") ? path : "/dev/stdout")))
 		fatal_error(M_NOMEM);
 }
 

@@ -260,6 +260,43 @@ TEST(preview_page, a_later_output_or_input_is_refused_first)
 }
 
 /*
+ * "-" is standard output: the page goes there, byte for byte the page
+ * a file gets, when the article does not; when the article goes there
+ * too ("-" or another name of it) the run is refused before anything
+ * is written.
+ */
+TEST(preview_page, dash_is_standard_output)
+{
+	std::string d = make_tmpdir(), e = make_tmpdir();
+	for (const std::string &dir : { d, e })
+		write_file(dir + "/A.TXT", "A\na\n");
+	run_result r = run_moxel({ "--preview=p.html", "A.TXT", "OUT.TXT" }, e);
+	EXPECT_EQ(r.status, 0) << r.err;
+	std::string page = read_file(e + "/p.html");
+	r = run_moxel({ "--preview=-", "A.TXT", "OUT.TXT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, page);
+	EXPECT_EQ(r.err, announce("A.TXT", "OUT.TXT") + summary(1));
+	EXPECT_EQ(files_in(d), (files_map{ { "A.TXT", "A\na\n" }, { "OUT.TXT", "A\r\na\r\n..\r\n" } }));
+	r = run_moxel({ "--check", "--preview=c.html", "A.TXT" }, e);
+	EXPECT_EQ(r.status, 0) << r.err;
+	r = run_moxel({ "--check", "--preview=-", "A.TXT" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, read_file(e + "/c.html"));
+
+	for (const std::vector<std::string> &args :
+	    { std::vector<std::string>{ "--preview=-", "A.TXT" }, { "--preview=-", "A.TXT", "-" },
+		{ "--preview=/dev/stdout", "A.TXT" } }) {
+		r = run_moxel(args, d);
+		EXPECT_EQ(r.status, 2) << args[0];
+		EXPECT_EQ(r.out, "") << args[0];
+		EXPECT_EQ(r.err, fatal_line("A.TXT", 0, "記事を標準出力に出すので, プレビューは標準出力に出せません. --preview=PATH にファイル名を指定して下さい."))
+		    << args[0];
+		EXPECT_EQ(files_in(d).size(), 2u) << args[0];
+	}
+}
+
+/*
  * Nor the place of the other files the run reads: a response file, the
  * signature, or the program itself (its option area is read at every
  * start); each is refused before any output is written.
