@@ -313,7 +313,8 @@ static int odd_line(const char *r, size_t n)
 {
 	size_t e = n && r[n - 1] == '\n' ? n - 1 : n;
 
-	return memchr(r, 0, n) || (e && nth_byte_class(r, (int)e - 1) == 1);
+	/* with no NUL, a lead byte at a character's start is one alone */
+	return memchr(r, 0, n) || (e && is_lead(r[e - 1]) && char_starts(r, e - 1));
 }
 
 /*
@@ -370,25 +371,29 @@ int fold_gets(hfile *f, char *buf, int *cont)
 
 /*
  * After the refill has normalised the line that fold_gets gave whole
- * (len bytes in buf with its newline): when it is wider than a display
- * line, its first piece replaces it in buf and the piece's length is
- * returned, for the refill to normalise it; the later pieces come from
- * fold_gets.  0 when the line stays as it is.
+ * (len bytes in buf with its newline, width its columns as the record
+ * of the refill says, -1 when it does not): when it is wider than a
+ * display line, its first piece replaces it in buf and the piece's
+ * length is returned, for the refill to normalise it; the later pieces
+ * come from fold_gets.  0 when the line stays as it is.
  */
-int fold_wide(hfile *f, char *buf, size_t len)
+int fold_wide(hfile *f, char *buf, size_t len, int width)
 {
 	folding *fl = slot(f);
 
 	if (!fl->whole || htell(f) != fl->pos)
 		return 0;
 	fl->whole = 0;
-	char *nl = (char *)memchr(buf, '\n', len);
-	size_t n = nl ? (size_t)(nl - buf) : len;
+	size_t n = (size_t)width;
+	if (width < 0 || !fast_paths) {
+		char *nl = (char *)memchr(buf, '\n', len);
+		n = nl ? (size_t)(nl - buf) : len;
+	}
 	/*
 	 * a byte takes one column, and the change to a run of the other
 	 * kind two more (disp_width, the fast paths being on)
 	 */
-	if (n <= FOLDW && 3 * n > FOLDW) {
+	if ((width < 0 || !fast_paths) && n <= FOLDW && 3 * n > FOLDW) {
 		int lone;
 		unsigned runs = kind_runs(buf, n, &lone);
 		n += 2 * (runs ? runs - 1 : 0);

@@ -107,22 +107,22 @@ static size_t normalise(int n, line_rec *rec, int *one)
  */
 static int ib_refill(hfile *f)
 {
-	int n, cont = 0;
+	int n, cont = 0, end = 0;
 	size_t len;
 
-	if (herror(f))
+	if (long_set.fold) {
+		/* a folded line may still have pieces when its stream has ended */
+		if (herror(f))
+			fatal_error(M_READERR);
+		n = fold_gets(f, inbuf, &cont);
+		if (herror(f))
+			fatal_error(M_READERR);
+	} else if ((n = hreadline(f, inbuf, LINESZ, &end)) < 0)
 		fatal_error(M_READERR);
-	/* a folded line may still have pieces when its stream has ended */
-	if (!long_set.fold && heof(f)) {
+	if (end) {
 		article_end = 0;
 		return -1;
 	}
-	if (long_set.fold)
-		n = fold_gets(f, inbuf, &cont);
-	else
-		n = hgetline(f, inbuf, LINESZ);
-	if (herror(f))
-		fatal_error(M_READERR);
 	if (!n) {
 		ib_reset();
 		article_end = 0;
@@ -139,7 +139,7 @@ static int ib_refill(hfile *f)
 	int one;
 	len = normalise(n, &ib_rec, &one);
 	/* a line too wide for a display line is read again as its first piece */
-	if (long_set.fold && !cont && (n = fold_wide(f, inbuf, len)) != 0)
+	if (long_set.fold && !cont && (n = fold_wide(f, inbuf, len, ib_rec.width)) != 0)
 		len = normalise(n, &ib_rec, &one);
 	if (!strcmp(inbuf, "..\n")) {
 		ib_reset();

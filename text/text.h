@@ -168,7 +168,7 @@ void skip_blank_lines(void);
 
 /* ---- long lines folded, --fold (fold.cpp) ---- */
 int fold_gets(hfile *f, char *buf, int *cont);
-int fold_wide(hfile *f, char *buf, size_t len);
+int fold_wide(hfile *f, char *buf, size_t len, int width);
 int fold_more(hfile *f); /* the line being folded has pieces left */
 
 /* ---- UTF-8 input, --utf8 and --sjis (utf8.cpp) ---- */
