@@ -369,7 +369,7 @@ int flush_joined(void)
 
 	if (!emit_enabled || !held_count)
 		return 0;
-	for (int i = 0; i < held_count; i++)
+	for (int i = 0; i < held_count && i < 3; i++)
 		sum += (int)hlen(i);
 	if (held_count == 1 || sum > ROW * (held_count - 1)) {
 		write_row(0, held_count);
