@@ -94,7 +94,13 @@ static size_t normalise(int n, line_rec *rec, int *one)
 	if (fast_paths && *one && len <= 81) {
 		/* the line as it stands: its kind, and the columns ibgets charges */
 		rec->len = len - 1;
-		line_shape(inbuf, rec);
+		if (bits & LR_HIGH)
+			line_shape(inbuf, rec);
+		else {
+			/* single-byte text: a column a byte */
+			rec->kind = rec->len ? 2 : 0;
+			rec->width = (int)rec->len;
+		}
 	}
 	return len;
 }
