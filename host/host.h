@@ -77,8 +77,9 @@ hfile *hwrap(FILE *fp, int text);		       /* a stream over an open FILE (tests) 
 int hclose(hfile *f);				       /* 0, or -1 when a write failed */
 int hgetc(hfile *f);				       /* -1 at the end */
 int hungetc(int c, hfile *f);
-char *hgets(char *buf, int n, hfile *f);  /* as fgets */
-int hgetline(hfile *f, char *buf, int n); /* bytes stored, as hgets */
+char *hgets(char *buf, int n, hfile *f);	     /* as fgets */
+int hgetline(hfile *f, char *buf, int n);	     /* bytes stored, as hgets */
+int hreadline(hfile *f, char *buf, int n, int *end); /* -1 failed; *end: at the end before */
 int hputc(int c, hfile *f);
 int hputs(const char *s, hfile *f);
 int hputn(const char *s, size_t n, hfile *f); /* n bytes of text, as hputs */

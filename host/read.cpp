@@ -199,3 +199,33 @@ int hgetline(hfile *f, char *buf, int n)
 	buf[i] = 0;
 	return i;
 }
+
+/*
+ * hgetline with the checks of a reader around it: -1 when f has failed,
+ * before the line or while it was read; else hgetline's count, and *end
+ * set (nothing read) when f was at its end already.  A block-read text
+ * stream is asked by its own fields: stdio never reads it, so only a
+ * block's read can fail while its line is taken.
+ */
+int hreadline(hfile *f, char *buf, int n, int *end)
+{
+	*end = 0;
+	if (!f->rb || !f->text || n <= 0) {
+		if (herror(f))
+			return -1;
+		if (heof(f)) {
+			*end = 1;
+			return 0;
+		}
+		int k = hgetline(f, buf, n);
+		return herror(f) ? -1 : k;
+	}
+	if (f->rerr || ferror_unlocked(hn_fp(f)))
+		return -1;
+	if (f->eof || f->rend) {
+		*end = 1;
+		return 0;
+	}
+	int k = rb_getline(f, buf, n);
+	return f->rerr ? -1 : k;
+}

@@ -33,14 +33,19 @@ inline int traced(const std::function<void()> &body,
 	}
 	int st, sig = 0;
 	bool done = false;
-	if (waitpid(pid, &st, 0) != pid || !WIFSTOPPED(st))
+	auto lost = [&] {
+		kill(pid, SIGKILL);
+		waitpid(pid, &st, 0);
 		return -1;
+	};
+	if (pid < 0)
+		return -1;
+	if (waitpid(pid, &st, 0) != pid || !WIFSTOPPED(st))
+		return lost();
 	ptrace(PTRACE_SETOPTIONS, pid, 0, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
 	for (;;) {
-		if (ptrace(PTRACE_SYSCALL, pid, 0, sig) != 0)
-			return -1;
-		if (waitpid(pid, &st, 0) != pid)
-			return -1;
+		if (ptrace(PTRACE_SYSCALL, pid, 0, sig) != 0 || waitpid(pid, &st, 0) != pid)
+			return lost();
 		if (WIFEXITED(st) || WIFSIGNALED(st))
 			return st;
 		sig = 0;

@@ -137,9 +137,9 @@ static int is_command(const char *s, const char *word)
 /* 1 when the line starts like a host prompt or command. */
 static int looks_harmful(const char *s)
 {
-	/* the first bytes of the patterns: V \ ★ 番 # */
-	if (fast_paths && s[0] != 'V' && s[0] != '\\' && (u8)s[0] != 0x81 && (u8)s[0] != 0x94 &&
-	    s[0] != '#')
+	/* the first bytes of the patterns: V \ ★ 番 #, ★ and 番 by both bytes */
+	if (fast_paths && s[0] != 'V' && s[0] != '\\' && s[0] != '#' &&
+	    ((u8)s[0] != 0x81 || (u8)s[1] != 0x9A) && ((u8)s[0] != 0x94 || (u8)s[1] != 0xD4))
 		return 0;
 	if (is_command(s, "VANPCNEC02"))
 		return 1;

@@ -308,8 +308,11 @@ static void shape_by_masks(const u8 *b, size_t n, line_rec *r)
 	u64 second = (even_runs & odd) | (lead & ~even_runs & even) |
 		     (from_even & ~lead & odd) | (from_odd & ~lead & even);
 	u64 chars = all & ~second, dbl = chars & lead, sgl = chars & ~lead;
-	unsigned runs = 1 + (unsigned)__builtin_popcountll(sgl & (dbl >> 1)) +
-			(unsigned)__builtin_popcountll(dbl & (sgl >> 2));
+	/* the changes of kind: a single-byte character before a double-byte one, or after */
+	u64 change = (sgl & (dbl >> 1)) | (dbl & (sgl >> 2));
+	unsigned runs = 1;
+	for (; change; change &= change - 1)
+		runs++;
 	int lone = (int)(dbl >> (n - 1) & 1);
 	int last = 63 - __builtin_clzll(chars);
 

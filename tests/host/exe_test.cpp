@@ -392,7 +392,8 @@ TEST(replace, a_tidy_never_takes_away_a_new_file_made_meanwhile)
 		    made = make_new(LOCK_EX | LOCK_NB);
 		    return true;
 	    });
-	ASSERT_NE(st, -1) << "not traced";
+	if (st == -1)
+		GTEST_SKIP() << "this system lets no test trace a process";
 	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
 	if (!made) {
 		ASSERT_TRUE(make_new(LOCK_EX));
