@@ -37,7 +37,7 @@ int char_cols(const u8 *p, unsigned *cols)
  * between tabs is copied whole.  A tab that is the second byte of a
  * double-byte character stays.
  */
-static void tabs_by_search(char *s, size_t len, unsigned ts)
+static size_t tabs_by_search(char *s, size_t len, unsigned ts)
 {
 	char copy[LINESZ];
 	const char *r = copy, *e = copy + len, *t = copy;
@@ -64,6 +64,7 @@ static void tabs_by_search(char *s, size_t len, unsigned ts)
 		r = ++t;
 	}
 	memcpy(w, r, (size_t)(e - r) + 1);
+	return out;
 }
 
 void expand_tabs(char *s)
@@ -105,6 +106,25 @@ void expand_tabs(char *s)
 		}
 	}
 	*w = 0;
+}
+
+/*
+ * expand_tabs of a line of len bytes (up to its NUL) whose record's bits
+ * are bits; its new length.  Without LR_CODE it holds no byte of a NEC
+ * half-width code, and its text between tabs is copied whole.
+ */
+size_t expand_tabs_n(char *s, size_t len, unsigned bits)
+{
+	if (!fast_paths) {
+		expand_tabs(s);
+		return strlen(s);
+	}
+	if (!option_set.tab_size || !(bits & LR_TAB))
+		return len;
+	if (!(bits & LR_CODE))
+		return tabs_by_search(s, len, option_set.tab_size);
+	expand_tabs(s);
+	return strlen(s);
 }
 
 /* An ASCII white-space byte: tab, newline, VT, FF, CR or space. */

@@ -61,11 +61,11 @@ static size_t normalise(int n, line_rec *rec, int *one)
 		r.len = r.len < m ? r.len : (size_t)n;
 		bits = r.bits;
 	}
+	m = r.len;
 	if (bits & LR_TAB) {
-		expand_tabs(inbuf);
+		m = expand_tabs_n(inbuf, m, bits);
 		bits |= LR_PAIR; /* the blanks of a tab */
 	}
-	m = bits & LR_TAB ? strlen(inbuf) : r.len;
 	if (m && is_lead(inbuf[m - 1]))
 		settled = 0; /* a lone lead byte goes, and the blanks before it stay */
 	len = trim_end(inbuf, m);
@@ -94,7 +94,13 @@ static size_t normalise(int n, line_rec *rec, int *one)
 	if (fast_paths && *one && len <= 81) {
 		/* the line as it stands: its kind, and the columns ibgets charges */
 		rec->len = len - 1;
-		line_shape(inbuf, rec);
+		if (bits & LR_HIGH)
+			line_shape(inbuf, rec);
+		else {
+			/* single-byte text: a column a byte */
+			rec->kind = rec->len ? 2 : 0;
+			rec->width = (int)rec->len;
+		}
 	}
 	return len;
 }

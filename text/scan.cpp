@@ -31,7 +31,7 @@ static unsigned scan_n(const u8 *s, size_t *np, size_t room)
 		0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
 	const __m128i zero = _mm_setzero_si128(), fill = _mm_set1_epi8('A');
 	__m128i high = zero, ctrl = zero, tab = zero, gaiji = zero, dollar = zero;
-	__m128i pair = zero, wide = zero, sp0 = zero, a0 = zero;
+	__m128i pair = zero, wide = zero, sp0 = zero, a0 = zero, code = zero;
 	size_t n = *np;
 
 	for (size_t i = 0; i < n; i += 16) {
@@ -66,11 +66,15 @@ static unsigned scan_n(const u8 *s, size_t *np, size_t room)
 		a0 = a81;
 		__m128i g = _mm_sub_epi8(x, _mm_set1_epi8((char)0xEB)); /* 0xEB-0xED as 0-2 */
 		gaiji = _mm_or_si128(gaiji, _mm_cmpeq_epi8(_mm_min_epu8(g, _mm_set1_epi8(2)), g));
+		__m128i c = _mm_sub_epi8(x, _mm_set1_epi8((char)0x84)); /* 0x84-0x86 as 0-2 */
+		code = _mm_or_si128(code, _mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8(2)), c));
 		dollar = _mm_or_si128(dollar, _mm_cmpeq_epi8(x, _mm_set1_epi8('$')));
 	}
 	unsigned bits = 0;
 	if (_mm_movemask_epi8(high))
-		bits |= LR_HIGH | LR_MARK | LR_CODE;
+		bits |= LR_HIGH | LR_MARK;
+	if (_mm_movemask_epi8(code))
+		bits |= LR_CODE;
 	bits |= (_mm_movemask_epi8(tab) ? LR_TAB : 0) | (_mm_movemask_epi8(ctrl) ? LR_CTRL : 0) |
 		(_mm_movemask_epi8(gaiji) ? LR_GAIJI : 0) |
 		(_mm_movemask_epi8(dollar) ? LR_DOLLAR : 0) |
@@ -87,7 +91,7 @@ static unsigned scan_n(const u8 *s, size_t *np, size_t room)
 static unsigned scan_n(const u8 *s, size_t *np, size_t room)
 {
 	size_t n = *np;
-	unsigned high = 0, tab = 0, ctrl = 0, gaiji = 0, dollar = 0, pair = 0, wide = 0;
+	unsigned high = 0, tab = 0, ctrl = 0, gaiji = 0, dollar = 0, pair = 0, wide = 0, code = 0;
 	unsigned psp = 0, p81 = 0; /* the last byte before: a blank, 0x81 */
 	unsigned bits = 0;
 
@@ -117,12 +121,13 @@ static unsigned scan_n(const u8 *s, size_t *np, size_t room)
 			wide |= v16_eq(x, 0x40) & (a81 << 1 | p81);
 			p81 = a81 >> 15;
 			gaiji |= v16_within(x, 0xEB, 0xED);
+			code |= v16_within(x, 0x84, 0x86);
 		}
 		dollar |= v16_eq(x, '$');
 	}
 	if (high)
-		bits |= LR_HIGH | LR_MARK | LR_CODE;
-	bits |= (tab ? LR_TAB : 0) | (ctrl ? LR_CTRL : 0) | (gaiji ? LR_GAIJI : 0) |
+		bits |= LR_HIGH | LR_MARK;
+	bits |= (code ? LR_CODE : 0) | (tab ? LR_TAB : 0) | (ctrl ? LR_CTRL : 0) | (gaiji ? LR_GAIJI : 0) |
 		(dollar ? LR_DOLLAR : 0) | (pair ? LR_PAIR : 0) | (wide ? LR_WIDE : 0);
 	return bits;
 }

@@ -72,7 +72,7 @@ enum {
 	LR_HIGH = 0x004,   /* a byte 0x80 or above */
 	LR_GAIJI = 0x008,  /* 0xEB-0xED: may start a gaiji */
 	LR_MARK = 0x010,   /* 0x81, 0x84-0x87, 0xEA-0xEE: may start a reported character */
-	LR_CODE = 0x020,   /* 0x84-0x86: may start a converted or NEC half-width code */
+	LR_CODE = 0x020,   /* 0x84-0x86: may start a converted or NEC half-width code (exact) */
 	LR_DOLLAR = 0x040, /* "$" */
 	LR_BANG = 0x080,   /* "!" (the reader does not look for it) */
 	LR_PAIR = 0x100,   /* two blanks together */
@@ -140,6 +140,7 @@ unsigned nec_shown(unsigned code); /* a NEC code as the common rows show it */
 
 /* ---- tabs and trailing blanks (blanks.cpp) ---- */
 void expand_tabs(char *s);
+size_t expand_tabs_n(char *s, size_t len, unsigned bits); /* by its record's bits; new length */
 void trim_right(char *s);
 size_t trim_end(char *s, size_t n);	    /* trim_right of n bytes; new length */
 int char_cols(const u8 *p, unsigned *cols); /* bytes; screen columns added */
