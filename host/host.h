@@ -266,6 +266,7 @@ int hset_stamp(const char *name, const hstamp *s);
  * Environment.
  */
 const char *hgetenv(const char *name);
+int henv_prefixed(const char *prefix);		    /* a variable's name begins so */
 int hputenv(const char *def);			    /* "NAME=VALUE"; 0 or -1 */
 int hputenv_all(const char *const *defs, size_t n); /* each in turn; 0 or -1 */
 

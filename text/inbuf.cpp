@@ -339,9 +339,9 @@ int ibgets(hfile *f, char *buf, int n)
 
 	ib_gotok = 0;
 	buf[0] = 0;
-	if (ibgetc(f) < 0)
-		return IB_END;
-	ibungetc();
+	while (!inbuf[ib_cursor])
+		if (ib_refill(f) < 0)
+			return IB_END;
 	if (fast_paths && n > 0) {
 		int fresh = ib_fresh && !ib_cursor;
 		if (whole_line(buf, n)) {
