@@ -78,7 +78,7 @@ int henv_prefixed(const char *prefix)
 	size_t n = strlen(prefix);
 
 	for (char **e = environ; e && *e; e++)
-		if (!strncmp(*e, prefix, n))
+		if (**e == *prefix && !strncmp(*e, prefix, n))
 			return 1;
 	return 0;
 }
