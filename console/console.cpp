@@ -30,9 +30,10 @@ static const char *shown_name(void)
  */
 static int no_color(hfile *f)
 {
+	if (hlog(f))
+		return 1;
 	const char *v = hgetenv("NO_COLOR");
-
-	return (v && v[0]) || hlog(f);
+	return v && v[0];
 }
 
 /*

@@ -20,6 +20,40 @@ long in_size = -1;
 
 static int counted; /* this article had counting passes */
 
+static void expand_placed(char *line);
+
+/*
+ * The paragraphs a pass moved whole to the next page, each by where it
+ * is read (the signature's after the body's), in the order read: this
+ * pass's, and the last pass's, which the macros of the next follow.
+ */
+struct moved_list {
+	unsigned long long *at;
+	u32 n, room;
+};
+static moved_list moved, last_moved;
+static u32 move_seen; /* the first of last_moved not yet read past */
+
+/* Where the paragraph being read is, as the lists keep it. */
+static unsigned long long para_at(void)
+{
+	return (unsigned long long)(cur_section == 1) << 32 | cur_line_no;
+}
+
+/* The paragraph being read is moved to the next page in this pass. */
+static void note_move(void)
+{
+	if (moved.n == moved.room) {
+		u32 room = moved.room ? moved.room * 2 : 64;
+		void *more = realloc(moved.at, room * sizeof *moved.at);
+		if (!more)
+			fatal_error(M_NOMEM);
+		moved.at = (unsigned long long *)more;
+		moved.room = room;
+	}
+	moved.at[moved.n++] = para_at();
+}
+
 /*
  * The pages of the last pass when it moved a paragraph to the next page:
  * the lines of each, and how many there were.
@@ -79,7 +113,8 @@ int run_article(void)
 	}
 	count_run();
 	last_moves = 0;
-	ib_expand = expand_macros; /* the macros of the lines the refill reads */
+	ib_expand = expand_placed; /* the macros of the lines the refill reads */
+	last_moved.n = 0;
 	if (option_set.macro_scope) {
 		counted = 1;
 		body_seen.ok = 0; /* a new article: its body not counted yet */
@@ -224,6 +259,7 @@ static void move_kept(hfile *f, char *buf, u16 flags)
 	ib_take(rest);
 	new_page();
 	moves++;
+	note_move();
 	while (strchr(inbuf + ib_cursor, '\n')) {
 		line_rec r;
 		u16 fl = (u16)ibgets_rec(f, line, 80, &r);
@@ -274,6 +310,35 @@ static void body_loop(hfile *f, char *buf)
 			release();
 	}
 	release();
+}
+
+/*
+ * The macros of a line the refill reads.  A paragraph that the last
+ * pass moved whole to the next page is read while the page before is
+ * still the current one: until it is moved, its macros see the page it
+ * goes on, its number and its lines, after what is still held for the
+ * page before.
+ */
+static void expand_placed(char *line)
+{
+	unsigned long long at = para_at();
+
+	while (move_seen < last_moved.n && last_moved.at[move_seen] < at)
+		move_seen++;
+	if (!counted || move_seen == last_moved.n || last_moved.at[move_seen] != at ||
+	    (moved.n && moved.at[moved.n - 1] == at)) {
+		expand_macros(line);
+		return;
+	}
+	u16 no = page_no, lines = page_lines;
+	/* held lines of this paragraph go with it; an earlier one's stay */
+	u32 stays = kept_n && kept_no[0] == cur_line_no ? 0 : (u32)kept_n;
+	u32 left = lines_left - page_fill - stays, size = page_size(page_no + 1);
+	page_no++;
+	page_lines = (u16)(left < size ? left : size);
+	expand_macros(line);
+	page_no = no;
+	page_lines = lines;
 }
 
 /*
@@ -353,6 +418,7 @@ u32 emit_article(void)
 	cur_section = 3;
 	moves = 0;
 	sizes_n = 0;
+	moved.n = move_seen = 0;
 	if (!emit_enabled && body_seen.ok && body_seen.start == article_start.pos)
 		body_again();
 	else {
@@ -389,6 +455,9 @@ u32 emit_article(void)
 		show_progress((u16)pass_lines);
 	note_size();
 	last_moves = moves;
+	moved_list t = last_moved;
+	last_moved = moved;
+	moved = t;
 	last_sizes_n = sizes_n;
 	last_pages = page_no - (page_no > 1 && !page_fill);
 	return pass_lines;

@@ -72,6 +72,17 @@ const char *hgetenv(const char *name)
 	return getenv(name);
 }
 
+/* Whether the name of any variable of the environment begins with prefix. */
+int henv_prefixed(const char *prefix)
+{
+	size_t n = strlen(prefix);
+
+	for (char **e = environ; e && *e; e++)
+		if (**e == *prefix && !strncmp(*e, prefix, n))
+			return 1;
+	return 0;
+}
+
 int hputenv(const char *def)
 {
 	const char *eq = strchr(def, '=');

@@ -47,7 +47,9 @@ static int named_fd(const char *path, int gone)
 	char p[PATHSZ], dir[PATHSZ], real[PATH_MAX], to[PATHSZ];
 	struct stat st;
 
-	snprintf(p, sizeof p, "%s", path);
+	size_t len = strnlen(path, sizeof p - 1);
+	memcpy(p, path, len);
+	p[len] = 0;
 	for (int hops = 0; hops < 40; hops++) {
 		const char *base = strrchr(p, '/');
 		base = base ? base + 1 : p;

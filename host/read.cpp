@@ -96,11 +96,13 @@ char *hgets(char *buf, int n, hfile *f)
 }
 
 /*
- * The place of the first "\n", CR or 0x1A among the n bytes at p, or n:
- * sixteen bytes a look where SSE2 is, the last fewer than sixteen one at
- * a time (never a byte past p + n).
+ * The place of the first "\n", CR or 0x1A among the n bytes at p, or n,
+ * the bytes before it copied to out as they are looked at (out has room
+ * for n; bytes after the place may be copied too): sixteen bytes a look
+ * where SSE2 is, the last fewer than sixteen one at a time (never a
+ * byte past p + n).
  */
-static size_t line_stop(const char *p, size_t n)
+static size_t line_stop(const char *p, size_t n, char *out)
 {
 	size_t i = 0;
 
@@ -108,6 +110,7 @@ static size_t line_stop(const char *p, size_t n)
 	const __m128i nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), sub = _mm_set1_epi8(0x1A);
 	for (; i + 16 <= n; i += 16) {
 		__m128i x = _mm_loadu_si128((const __m128i *)(p + i));
+		_mm_storeu_si128((__m128i *)(out + i), x);
 		__m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, nl), _mm_cmpeq_epi8(x, cr)),
 		    _mm_cmpeq_epi8(x, sub));
 		unsigned m = (unsigned)_mm_movemask_epi8(hit);
@@ -115,9 +118,11 @@ static size_t line_stop(const char *p, size_t n)
 			return i + (size_t)__builtin_ctz(m);
 	}
 #endif
-	for (; i < n; i++)
+	for (; i < n; i++) {
 		if (p[i] == '\n' || p[i] == '\r' || p[i] == 0x1A)
 			return i;
+		out[i] = p[i];
+	}
 	return n;
 }
 
@@ -136,10 +141,9 @@ static int rb_getline(hfile *f, char *buf, int n)
 		if (k > room)
 			k = room;
 		/* the common line: its first stop a CR, and the "\n" right after it */
-		size_t j = line_stop(p, k);
+		size_t j = line_stop(p, k, buf + i);
 		if (j + 1 < k && p[j] == '\r' && p[j + 1] == '\n') {
-			memcpy(buf + i, p, j);
-			i += (int)j;
+			i += (int)j; /* copied as it was searched */
 			buf[i++] = '\n';
 			f->rpos += j + 2;
 			break;
@@ -228,4 +232,24 @@ int hreadline(hfile *f, char *buf, int n, int *end)
 	}
 	int k = rb_getline(f, buf, n);
 	return f->rerr ? -1 : k;
+}
+
+/*
+ * The unread bytes of the block a block-read text stream holds, *n of
+ * them, when hreadline would take its next line from them: the stream
+ * has not failed, is not at its end and holds some.  Else 0.
+ */
+const char *hpeek(hfile *f, size_t *n)
+{
+	if (!f->rb || !f->text || f->rerr || f->eof || f->rend || f->rpos >= f->rlen ||
+	    ferror_unlocked(hn_fp(f)))
+		return 0;
+	*n = f->rlen - f->rpos;
+	return f->rb + f->rpos;
+}
+
+/* The first n of the bytes hpeek gave are taken. */
+void hskip(hfile *f, size_t n)
+{
+	f->rpos += n;
 }

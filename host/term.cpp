@@ -188,9 +188,18 @@ int term_write(hfile *f, const char *s, size_t n)
 			}
 			continue;
 		}
-		if (*p < 0x80)
-			buf[len++] = (char)*p;
-		else if (lead_byte(*p))
+		if (*p < 0x80) {
+			/* a run of ASCII as it is, as much as buf takes */
+			size_t room = sizeof buf - len;
+			const u8 *q = p, *stop = (size_t)(end - p) < room ? end : p + room;
+			while (q < stop && *q < 0x80)
+				q++;
+			memcpy(buf + len, p, (size_t)(q - p));
+			len += (size_t)(q - p);
+			p = q;
+			continue;
+		}
+		if (lead_byte(*p))
 			f->lead = *p;
 		else
 			len += put_char(p, 1, buf + len);

@@ -41,21 +41,26 @@ enum { ROW = 80 }; /* host columns of one terminal row */
  * Held lines
  */
 
-/* Where held line i came from, and its warnings under its own file and line. */
-static void note_held(int i)
+/* The warnings of held line i under its own file and line. */
+static void report_held(int i)
+{
+	const char *name = cur_file_name;
+	u32 line = cur_line_no;
+
+	cur_file_name = held_file[i];
+	cur_line_no = held_line_no[i];
+	report_flags(held_flags[i]);
+	cur_file_name = name;
+	cur_line_no = line;
+}
+
+/* Where held line i came from, and its warnings; most lines have none. */
+static inline void note_held(int i)
 {
 	if (pv_on)
 		pv_from(held_file[i], held_line_no[i]);
-	if (held_flags[i]) {
-		const char *name = cur_file_name;
-		u32 line = cur_line_no;
-
-		cur_file_name = held_file[i];
-		cur_line_no = held_line_no[i];
-		report_flags(held_flags[i]);
-		cur_file_name = name;
-		cur_line_no = line;
-	}
+	if (held_flags[i])
+		report_held(i);
 }
 
 /* The bytes of held line i. */
@@ -130,6 +135,14 @@ static void write_last(int i)
 	out_put(t, n + 1);
 }
 
+/* write_row piece by piece, as out_put takes them; out of the common way. */
+__attribute__((noinline)) static void write_pieces(int from, int to)
+{
+	for (int i = from; i < to - 1; i++)
+		write_held(i);
+	write_last(to - 1);
+}
+
 /*
  * Held lines from to to - 1 as one physical line, each one's warnings
  * first.  The fast way puts the line with its line end straight into
@@ -156,9 +169,7 @@ static void write_row(int from, int to)
 			return;
 		}
 	}
-	for (int i = from; i < to - 1; i++)
-		write_held(i);
-	write_last(to - 1);
+	write_pieces(from, to);
 }
 
 /* Copy held line from (text, flags, line and file) to position to. */
@@ -359,22 +370,14 @@ static int pair_too_long(void)
 }
 
 /*
- * Write the held lines as one physical line, or only the first of them
- * when the line would be too short in bytes for its rows (lines rich in
- * kind changes).  Returns the number of lines still held.
+ * The held lines would make a physical line too short in bytes for its
+ * rows: the first two go on one when they are long enough, else the
+ * first alone, or the first two each alone when their kinds differ.
+ * Kept out of the common way (one call, no registers of its own there).
  */
-int flush_joined(void)
+__attribute__((noinline)) static void flush_short(void)
 {
-	int sum = 0;
-
-	if (!emit_enabled || !held_count)
-		return 0;
-	for (int i = 0; i < held_count && i < 3; i++)
-		sum += (int)hlen(i);
-	if (held_count == 1 || sum > ROW * (held_count - 1)) {
-		write_row(0, held_count);
-		held_count = 0;
-	} else if (held_count == 3 && pair_too_long()) {
+	if (held_count == 3 && pair_too_long()) {
 		trim_held(1);
 		write_row(0, 2);
 		move_held(0, 2);
@@ -391,6 +394,26 @@ int flush_joined(void)
 		if (held_count)
 			move_held(0, 2);
 	}
+}
+
+/*
+ * Write the held lines as one physical line, or only the first of them
+ * when the line would be too short in bytes for its rows (lines rich in
+ * kind changes).  Returns the number of lines still held.
+ */
+int flush_joined(void)
+{
+	int sum = 0;
+
+	if (!emit_enabled || !held_count)
+		return 0;
+	for (int i = 0; i < held_count && i < 3; i++)
+		sum += (int)hlen(i);
+	if (held_count == 1 || sum > ROW * (held_count - 1)) {
+		write_row(0, held_count);
+		held_count = 0;
+	} else
+		flush_short();
 	if (herror(out_stream))
 		fatal_error(M_WRITEERR);
 	return held_count;

@@ -91,6 +91,19 @@ static int char_len(const char *s, size_t n)
 	return is_lead((u8)s[0]) && n > 1 ? 2 : 1;
 }
 
+/*
+ * The screen cells of the character of k bytes at s: a double-byte one
+ * takes two, but the NEC half-width characters and ruled lines (rows 9
+ * to 11) take one, as on the PC-98 when /CH and /CA keep them; the host
+ * still counts their two bytes.
+ */
+static int char_cells(const char *s, int k)
+{
+	unsigned code = k == 2 ? (u8)s[0] << 8 | (u8)s[1] : 0;
+
+	return k == 2 && (code < 0x8540 || code > 0x869E) ? 2 : 1;
+}
+
 /* A text of the program, Shift-JIS, escaped. */
 static void put_sjis(const char *s)
 {
@@ -242,7 +255,7 @@ static int cut_rows(size_t b, size_t e, size_t *count)
 		chars[n].cell = cell;
 		n++;
 		col += change + k;
-		cell += k;
+		cell += char_cells(pv.log + i, k);
 		prev = kind;
 		i += (size_t)k;
 	}
@@ -258,7 +271,7 @@ static void put_char(const pv_char *c)
 	int space = (c->n == 1 && s[0] == ' ') ||
 		    (c->n == 2 && (u8)s[0] == 0x81 && (u8)s[1] == 0x40);
 
-	putf("<span class=\"c%s%s%s\" style=\"left:%dpx\"", c->n == 2 ? " w" : "",
+	putf("<span class=\"c%s%s%s\" style=\"left:%dpx\"", char_cells(s, c->n) == 2 ? " w" : "",
 	    space ? " sp" : "", bad ? " ng" : "", c->cell * CW);
 	if (bad == LF_GAIJI)
 		put(" title=\"gaiji\"");

@@ -377,6 +377,10 @@ void export_definitions(void)
 void pattern_options(char *name)
 {
 	char var[] = "MOXELF0";
+
+	/* no pattern variable at all: nothing to match, one look at the environment */
+	if (!henv_prefixed("MOXELF"))
+		return;
 	char *up = strdup(name);
 
 	if (!up)

@@ -44,7 +44,7 @@ void line_too_long(void)
  * and *one says whether the line is one line still (a newline after a
  * lone lead byte makes two).
  */
-static size_t normalise(int n, line_rec *rec, int *one)
+static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 {
 	/*
 	 * text up to a NUL byte; the rest of the line is dropped.  What the
@@ -57,15 +57,18 @@ static size_t normalise(int n, line_rec *rec, int *one)
 	if (fast_paths) {
 		/* up to a NUL; the newline is no control byte of the line */
 		m = (size_t)n - (inbuf[n - 1] == '\n');
-		line_scan_n(inbuf, m, &r);
+		if (pre)
+			r = *pre; /* scanned as it was read */
+		else
+			line_scan_n(inbuf, m, &r);
 		r.len = r.len < m ? r.len : (size_t)n;
 		bits = r.bits;
 	}
+	m = r.len;
 	if (bits & LR_TAB) {
-		expand_tabs(inbuf);
+		m = expand_tabs_n(inbuf, m, bits);
 		bits |= LR_PAIR; /* the blanks of a tab */
 	}
-	m = bits & LR_TAB ? strlen(inbuf) : r.len;
 	if (m && is_lead(inbuf[m - 1]))
 		settled = 0; /* a lone lead byte goes, and the blanks before it stay */
 	len = trim_end(inbuf, m);
@@ -94,7 +97,13 @@ static size_t normalise(int n, line_rec *rec, int *one)
 	if (fast_paths && *one && len <= 81) {
 		/* the line as it stands: its kind, and the columns ibgets charges */
 		rec->len = len - 1;
-		line_shape(inbuf, rec);
+		if (bits & LR_HIGH)
+			line_shape(inbuf, rec);
+		else {
+			/* single-byte text: a column a byte */
+			rec->kind = rec->len ? 2 : 0;
+			rec->width = (int)rec->len;
+		}
 	}
 	return len;
 }
@@ -107,8 +116,9 @@ static size_t normalise(int n, line_rec *rec, int *one)
  */
 static int ib_refill(hfile *f)
 {
-	int n, cont = 0, end = 0;
+	int n, cont = 0, end = 0, scanned = 0;
 	size_t len;
+	line_rec pre;
 
 	if (long_set.fold) {
 		/* a folded line may still have pieces when its stream has ended */
@@ -117,7 +127,9 @@ static int ib_refill(hfile *f)
 		n = fold_gets(f, inbuf, &cont);
 		if (herror(f))
 			fatal_error(M_READERR);
-	} else if ((n = hreadline(f, inbuf, LINESZ, &end)) < 0)
+	} else if (fast_paths && (n = line_read(f, inbuf, &pre)) > 0)
+		scanned = 1;
+	else if ((n = hreadline(f, inbuf, LINESZ, &end)) < 0)
 		fatal_error(M_READERR);
 	if (end) {
 		article_end = 0;
@@ -137,10 +149,10 @@ static int ib_refill(hfile *f)
 		line_too_long();
 
 	int one;
-	len = normalise(n, &ib_rec, &one);
+	len = normalise(n, &ib_rec, &one, scanned ? &pre : 0);
 	/* a line too wide for a display line is read again as its first piece */
 	if (long_set.fold && !cont && (n = fold_wide(f, inbuf, len, ib_rec.width)) != 0)
-		len = normalise(n, &ib_rec, &one);
+		len = normalise(n, &ib_rec, &one, 0);
 	if (!strcmp(inbuf, "..\n")) {
 		ib_reset();
 		article_end = 1;
@@ -333,9 +345,9 @@ int ibgets(hfile *f, char *buf, int n)
 
 	ib_gotok = 0;
 	buf[0] = 0;
-	if (ibgetc(f) < 0)
-		return IB_END;
-	ibungetc();
+	while (!inbuf[ib_cursor])
+		if (ib_refill(f) < 0)
+			return IB_END;
 	if (fast_paths && n > 0) {
 		int fresh = ib_fresh && !ib_cursor;
 		if (whole_line(buf, n)) {

@@ -72,7 +72,7 @@ enum {
 	LR_HIGH = 0x004,   /* a byte 0x80 or above */
 	LR_GAIJI = 0x008,  /* 0xEB-0xED: may start a gaiji */
 	LR_MARK = 0x010,   /* 0x81, 0x84-0x87, 0xEA-0xEE: may start a reported character */
-	LR_CODE = 0x020,   /* 0x84-0x86: may start a converted or NEC half-width code */
+	LR_CODE = 0x020,   /* 0x84-0x86: may start a converted or NEC half-width code (exact) */
 	LR_DOLLAR = 0x040, /* "$" */
 	LR_BANG = 0x080,   /* "!" (the reader does not look for it) */
 	LR_PAIR = 0x100,   /* two blanks together */
@@ -102,6 +102,7 @@ struct line_rec {
 
 void line_scan(const char *s, line_rec *r);
 void line_scan_n(const char *s, size_t n, line_rec *r); /* up to n or a NUL; s: LINESZ */
+int line_read(hfile *f, char *buf, line_rec *r);	/* read and scanned at once, or 0 */
 void line_shape(const char *s, line_rec *r);		/* kind, width, first, last of r->len bytes */
 int shape_of_kind(const char *s, line_rec *r);		/* the same from a kind of 0-2; 0 for 3 */
 
@@ -133,13 +134,19 @@ int ibgets_rec(hfile *f, char *buf, int n, line_rec *r); /* and its record */
 long sjis_unicode(const u8 *c, int n); /* one character of 1 or 2 bytes */
 size_t put_ucs(long cp, char *o);      /* its UTF-8 form, 1 to 4 bytes */
 
-/* ---- conversions (convert.cpp) ---- */
+/* ---- conversions of codes (convert.cpp) ---- */
 void convert_codes(char *s);
 int convert_some(char *s);	   /* convert_codes; 1 when it changed s */
 unsigned nec_shown(unsigned code); /* a NEC code as the common rows show it */
+
+/* ---- tabs and trailing blanks (blanks.cpp) ---- */
 void expand_tabs(char *s);
+size_t expand_tabs_n(char *s, size_t len, unsigned bits); /* by its record's bits; new length */
 void trim_right(char *s);
-size_t trim_end(char *s, size_t n); /* trim_right of n bytes; new length */
+size_t trim_end(char *s, size_t n);	    /* trim_right of n bytes; new length */
+int char_cols(const u8 *p, unsigned *cols); /* bytes; screen columns added */
+
+/* ---- ASCII and full-width spaces (spaces.cpp) ---- */
 void spaces_to_wide(char *s);
 void wide_to_spaces(char *s);
 void lead_spaces_to_wide(char *s);
@@ -148,7 +155,6 @@ int wide_to_spaces_n(char *s, size_t n);
 void lead_spaces_mixed(char *s, size_t n);	    /* of a line of line_kind 3 */
 void respace(char *s, size_t n);		    /* wide_to_spaces, lead_spaces_to_wide */
 int respace_bits(char *s, size_t n, unsigned bits); /* by its record's bits; 1 unsettled */
-int char_cols(const u8 *p, unsigned *cols);	    /* bytes; screen columns added */
 enum { SP_PAIR = 1,
 	SP_WIDE = 2 }; /* space_marks */
 int space_marks(const char *s);

@@ -90,6 +90,52 @@ static unsigned sjis_code(long cp)
 	return sjis_cache[cp];
 }
 
+/*
+ * The precomposed kana of a kana and a combining voiced (U+3099) or
+ * semi-voiced (U+309A) sound mark; 0 when the two make none.  A
+ * katakana is the hiragana 0x60 below it, but for ヷ..ヺ.
+ */
+static long compose_kana(long base, long mark)
+{
+	long off = base >= 0x30A1 && base <= 0x30FE ? 0x60 : 0, k = base - off;
+
+	if (mark == 0x309A)
+		return k >= 0x306F && k <= 0x307B && (k - 0x306F) % 3 == 0 ? base + 2 : 0;
+	if (mark != 0x3099)
+		return 0;
+	if (off && base >= 0x30EF && base <= 0x30F2)
+		return base + 8; /* ワ ヰ ヱ ヲ */
+	if ((k >= 0x304B && k <= 0x3061 && (k - 0x304B) % 2 == 0) || k == 0x3064 ||
+	    k == 0x3066 || k == 0x3068 || (k >= 0x306F && k <= 0x307B && (k - 0x306F) % 3 == 0) ||
+	    k == 0x309D)
+		return base + 1;	       /* か..ち, つ て と, は..ほ, ゝ */
+	return k == 0x3046 ? 0x3094 + off : 0; /* う */
+}
+
+/*
+ * The character at p (e the end) as the conversion takes it, its bytes
+ * in *n: a kana and a combining sound mark after it, as decomposed
+ * (NFD) text writes them apart, are the precomposed kana when Shift-JIS
+ * has it.  -2, as for a cut character, when the text ends after a kana
+ * and more is to come: the mark may be there.
+ */
+static long next_char(const u8 *p, const u8 *e, int *n, int more)
+{
+	long cp = hutf8_char(p, e, n);
+	int m;
+
+	if (cp < 0x3040 || cp > 0x30FE)
+		return cp;
+	long mk = p + *n < e ? hutf8_char(p + *n, e, &m) : -2;
+	if (mk == -2 && more)
+		return -2;
+	long both = mk >= 0 ? compose_kana(cp, mk) : 0;
+	if (!both || sjis_code(both) == NONE)
+		return cp;
+	*n += m;
+	return both;
+}
+
 /* Add line to the marks m, once. */
 static void mark(marks *m, u32 line)
 {
@@ -209,7 +255,7 @@ static const u8 *conv_block(conv *c, const u8 *p, const u8 *e, int last,
 		o += (size_t)(q - p);
 		if ((p = q) == e)
 			break;
-		long cp = hutf8_char(p, e, &n);
+		long cp = next_char(p, e, &n, !last);
 		if (cp == -2 && !last)
 			break;
 		if (cp < 0) {
@@ -241,7 +287,7 @@ static const u8 *conv_block(conv *c, const u8 *p, const u8 *e, int last,
  */
 static int conv_file(conv *c, u8 *out)
 {
-	static u8 in[BLKSZ + 4];
+	static u8 in[BLKSZ + 8]; /* and a kana with a cut mark carried */
 	size_t carry = 0;
 	int last = 0, bad = 0;
 
@@ -301,7 +347,7 @@ static void not_utf8(const char *name, u32 line)
  */
 static hfile *convert(hfile *f, const char *name, marks *m)
 {
-	static u8 out[BLKSZ + 4];
+	static u8 out[BLKSZ + 8];
 	conv c = { f, 0, m, 0, 1, 0, 0 };
 
 	if (long_set.utf8 && !(c.t = htemp()))
@@ -382,7 +428,7 @@ int utf8_to_sjis(const char *s, char *out)
 	int geta = 0, n;
 
 	while (p < end) {
-		long cp = hutf8_char(p, end, &n);
+		long cp = next_char(p, end, &n, 0);
 		if (cp < 0x80)
 			*o++ = cp < 0 ? '?' : (u8)cp; /* a byte not UTF-8: never here */
 		else

@@ -82,10 +82,20 @@ static inline unsigned v16_high(v16 x)
 }
 #endif
 
-/* The lead bytes of x: 0x81-0x9F and 0xE0-0xFC. */
+/*
+ * The lead bytes of x: 0x81-0x9F and 0xE0-0xFC, which XOR 0x20 makes
+ * the one range 0xA1-0xDC; less 0x21, that is -128 to -69 as signed
+ * bytes.
+ */
 static inline unsigned v16_lead(v16 x)
 {
+#if defined(__SSE2__)
+	__m128i y = _mm_sub_epi8(_mm_xor_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x21));
+
+	return (unsigned)_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-68), y));
+#else
 	return v16_within(x, 0x81, 0x9F) | v16_within(x, 0xE0, 0xFC);
+#endif
 }
 
 #endif

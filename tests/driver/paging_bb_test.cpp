@@ -445,3 +445,42 @@ TEST(paging_bb, a_wide_titles_rest_comes_before_a_moved_paragraph)
 	EXPECT_EQ(f["OUT2"], crlf(a60 + "\n" + a20 + "\n" + folded(10) + "Z\n..\n"));
 	EXPECT_EQ(f.size(), 3u);
 }
+
+/*
+ * A paragraph moved whole to the next page is read while the page
+ * before is current, but its macros show the page it goes on, as a
+ * paragraph that begins that page shows it: its number and its lines,
+ * in the body and in the signature, after a paragraph held at the end
+ * of the page before too.
+ */
+TEST(paging_bb, a_moved_paragraphs_macros_show_its_page)
+{
+	const std::string m = "$p$ $l$ ";
+	struct {
+		const char *what;
+		std::string before, fill, body, sig; /* fill: the page before made full */
+	} cases[] = {
+		{ "body", body(1, 92) + para(5), body(93, 95), m + para(10) + body(96, 180) + para(4),
+		    "S\n" },
+		{ "after a held one", body(1, 85) + para(5), body(86, 95), m + para(12) + body(96, 99),
+		    "S\n" },
+		{ "signature", body(1, 92) + para(5), body(93, 95), "", "S\n" + m + para(10) + "end\n" },
+	};
+	for (auto &c : cases) {
+		files_map pages[2];
+		for (int full = 0; full < 2; full++) {
+			std::string d = make_tmpdir();
+			write_file(d + "/A.TXT", "T\n" + c.before + (full ? c.fill : "") + c.body);
+			write_file(d + "/S.SIG", c.sig);
+			run_result r = run_moxel({ "--fold", "/B", "/RP3", "/L0", "/DV1", "/S+S.SIG",
+						     "A.TXT", "OUT.TXT" },
+			    d);
+			EXPECT_EQ(r.status, 0) << c.what << r.err;
+			pages[full] = files_in(d);
+			pages[full].erase("A.TXT");
+			pages[full].erase("OUT1");
+		}
+		EXPECT_EQ(pages[0], pages[1]) << c.what;
+		EXPECT_EQ(pages[0].size(), 2u) << c.what; /* the signature and OUT2 */
+	}
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,39 @@ TEST(host_stream, text_write_makes_crlf)
 	hputs("a\nb\n", f);
 	hclose(f);
 	EXPECT_EQ(read_file(d + "/b.bin"), "a\nb\n");
+}
+
+/*
+ * Rows put straight into the block of an output written whole, between
+ * text put the usual way, over many blocks: the file holds them all in
+ * order.  Streams that take their bytes another way give no room.
+ */
+TEST(host_stream, room_in_an_output_block)
+{
+	std::string d = make_tmpdir(), want;
+	hfile *f = hopen_out((d + "/OUT.TXT").c_str());
+	ASSERT_TRUE(f);
+	for (int k = 0; k < 3000; k++) {
+		std::string row = std::string(k % 84, (char)('a' + k % 26)) + "\r\n";
+		char *w = hroom(f, row.size());
+		ASSERT_TRUE(w) << k;
+		memcpy(w, row.data(), row.size());
+		want += row;
+		if (k % 7 == 0) {
+			hputs("x\n", f);
+			want += "x\r\n";
+		}
+	}
+	EXPECT_FALSE(hroom(f, HN_WBSZ + 1));
+	EXPECT_EQ(hclose(f), 0);
+	EXPECT_EQ(read_file(d + "/OUT.TXT"), want);
+
+	for (const char *mode : { "w", "wb" }) {
+		f = hopen((d + "/o.txt").c_str(), mode);
+		ASSERT_TRUE(f);
+		EXPECT_FALSE(hroom(f, 4)) << mode;
+		hclose(f);
+	}
 }
 
 TEST(host_stream, positions_survive_cr_and_rewind_clears_the_end)

@@ -153,6 +153,31 @@ TEST(preview_page, two_warnings_on_a_row)
 }
 
 /*
+ * NEC half-width characters and ruled lines that /CA0 and /CH0 keep are
+ * two bytes the host counts as two columns but one cell on the screen:
+ * each is drawn in one cell, and the row goes on after it.
+ */
+TEST(preview_page, nec_half_width_codes_take_one_cell)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/N.TXT", "T\n\x85\x60\x86\x43\x86\x9E"
+				 "a\x82\xA0\n");
+	run_result r = run_moxel({ "--preview=p.html", "N.TXT", "N.UP" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	std::string page = read_file(d + "/p.html"), row = "<div class=\"row\" id=\"f1r2\">";
+	size_t at = page.find(row);
+	ASSERT_NE(at, std::string::npos);
+	auto cell = [&](int left, const std::string &cls, const std::string &c) {
+		return "<span class=\"c" + cls + "\" style=\"left:" + std::to_string(left) + "px\"" +
+		       (cls == " ng" ? " title=\"machine-dependent\"" : "") + ">" + c + "</span>";
+	};
+	EXPECT_EQ(page.substr(at, page.find("\n", at) - at),
+	    row + "<span class=\"rn\">2</span><span class=\"ln\">2</span><span class=\"g\">" +
+		cell(0, " ng", "A") + cell(10, " ng", "-") + cell(20, " ng", "\xEF\xBF\xBD") +
+		cell(30, "", "a") + cell(40, " w", "\xE3\x81\x82") + "</span></div>");
+}
+
+/*
  * Every output of the run in order, the page files of one article too;
  * with --check nothing else is written; to standard output the section
  * is named so.

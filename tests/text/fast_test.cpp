@@ -161,12 +161,17 @@ TEST(fast_paths, line_routines_agree_on_odd_lines)
 std::string odd_text(unsigned seed)
 {
 	static const char *const starts[] = { "", "", "", "#1", "★内容", "VANPCNEC02 " };
+	/* line ends as DOS and others write them, and a NUL that ends a line's text */
+	static const char *const ends[] = { "\r\n", "\r\n", "\r\n", "\n", "\r\r\n", "\rx\r\n" };
 	std::string t;
 	for (int k = 0; k < 3000; k++) {
 		seed = seed * 1103515245 + 12345;
-		t += starts[(seed >> 16) % 6] + odd_line(seed) + "\r\n";
+		std::string line = starts[(seed >> 16) % 6] + odd_line(seed);
+		if (k % 97 == 5)
+			line.insert(line.size() / 2, 1, '\0');
+		t += line + ends[(seed >> 8) % 6];
 	}
-	return t;
+	return t + "tail\x1a after the end\r\n";
 }
 
 const char SIG[] = "[$tl$]\r\n-- \r\n$tl$ lines, $tp$ pages\r\n";
@@ -305,6 +310,27 @@ std::string at_block_ends(int off, const std::string &tail)
 	return s;
 }
 
+/*
+ * A file of articles whose last ".." line starts at the byte offset
+ * 64 Ki plus off, each with counted macros: every pass of an article goes
+ * back to its start, in the reader's block before or after that end.
+ */
+std::string articles_at(int off)
+{
+	size_t end = 65536 + off;
+	std::string s = "..\r\n";
+	for (int k = 1; s.size() + 400 < end; k++) {
+		s += "article " + std::to_string(k) + " $tl$/$tp$\r\n";
+		for (int i = 0; i < 5; i++)
+			s += "body line with $l$ lines of the page\r\n";
+		s += "..\r\n";
+	}
+	while (s.size() + 64 < end)
+		s += std::string(60, 'z') + "\r\n";
+	s += std::string(end - s.size() - 2, 'w') + "\r\n";
+	return s + "..\r\nlast $tl$\r\nbody $p$\r\n..\r\n";
+}
+
 /* A line of n host columns: single-byte, double-byte or both with the two changes of kind. */
 std::string cols(int n, char kind)
 {
@@ -324,7 +350,8 @@ std::string cols(int n, char kind)
  * Texts made to sit on the decisions of the fast paths: a line's end at a
  * block's end, lone lead bytes, CR, NUL and 1Ah at and near it, lines of
  * 79 to 83 columns with "!" or a blank behind them, line starts that the
- * check looks at, blanks and full-width spaces in runs, control bytes.
+ * check looks at, blanks and full-width spaces in runs, control bytes;
+ * articles that end where a block does.
  */
 TEST(fast_paths, same_on_edge_cases)
 {
@@ -334,6 +361,8 @@ TEST(fast_paths, same_on_edge_cases)
 	for (int off : { -2, -1, 0, 1 })
 		for (const std::string &t : tails)
 			texts.push_back({ "block ends at " + std::to_string(off), at_block_ends(off, t) });
+	for (int off : { -2, -1, 0, 1 })
+		texts.push_back({ "articles to " + std::to_string(off), articles_at(off) });
 	std::string lines = "title\r\n";
 	for (int n = 79; n <= 83; n++)
 		for (char k : { 'a', 'k', 'm' })
@@ -370,6 +399,7 @@ TEST(fast_paths, same_on_edge_cases)
 		{ "/L2", "/SW128", "/SW16", "/R1", "IN.TXT", "OUT.TXT" },
 		{ "/CH1", "/CA1", "/T4", "/SW32", "/SW2", "IN.TXT", "OUT.TXT" },
 		{ "--fold", "/LT1", "IN.TXT", "OUT.TXT" },
+		{ "/RP3", "/M", "IN.TXT", "OUT.TXT" },
 	};
 	for (const auto &t : texts)
 		for (const auto &args : option_sets)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "text/text.h"
+#include "text/vec.h"
 
 namespace {
 
@@ -43,6 +44,15 @@ TEST(sjis, class_of_every_byte)
 		next = r.hi + 1;
 	}
 	EXPECT_EQ(next, 256);
+	/* the lead bytes sixteen at a time: every byte value at every place */
+	for (int c = 0; c < 256; c++)
+		for (int at = 0; at < 16; at++) {
+			u8 b[16];
+			memset(b, 'a', sizeof b);
+			b[at] = (u8)c;
+			unsigned want = is_lead(c) ? 1u << at : 0;
+			ASSERT_EQ(v16_lead(v16_load(b, 16, 0)), want) << std::hex << c << " at " << at;
+		}
 }
 
 TEST(sjis, kind_of_a_byte)

@@ -422,6 +422,15 @@ TEST(utf8, temporaries_in_tmpdir)
 		EXPECT_EQ(r.out, "") << args[0];
 		EXPECT_NE(r.err.find(M_NOTEMP), std::string::npos) << args[0];
 	}
+	/*
+	 * Shift-JIS whose first bytes read as UTF-8, a byte in the same block
+	 * that does not: it needs no temporary, so none that cannot be made
+	 */
+	const std::string sjis = "T\r\n\xE3\x81\x82 abc\r\n\x82\xA0\r\n";
+	write_file(d + "/SJ.TXT", sjis);
+	r = run_moxel({ "/L0", "SJ.TXT" }, d, { "TMPDIR=" + d + "/none" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, sjis + "..\r\n");
 }
 
 }
