@@ -449,7 +449,7 @@ TEST(replace, a_run_waiting_behind_many_others_gets_its_turn)
 	 * lets the old one go.  Each time the waiting run finds a new file
 	 * and waits again; when the last is done it has its turn.
 	 */
-	if (read_file("/proc/locks").empty())
+	if (access("/proc/locks", R_OK) != 0)
 		GTEST_SKIP() << "the system does not list its locks";
 	int held = open(p.c_str(), O_RDONLY);
 	ASSERT_EQ(flock(held, LOCK_EX), 0);
