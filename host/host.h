@@ -80,6 +80,8 @@ int hungetc(int c, hfile *f);
 char *hgets(char *buf, int n, hfile *f);	     /* as fgets */
 int hgetline(hfile *f, char *buf, int n);	     /* bytes stored, as hgets */
 int hreadline(hfile *f, char *buf, int n, int *end); /* -1 failed; *end: at the end before */
+const char *hpeek(hfile *f, size_t *n);		     /* a text block's unread bytes, or 0 */
+void hskip(hfile *f, size_t n);			     /* n of them taken */
 int hputc(int c, hfile *f);
 int hputs(const char *s, hfile *f);
 int hputn(const char *s, size_t n, hfile *f); /* n bytes of text, as hputs */

@@ -233,3 +233,23 @@ int hreadline(hfile *f, char *buf, int n, int *end)
 	int k = rb_getline(f, buf, n);
 	return f->rerr ? -1 : k;
 }
+
+/*
+ * The unread bytes of the block a block-read text stream holds, *n of
+ * them, when hreadline would take its next line from them: the stream
+ * has not failed, is not at its end and holds some.  Else 0.
+ */
+const char *hpeek(hfile *f, size_t *n)
+{
+	if (!f->rb || !f->text || f->rerr || f->eof || f->rend || f->rpos >= f->rlen ||
+	    ferror_unlocked(hn_fp(f)))
+		return 0;
+	*n = f->rlen - f->rpos;
+	return f->rb + f->rpos;
+}
+
+/* The first n of the bytes hpeek gave are taken. */
+void hskip(hfile *f, size_t n)
+{
+	f->rpos += n;
+}

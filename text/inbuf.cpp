@@ -44,7 +44,7 @@ void line_too_long(void)
  * and *one says whether the line is one line still (a newline after a
  * lone lead byte makes two).
  */
-static size_t normalise(int n, line_rec *rec, int *one)
+static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 {
 	/*
 	 * text up to a NUL byte; the rest of the line is dropped.  What the
@@ -57,7 +57,10 @@ static size_t normalise(int n, line_rec *rec, int *one)
 	if (fast_paths) {
 		/* up to a NUL; the newline is no control byte of the line */
 		m = (size_t)n - (inbuf[n - 1] == '\n');
-		line_scan_n(inbuf, m, &r);
+		if (pre)
+			r = *pre; /* scanned as it was read */
+		else
+			line_scan_n(inbuf, m, &r);
 		r.len = r.len < m ? r.len : (size_t)n;
 		bits = r.bits;
 	}
@@ -113,8 +116,9 @@ static size_t normalise(int n, line_rec *rec, int *one)
  */
 static int ib_refill(hfile *f)
 {
-	int n, cont = 0, end = 0;
+	int n, cont = 0, end = 0, scanned = 0;
 	size_t len;
+	line_rec pre;
 
 	if (long_set.fold) {
 		/* a folded line may still have pieces when its stream has ended */
@@ -123,7 +127,9 @@ static int ib_refill(hfile *f)
 		n = fold_gets(f, inbuf, &cont);
 		if (herror(f))
 			fatal_error(M_READERR);
-	} else if ((n = hreadline(f, inbuf, LINESZ, &end)) < 0)
+	} else if (fast_paths && (n = line_read(f, inbuf, &pre)) > 0)
+		scanned = 1;
+	else if ((n = hreadline(f, inbuf, LINESZ, &end)) < 0)
 		fatal_error(M_READERR);
 	if (end) {
 		article_end = 0;
@@ -143,10 +149,10 @@ static int ib_refill(hfile *f)
 		line_too_long();
 
 	int one;
-	len = normalise(n, &ib_rec, &one);
+	len = normalise(n, &ib_rec, &one, scanned ? &pre : 0);
 	/* a line too wide for a display line is read again as its first piece */
 	if (long_set.fold && !cont && (n = fold_wide(f, inbuf, len, ib_rec.width)) != 0)
-		len = normalise(n, &ib_rec, &one);
+		len = normalise(n, &ib_rec, &one, 0);
 	if (!strcmp(inbuf, "..\n")) {
 		ib_reset();
 		article_end = 1;

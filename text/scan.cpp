@@ -9,11 +9,81 @@
 #include "text/text.h"
 #include "text/vec.h"
 
+/*
+ * The shape a line's bits give: a line without a byte 0x80 or above is
+ * single-byte text, a column a byte; any other is measured when needed.
+ */
+static void shape_by_bits(line_rec *r)
+{
+	r->kind = -1;
+	r->first = r->last = 2;
+	r->width = r->bits & LR_HIGH ? -1 : (int)r->len;
+}
+
 #if defined(__SSE2__)
 /* The byte before each byte of x: x one place up, the top byte of last first. */
 static inline __m128i before(__m128i x, __m128i last)
 {
 	return _mm_or_si128(_mm_slli_si128(x, 1), _mm_srli_si128(last, 15));
+}
+
+/* What the blocks of a line looked at so far hold, test by test, and its last block's blanks and 0x81. */
+struct scan_acc {
+	__m128i high, ctrl, tab, gaiji, code, dollar, pair, wide, sp0, a0;
+};
+
+static inline void acc_start(scan_acc *a)
+{
+	a->high = a->ctrl = a->tab = a->gaiji = a->code = a->dollar = a->pair = a->wide =
+	    a->sp0 = a->a0 = _mm_setzero_si128();
+}
+
+/* The next sixteen bytes of the line into *a. */
+static inline void acc_block(scan_acc *a, __m128i x)
+{
+	a->high = _mm_or_si128(a->high, x);
+	__m128i t = _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'));
+	__m128i lo = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
+	a->tab = _mm_or_si128(a->tab, t);
+	a->ctrl = _mm_or_si128(a->ctrl, _mm_andnot_si128(t, lo));
+	__m128i sp = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
+	a->pair = _mm_or_si128(a->pair, _mm_and_si128(sp, before(sp, a->sp0)));
+	a->sp0 = sp;
+	__m128i a81 = _mm_cmpeq_epi8(x, _mm_set1_epi8((char)0x81));
+	__m128i a40 = _mm_cmpeq_epi8(x, _mm_set1_epi8(0x40));
+	a->wide = _mm_or_si128(a->wide, _mm_and_si128(a40, before(a81, a->a0)));
+	a->a0 = a81;
+	__m128i g = _mm_sub_epi8(x, _mm_set1_epi8((char)0xEB)); /* 0xEB-0xED as 0-2 */
+	a->gaiji = _mm_or_si128(a->gaiji, _mm_cmpeq_epi8(_mm_min_epu8(g, _mm_set1_epi8(2)), g));
+	__m128i c = _mm_sub_epi8(x, _mm_set1_epi8((char)0x84)); /* 0x84-0x86 as 0-2 */
+	a->code = _mm_or_si128(a->code, _mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8(2)), c));
+	a->dollar = _mm_or_si128(a->dollar, _mm_cmpeq_epi8(x, _mm_set1_epi8('$')));
+}
+
+/* The LR_ bits of what *a gathered. */
+static unsigned acc_bits(const scan_acc *a)
+{
+	unsigned bits = 0;
+
+	if (_mm_movemask_epi8(a->high))
+		bits |= LR_HIGH | LR_MARK;
+	if (_mm_movemask_epi8(a->code))
+		bits |= LR_CODE;
+	bits |= (_mm_movemask_epi8(a->tab) ? LR_TAB : 0) | (_mm_movemask_epi8(a->ctrl) ? LR_CTRL : 0) |
+		(_mm_movemask_epi8(a->gaiji) ? LR_GAIJI : 0) |
+		(_mm_movemask_epi8(a->dollar) ? LR_DOLLAR : 0) |
+		(_mm_movemask_epi8(a->pair) ? LR_PAIR : 0) | (_mm_movemask_epi8(a->wide) ? LR_WIDE : 0);
+	return bits;
+}
+
+/* 0xFF in the bytes of a block before k, "A" (which notes nothing) from k on. */
+static inline __m128i cut_at(__m128i x, size_t k)
+{
+	static const u8 tail[32] = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+		0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
+	__m128i m = _mm_loadu_si128((const __m128i *)(tail + 16 - k));
+
+	return _mm_or_si128(_mm_and_si128(m, x), _mm_andnot_si128(m, _mm_set1_epi8('A')));
 }
 
 /*
@@ -27,59 +97,82 @@ static inline __m128i before(__m128i x, __m128i last)
  */
 static unsigned scan_n(const u8 *s, size_t *np, size_t room)
 {
-	static const u8 tail[32] = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-		0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
-	const __m128i zero = _mm_setzero_si128(), fill = _mm_set1_epi8('A');
-	__m128i high = zero, ctrl = zero, tab = zero, gaiji = zero, dollar = zero;
-	__m128i pair = zero, wide = zero, sp0 = zero, a0 = zero, code = zero;
+	scan_acc a;
 	size_t n = *np;
 
+	acc_start(&a);
 	for (size_t i = 0; i < n; i += 16) {
 		size_t rem = n - i;
 		__m128i x;
 		if (rem >= 16)
 			x = _mm_loadu_si128((const __m128i *)(s + i));
-		else if (room - i >= 16) {
-			__m128i m = _mm_loadu_si128((const __m128i *)(tail + 16 - rem));
-			x = _mm_loadu_si128((const __m128i *)(s + i));
-			x = _mm_or_si128(_mm_and_si128(m, x), _mm_andnot_si128(m, fill));
-		} else
+		else if (room - i >= 16)
+			x = cut_at(_mm_loadu_si128((const __m128i *)(s + i)), rem);
+		else
 			x = v16_load(s + i, rem, 'A');
-		unsigned z = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero));
+		unsigned z = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128()));
 		if (z) {
 			/* the line ends at its NUL: only the bytes before it count */
 			size_t k = (size_t)__builtin_ctz(z);
-			x = v16_load(s + i, k, 'A');
+			x = cut_at(x, k);
 			n = *np = i + k;
 		}
-		high = _mm_or_si128(high, x);
-		__m128i t = _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'));
-		__m128i lo = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
-		tab = _mm_or_si128(tab, t);
-		ctrl = _mm_or_si128(ctrl, _mm_andnot_si128(t, lo));
-		__m128i sp = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
-		pair = _mm_or_si128(pair, _mm_and_si128(sp, before(sp, sp0)));
-		sp0 = sp;
-		__m128i a81 = _mm_cmpeq_epi8(x, _mm_set1_epi8((char)0x81));
-		__m128i a40 = _mm_cmpeq_epi8(x, _mm_set1_epi8(0x40));
-		wide = _mm_or_si128(wide, _mm_and_si128(a40, before(a81, a0)));
-		a0 = a81;
-		__m128i g = _mm_sub_epi8(x, _mm_set1_epi8((char)0xEB)); /* 0xEB-0xED as 0-2 */
-		gaiji = _mm_or_si128(gaiji, _mm_cmpeq_epi8(_mm_min_epu8(g, _mm_set1_epi8(2)), g));
-		__m128i c = _mm_sub_epi8(x, _mm_set1_epi8((char)0x84)); /* 0x84-0x86 as 0-2 */
-		code = _mm_or_si128(code, _mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8(2)), c));
-		dollar = _mm_or_si128(dollar, _mm_cmpeq_epi8(x, _mm_set1_epi8('$')));
+		acc_block(&a, x);
 	}
-	unsigned bits = 0;
-	if (_mm_movemask_epi8(high))
-		bits |= LR_HIGH | LR_MARK;
-	if (_mm_movemask_epi8(code))
-		bits |= LR_CODE;
-	bits |= (_mm_movemask_epi8(tab) ? LR_TAB : 0) | (_mm_movemask_epi8(ctrl) ? LR_CTRL : 0) |
-		(_mm_movemask_epi8(gaiji) ? LR_GAIJI : 0) |
-		(_mm_movemask_epi8(dollar) ? LR_DOLLAR : 0) |
-		(_mm_movemask_epi8(pair) ? LR_PAIR : 0) | (_mm_movemask_epi8(wide) ? LR_WIDE : 0);
-	return bits;
+	return acc_bits(&a);
+}
+
+/*
+ * The next line of f read into buf (LINESZ bytes) and scanned in the one
+ * walk that looks for its end, when it lies whole in the block f holds
+ * and ends in CR LF: its bytes with the newline, the record of those
+ * before it in *r as line_scan_n makes it.  0 when it does not: nothing
+ * is taken, and hreadline and line_scan_n do it apart.
+ */
+int line_read(hfile *f, char *buf, line_rec *r)
+{
+	const __m128i nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), sub = _mm_set1_epi8(0x1A);
+	size_t k, len = (size_t)-1, end = (size_t)-1;
+	const char *p = hpeek(f, &k);
+	scan_acc a;
+
+	if (!p)
+		return 0;
+	if (k > LINESZ - 1)
+		k = LINESZ - 1; /* as much as hgetline keeps */
+	acc_start(&a);
+	for (size_t i = 0; i + 16 <= k; i += 16) {
+		__m128i x = _mm_loadu_si128((const __m128i *)(p + i));
+		_mm_storeu_si128((__m128i *)(buf + i), x);
+		__m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, nl), _mm_cmpeq_epi8(x, cr)),
+		    _mm_cmpeq_epi8(x, sub));
+		unsigned stop = (unsigned)_mm_movemask_epi8(hit);
+		if (len == (size_t)-1) {
+			/* the text up to a NUL, or to the line's end */
+			unsigned z = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128()));
+			unsigned cut = z | stop;
+			if (cut) {
+				size_t c = (size_t)__builtin_ctz(cut);
+				x = cut_at(x, c);
+				len = i + c;
+			}
+			acc_block(&a, x);
+		}
+		if (stop) {
+			end = i + (size_t)__builtin_ctz(stop);
+			break;
+		}
+	}
+	/* the common line: its first stop a CR, and the "\n" right after it */
+	if (end == (size_t)-1 || end + 1 >= k || p[end] != '\r' || p[end + 1] != '\n')
+		return 0;
+	buf[end] = '\n';
+	buf[end + 1] = 0;
+	hskip(f, end + 2);
+	r->len = len;
+	r->bits = acc_bits(&a);
+	shape_by_bits(r);
+	return (int)end + 1;
 }
 #else
 /*
@@ -132,18 +225,15 @@ static unsigned scan_n(const u8 *s, size_t *np, size_t room)
 	return bits;
 }
 
-#endif
-
-/*
- * The shape a line's bits give: a line without a byte 0x80 or above is
- * single-byte text, a column a byte; any other is measured when needed.
- */
-static void shape_by_bits(line_rec *r)
+/* Without SSE2 a line is read and scanned apart. */
+int line_read(hfile *f, char *buf, line_rec *r)
 {
-	r->kind = -1;
-	r->first = r->last = 2;
-	r->width = r->bits & LR_HIGH ? -1 : (int)r->len;
+	(void)f;
+	(void)buf;
+	(void)r;
+	return 0;
 }
+#endif
 
 /*
  * Walk s up to its NUL once: its length, and the LR_ bits of the bytes

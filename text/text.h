@@ -102,6 +102,7 @@ struct line_rec {
 
 void line_scan(const char *s, line_rec *r);
 void line_scan_n(const char *s, size_t n, line_rec *r); /* up to n or a NUL; s: LINESZ */
+int line_read(hfile *f, char *buf, line_rec *r);	/* read and scanned at once, or 0 */
 void line_shape(const char *s, line_rec *r);		/* kind, width, first, last of r->len bytes */
 int shape_of_kind(const char *s, line_rec *r);		/* the same from a kind of 0-2; 0 for 3 */
 

@@ -161,12 +161,17 @@ TEST(fast_paths, line_routines_agree_on_odd_lines)
 std::string odd_text(unsigned seed)
 {
 	static const char *const starts[] = { "", "", "", "#1", "★内容", "VANPCNEC02 " };
+	/* line ends as DOS and others write them, and a NUL that ends a line's text */
+	static const char *const ends[] = { "\r\n", "\r\n", "\r\n", "\n", "\r\r\n", "\rx\r\n" };
 	std::string t;
 	for (int k = 0; k < 3000; k++) {
 		seed = seed * 1103515245 + 12345;
-		t += starts[(seed >> 16) % 6] + odd_line(seed) + "\r\n";
+		std::string line = starts[(seed >> 16) % 6] + odd_line(seed);
+		if (k % 97 == 5)
+			line.insert(line.size() / 2, 1, '\0');
+		t += line + ends[(seed >> 8) % 6];
 	}
-	return t;
+	return t + "tail\x1a after the end\r\n";
 }
 
 const char SIG[] = "[$tl$]\r\n-- \r\n$tl$ lines, $tp$ pages\r\n";
