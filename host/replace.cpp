@@ -75,28 +75,42 @@ static int copy_all(int from, int to)
  * The lock, and what killed runs left
  */
 
+/* Whether the file of the status a is the one the name path stands for. */
+static int at_path(const struct stat *a, const char *path)
+{
+	struct stat b;
+
+	return !stat(path, &b) && a->st_dev == b.st_dev && a->st_ino == b.st_ino;
+}
+
 /*
  * The lock of the file at path: a descriptor open on the file the name
  * stands for, or -1.  A run that held it may have put a new file under
- * the name meanwhile; that one is locked instead.  Without wait, -1 at
- * once when another run holds it.
+ * the name meanwhile; that one is locked instead.  Each time this
+ * happens another run has had its turn, so a run waiting behind many
+ * others tries on until its own comes; only a file locked that keeps a
+ * name elsewhere (a hard link) makes it give up after a while.  Without
+ * wait, -1 at once when another run holds it.
  */
 static int lock_file(const char *path, int wait)
 {
-	struct stat a, b;
-
-	for (int tries = 0; tries < 100; tries++) {
+	for (int tries = 0; tries < 100;) {
+		struct stat a;
 		int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC), r;
 		if (fd < 0)
 			return -1;
 		while ((r = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) && errno == EINTR)
 			;
-		if (!r && !fstat(fd, &a) && !stat(path, &b) && a.st_dev == b.st_dev &&
-		    a.st_ino == b.st_ino)
+		if (r) {
+			close(fd);
+			return -1;
+		}
+		a.st_nlink = 1;
+		if (!fstat(fd, &a) && at_path(&a, path))
 			return fd;
 		close(fd);
-		if (r)
-			return -1;
+		if (a.st_nlink)
+			tries++;
 	}
 	return -1;
 }
@@ -430,15 +444,19 @@ static void sync_dir(char *path)
 
 /*
  * Finish the replacement: the new file is written out and synced, given
- * the old owner (where allowed), permission bits and modification time
- * and renamed over the old one, still locked, so that a run starting
- * meanwhile never takes it for a copy a killed run left.  On any
- * failure it is removed and the old file stays as it was.  The lock
- * goes last.  0 or -1.
+ * the old owner (where allowed), permission bits and modification time,
+ * closed, since a file open for writing cannot be started (a run
+ * starting at that moment would fail), and renamed over the old one.
+ * The old file's lock, held to the end, keeps every other run off the
+ * names meanwhile: none takes the new file for a copy a killed run
+ * left.  On any failure it is removed and the old file stays as it
+ * was; so it is when the old file is no longer there, since what took
+ * its place is newer than the copy.  The lock goes last.  0 or -1.
  */
 int hreplace_commit(hfile *f, const hstamp *old)
 {
 	struct timespec ts[2];
+	struct stat st;
 
 	if (!f || f != repl.f)
 		return -1;
@@ -462,13 +480,17 @@ int hreplace_commit(hfile *f, const hstamp *old)
 		hreplace_drop(f);
 		return -1;
 	}
-	if (rename(repl.tmp, repl.path) != 0) {
-		hreplace_drop(f);
+	repl.f = 0;
+	int r = hclose(f);
+	/* a file put in its place by other means meanwhile (a package's new version) stays */
+	if (r || fstat(repl.lock, &st) != 0 || !at_path(&st, repl.path) ||
+	    rename(repl.tmp, repl.path) != 0) {
+		unlink(repl.tmp);
+		repl.tmp[0] = 0;
+		unlock();
 		return -1;
 	}
 	repl.tmp[0] = 0;
-	repl.f = 0;
-	hclose(f); /* flushed and synced above: nothing is left to fail */
 	sync_dir(repl.path);
 	unlock();
 	return 0;

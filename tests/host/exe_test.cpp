@@ -5,7 +5,9 @@
  * time kept, nothing left behind on failure, read-only files refused;
  * named beside it where the file system makes no file without a name,
  * the new files that killed runs left removed with the next replacement,
- * and a tidy that never removes a new file another run made meanwhile.
+ * and a tidy that never removes a new file another run made meanwhile;
+ * a run waiting behind many others, a file put in place by other means
+ * meanwhile, and a new program that can be started once in place.
  */
 #include <gtest/gtest.h>
 
@@ -401,4 +403,119 @@ TEST(replace, a_tidy_never_takes_away_a_new_file_made_meanwhile)
 	EXPECT_EQ(read_file(spare), bytes.substr(0, 100)) << "the new file is gone";
 	close(mine);
 	unlink(spare.c_str());
+}
+
+TEST(replace, a_file_put_in_its_place_meanwhile_stays)
+{
+	std::string d = make_tmpdir(), bytes;
+	std::string p = old_file(d, bytes);
+	hstamp old;
+
+	/* a package's new version is renamed over the file while a run has its copy */
+	hfile *f = hreplace_open(p.c_str(), &old);
+	ASSERT_TRUE(f);
+	hwrite("xyz", 3, f);
+	write_file(d + "/prog.pkg-new", "version 2\n");
+	ASSERT_EQ(rename((d + "/prog.pkg-new").c_str(), p.c_str()), 0);
+	EXPECT_EQ(hreplace_commit(f, &old), -1);
+	EXPECT_EQ(read_file(p), "version 2\n");
+	EXPECT_EQ(entries(d), std::set<std::string>{ "prog" });
+}
+
+/* Whether pid waits for the lock of the file with inode ino, as the system lists it. */
+static bool waits_for(pid_t pid, ino_t ino)
+{
+	std::string s = read_file("/proc/locks");
+	std::string tail = ":" + std::to_string((unsigned long long)ino) + " ";
+	std::string head = "-> FLOCK  ADVISORY  WRITE " + std::to_string(pid) + " ";
+
+	for (size_t at = 0; (at = s.find(head, at)) != std::string::npos; at++) {
+		size_t end = s.find('\n', at);
+		if (s.substr(at, end - at).find(tail) != std::string::npos)
+			return true;
+	}
+	return false;
+}
+
+TEST(replace, a_run_waiting_behind_many_others_gets_its_turn)
+{
+	std::string d = make_tmpdir(), bytes;
+	std::string p = old_file(d, bytes), next = d + "/next";
+	const int others = 150;
+
+	/*
+	 * A run waits for the lock while others replace the file one after
+	 * another, each putting a new file in place, still locked, before it
+	 * lets the old one go.  Each time the waiting run finds a new file
+	 * and waits again; when the last is done it has its turn.
+	 */
+	if (read_file("/proc/locks").empty())
+		GTEST_SKIP() << "the system does not list its locks";
+	int held = open(p.c_str(), O_RDONLY);
+	ASSERT_EQ(flock(held, LOCK_EX), 0);
+	pid_t pid = fork();
+	if (pid == 0) {
+		hstamp old;
+		close(held); /* the lock stays the parent's alone */
+		hfile *f = hreplace_open(p.c_str(), &old);
+		_exit(f && hreplace_commit(f, &old) == 0 ? 0 : 3);
+	}
+	bool waited = true;
+	for (int i = 0; i < others && waited; i++) {
+		struct stat st;
+		fstat(held, &st);
+		waited = false;
+		for (int k = 0; k < 5000 && !waited; k++) {
+			waited = waits_for(pid, st.st_ino);
+			if (!waited)
+				usleep(1000);
+		}
+		write_file(next, bytes);
+		int lock = open(next.c_str(), O_RDONLY);
+		flock(lock, LOCK_EX);
+		rename(next.c_str(), p.c_str());
+		close(held);
+		held = lock;
+	}
+	close(held);
+	int st;
+	waitpid(pid, &st, 0);
+	EXPECT_TRUE(waited) << "the run did not wait";
+	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+	EXPECT_EQ(read_file(p), bytes);
+	EXPECT_EQ(entries(d), std::set<std::string>{ "prog" });
+}
+
+TEST(replace, the_new_program_can_be_started_the_moment_it_is_in_place)
+{
+	std::string d = make_tmpdir(), p = d + "/prog", spare = d + "/.prog.new";
+
+	/* a program at the moment its new file takes its place: started then, it runs */
+	write_file(p, read_file("/bin/true"));
+	chmod(p.c_str(), 0755);
+	int ran = -1;
+	int st = traced(
+	    [&] {
+		    hstamp old;
+		    hfile *f = hreplace_open(p.c_str(), &old);
+		    _exit(f && hreplace_commit(f, &old) == 0 ? 0 : 3);
+	    },
+	    [&](pid_t, const __ptrace_syscall_info &c) {
+		    if (c.op != PTRACE_SYSCALL_INFO_ENTRY ||
+			(c.entry.nr != SYS_rename && c.entry.nr != SYS_renameat &&
+			    c.entry.nr != SYS_renameat2))
+			    return false;
+		    pid_t k = fork();
+		    if (k == 0) {
+			    execl(spare.c_str(), spare.c_str(), (char *)0);
+			    _exit(errno == ETXTBSY ? 5 : 6);
+		    }
+		    waitpid(k, &ran, 0);
+		    return true;
+	    });
+	if (st == -1)
+		GTEST_SKIP() << "this system lets no test trace a process";
+	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+	EXPECT_TRUE(WIFEXITED(ran) && WEXITSTATUS(ran) == 0) << "5: the file was open for writing";
+	EXPECT_EQ(entries(d), std::set<std::string>{ "prog" });
 }
