@@ -152,10 +152,43 @@ static int match_utf8(const char *pat, const char *name, int noext)
 	return 0;
 }
 
+/*
+ * The commonest pattern, "*" and a tail of ASCII without wildcards
+ * ("*.TXT"), without the walk of the matches below and with their
+ * answer: the name ends in the tail, at the start of a character when
+ * the name is no UTF-8.  -1 for any other pattern, and for a tail that
+ * ends in "." (which also takes a name without an extension).
+ */
+static int match_tail(const char *pat, const char *name)
+{
+	const char *t = pat + 1;
+	size_t tl = strlen(t), n = strlen(name), i;
+
+	if (pat[0] != '*' || !tl || t[tl - 1] == '.')
+		return -1;
+	for (i = 0; i < tl; i++)
+		if ((u8)t[i] >= 0x80 || t[i] == '*' || t[i] == '?')
+			return -1;
+	if (n < tl)
+		return 0;
+	for (i = 0; i < tl; i++)
+		if (hn_fold(name[n - tl + i]) != hn_fold(t[i]))
+			return 0;
+	if (hutf8_text(name))
+		return 1;
+	for (i = 0; i < n - tl;)
+		i += hn_lead(name[i]) && hn_trail(name[i + 1]) ? 2 : 1;
+	return i == n - tl;
+}
+
 static int wild_match(const char *pat, const char *name)
 {
+	int r;
+
 	if (!strcmp(pat, "*.*"))
 		return 1;
+	if ((r = match_tail(pat, name)) >= 0)
+		return r;
 	if (hutf8_text(pat) && hutf8_text(name))
 		return match_utf8(pat, name, !strchr(name, '.'));
 	return match_at(pat, name, !strchr(name, '.'));

@@ -403,6 +403,9 @@ TEST(host_find, question_marks_empty_extensions_and_double_bytes)
 		{ "/" + a + ".*", a + ".TXT " },
 		{ "/" + a + ".txt", a + ".TXT " },
 		{ "/*A.TXT", "A.TXT " },
+		{ "/*.txt", "A.TXT AB.TXT ABC.TXT " + a + ".TXT " + dji + ".TXT " },
+		{ "/*c.Txt", "ABC.TXT " },
+		{ "/*ME", "README " },
 		{ "/*" + a, "B" + a + " " },
 		{ "/??.TXT", "A.TXT AB.TXT " + a + ".TXT " + dji + ".TXT " },
 		/* several "*": none takes half a character */
