@@ -226,6 +226,21 @@ static void remove_copy(const char *name, const char *path)
 }
 
 /*
+ * Whether s is the end of a name of its own that a run gives its new
+ * file behind the spare name and a ".": six letters and digits, or a
+ * process number, "-" and a number.  A user's ".NAME.new.orig" is not.
+ */
+static int own_end(const char *s)
+{
+	size_t n = strspn(s, "0123456789");
+
+	if (n && s[n] == '-' && s[n + 1])
+		return s[n + 1 + strspn(s + n + 1, "0123456789")] == 0;
+	n = strspn(s, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+	return n == 6 && !s[n];
+}
+
+/*
  * Remove the new files that killed runs left beside the file at path:
  * the one under the spare name and those under names of their own.
  * Called with the lock of path held.
@@ -247,7 +262,7 @@ static void sweep(const char *path)
 		return;
 	while ((e = readdir(d)) != 0)
 		if (!strncmp(e->d_name, base, bl) && e->d_name[bl] == '.' &&
-		    e->d_name[bl + 1] && !hn_join_path(name, dir, e->d_name))
+		    own_end(e->d_name + bl + 1) && !hn_join_path(name, dir, e->d_name))
 			remove_copy(name, path);
 	closedir(d);
 }
