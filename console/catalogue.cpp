@@ -75,6 +75,7 @@ const char N_LOADED[] = "埋めこみオプションを読み込みました.\n"
 const char N_EMBEDDED[] = "現在の設定値を MOXEL.EXE に埋め込みました.\n";
 const char N_COUNTERS[] = "現在のカウンタ値を MOXEL.EXE に書き込みました.\n";
 const char N_DELETED[] = "埋め込みオプションを削除しました.\n";
+const char N_WAITING[] = "MOXEL.EXE を他の moxel が書き込み中です. 終わるまで待ちます.\n";
 const char N_PASS[] = " PASS %d ";
 const char N_UTF8A[] = "*** ";
 const char N_UTF8B[] = " は UTF-8 です. Shift-JIS に変換して読み込みます ***\n";

@@ -95,7 +95,7 @@ extern const char *const flag_texts[7];		  /* by bit number of line_flags */
 /* Notes and questions */
 extern const char N_SIG1[], N_SIG2[]; /* around the signature file name */
 extern const char N_PROC1[], N_ARROW[], N_PROC2[];
-extern const char N_LOADED[], N_EMBEDDED[], N_COUNTERS[], N_DELETED[];
+extern const char N_LOADED[], N_EMBEDDED[], N_COUNTERS[], N_DELETED[], N_WAITING[];
 extern const char N_PASS[];		/* " PASS %d " */
 extern const char N_UTF8A[], N_UTF8B[]; /* around a file read as UTF-8 */
 extern const char Q_EXISTS[], Q_OVERWRITE[];

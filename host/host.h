@@ -297,6 +297,7 @@ long himage_end(hfile *f); /* where the load image ends; -1 */
  * spare name with hreplace_tidy.
  */
 hfile *hreplace_open(const char *path, hstamp *old); /* "r+b" at 0 */
+extern void (*hreplace_waiting)(void);		     /* once, when the lock is long in coming */
 void hreplace_tidy(const char *path);
 int hreplace_commit(hfile *f, const hstamp *old); /* 0 or -1 */
 void hreplace_drop(hfile *f);

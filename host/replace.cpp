@@ -13,6 +13,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "host/host.h"
@@ -83,6 +84,40 @@ static int at_path(const struct stat *a, const char *path)
 	return !stat(path, &b) && a->st_dev == b.st_dev && a->st_ino == b.st_ino;
 }
 
+void (*hreplace_waiting)(void);
+
+/*
+ * The lock of fd, waiting as long as another run holds it: in short
+ * tries while *grace (in hundredths of a second, shared by the tries
+ * of one wait) lasts, then, once hreplace_waiting has told the user
+ * why, for as long as that run takes (one that was stopped holds it
+ * until it goes on).  0, or -1 when it cannot be taken.
+ */
+static int take_lock(int fd, int *grace)
+{
+	static int told;
+	struct timespec pause = { 0, 10000000 };
+
+	for (;;) {
+		if (!flock(fd, LOCK_EX | LOCK_NB))
+			return 0;
+		if (errno != EWOULDBLOCK && errno != EINTR)
+			return -1;
+		if (*grace <= 0)
+			break;
+		--*grace;
+		nanosleep(&pause, 0);
+	}
+	if (!told && hreplace_waiting) {
+		told = 1;
+		hreplace_waiting();
+	}
+	while (flock(fd, LOCK_EX))
+		if (errno != EINTR)
+			return -1;
+	return 0;
+}
+
 /*
  * The lock of the file at path: a descriptor open on the file the name
  * stands for, or -1.  A run that held it may have put a new file under
@@ -94,13 +129,18 @@ static int at_path(const struct stat *a, const char *path)
  */
 static int lock_file(const char *path, int wait)
 {
+	int grace = 100;
+
 	for (int tries = 0; tries < 100;) {
 		struct stat a;
 		int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC), r;
 		if (fd < 0)
 			return -1;
-		while ((r = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) && errno == EINTR)
-			;
+		if (wait)
+			r = take_lock(fd, &grace);
+		else
+			while ((r = flock(fd, LOCK_EX | LOCK_NB)) && errno == EINTR)
+				;
 		if (r) {
 			close(fd);
 			return -1;
@@ -186,6 +226,21 @@ static void remove_copy(const char *name, const char *path)
 }
 
 /*
+ * Whether s is the end of a name of its own that a run gives its new
+ * file behind the spare name and a ".": six letters and digits, or a
+ * process number, "-" and a number.  A user's ".NAME.new.orig" is not.
+ */
+static int own_end(const char *s)
+{
+	size_t n = strspn(s, "0123456789");
+
+	if (n && s[n] == '-' && s[n + 1])
+		return s[n + 1 + strspn(s + n + 1, "0123456789")] == 0;
+	n = strspn(s, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+	return n == 6 && !s[n];
+}
+
+/*
  * Remove the new files that killed runs left beside the file at path:
  * the one under the spare name and those under names of their own.
  * Called with the lock of path held.
@@ -207,7 +262,7 @@ static void sweep(const char *path)
 		return;
 	while ((e = readdir(d)) != 0)
 		if (!strncmp(e->d_name, base, bl) && e->d_name[bl] == '.' &&
-		    e->d_name[bl + 1] && !hn_join_path(name, dir, e->d_name))
+		    own_end(e->d_name + bl + 1) && !hn_join_path(name, dir, e->d_name))
 			remove_copy(name, path);
 	closedir(d);
 }

@@ -407,6 +407,14 @@ int flush_joined(void)
 
 	if (!emit_enabled || !held_count)
 		return 0;
+	if (held_count == 1) {
+		/* the way most lines go: a physical line of one */
+		write_row(0, 1);
+		held_count = 0;
+		if (herror(out_stream))
+			fatal_error(M_WRITEERR);
+		return 0;
+	}
 	for (int i = 0; i < held_count && i < 3; i++)
 		sum += (int)hlen(i);
 	if (held_count == 1 || sum > ROW * (held_count - 1)) {

@@ -137,6 +137,12 @@ void guard_resume(void)
  * Opening and closing the area
  */
 
+/* Another run is writing the executable: why this one waits. */
+static void waiting_note(void)
+{
+	print_note(N_WAITING);
+}
+
 /*
  * The executable open at the start of its option area (its load
  * image's end): read-only, or for writing, when the stream is a copy
@@ -149,6 +155,7 @@ hfile *open_option_area(int mode)
 	long end;
 
 	guard_suspend();
+	hreplace_waiting = waiting_note;
 	if (mode == OA_WRITE)
 		f = writing ? 0 : hreplace_open(own_exe_path, &exe_stamp);
 	else

@@ -61,7 +61,7 @@ static inline void acc_block(scan_acc *a, __m128i x)
 }
 
 /* The LR_ bits of what *a gathered. */
-static unsigned acc_bits(const scan_acc *a)
+static inline unsigned acc_bits(const scan_acc *a)
 {
 	unsigned bits = 0;
 

@@ -335,22 +335,25 @@ TEST(replace, new_files_killed_runs_left_go_with_the_next_replacement)
 	write_file(d + "/.prog.new", bytes);
 	write_file(d + "/.prog.new.x3Fq9Z", "");
 	write_file(d + "/.prog.new.4711-0", bytes.substr(0, 2000));
-	/* not such files: the user's, another name, one a live run holds */
+	/* not such files: the user's (a copy of the program too), another name, one a live run holds */
 	write_file(d + "/.prog.new.keep", "notes\n");
+	write_file(d + "/.prog.new.orig", bytes);
+	write_file(d + "/.prog.new.4711-", bytes);
 	write_file(d + "/.prog.newer", bytes);
-	write_file(d + "/.prog.new.held", bytes);
-	int held = open((d + "/.prog.new.held").c_str(), O_RDONLY);
+	write_file(d + "/.prog.new.He1d00", bytes);
+	int held = open((d + "/.prog.new.He1d00").c_str(), O_RDONLY);
 	ASSERT_EQ(flock(held, LOCK_EX), 0);
 
 	hfile *f = hreplace_open(p.c_str(), &old);
 	ASSERT_TRUE(f);
 	hreplace_drop(f);
-	EXPECT_EQ(entries(d).size(), 7u) << "a replacement dropped leaves them";
+	EXPECT_EQ(entries(d).size(), 9u) << "a replacement dropped leaves them";
 	f = hreplace_open(p.c_str(), &old);
 	ASSERT_TRUE(f);
 	ASSERT_EQ(hreplace_commit(f, &old), 0);
-	EXPECT_EQ(entries(d), (std::set<std::string>{ "prog", ".prog.new.keep", ".prog.newer",
-				  ".prog.new.held" }));
+	EXPECT_EQ(entries(d), (std::set<std::string>{ "prog", ".prog.new.keep", ".prog.new.orig",
+				  ".prog.new.4711-", ".prog.newer", ".prog.new.He1d00" }));
+	EXPECT_EQ(read_file(d + "/.prog.new.orig"), bytes);
 	EXPECT_EQ(read_file(d + "/.prog.new.keep"), "notes\n");
 	close(held);
 }
@@ -449,7 +452,7 @@ TEST(replace, a_run_waiting_behind_many_others_gets_its_turn)
 	 * lets the old one go.  Each time the waiting run finds a new file
 	 * and waits again; when the last is done it has its turn.
 	 */
-	if (read_file("/proc/locks").empty())
+	if (access("/proc/locks", R_OK) != 0)
 		GTEST_SKIP() << "the system does not list its locks";
 	int held = open(p.c_str(), O_RDONLY);
 	ASSERT_EQ(flock(held, LOCK_EX), 0);

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -365,4 +366,48 @@ TEST_F(prog, concurrent_runs_count_every_article)
 	}
 	close(devnull);
 	EXPECT_EQ(entries(dir).count(".moxel.new"), 0u);
+}
+
+TEST_F(prog, a_run_waits_for_one_that_holds_the_program_and_says_why)
+{
+	/*
+	 * Another run holds the program's lock (one stopped while it writes
+	 * the area): a counting run waits for it, says so once after a
+	 * moment, and goes on when the other lets go, its count kept.
+	 */
+	if (access("/proc/locks", R_OK) != 0)
+		GTEST_SKIP() << "the system does not list its locks";
+	ASSERT_EQ(run({ "/W2" }).status, 0);
+	run_result plain = run({ "/O1", "ART.TXT", "OUT.TXT" });
+	ASSERT_EQ(plain.status, 0);
+	struct stat st;
+	ASSERT_EQ(stat(exe.c_str(), &st), 0);
+	pid_t holder = fork();
+	if (holder == 0) {
+		int fd = open(exe.c_str(), O_RDONLY);
+		if (fd < 0 || flock(fd, LOCK_EX) != 0)
+			_exit(3);
+		/* held until a run waits for it without end, that is after its note */
+		std::string waiting = ":" + std::to_string((unsigned long long)st.st_ino) + " ";
+		for (int i = 0; i < 20000; i++) {
+			std::string locks = read_file("/proc/locks");
+			for (size_t at = 0; (at = locks.find("-> FLOCK", at)) != std::string::npos; at++)
+				if (locks.substr(at, locks.find('\n', at) - at).find(waiting) !=
+				    std::string::npos)
+					_exit(0);
+			usleep(1000);
+		}
+		_exit(4);
+	}
+	usleep(100000); /* the holder has the lock */
+	run_result r = run({ "/O1", "ART.TXT", "OUT.TXT" });
+	int hs;
+	waitpid(holder, &hs, 0);
+	EXPECT_TRUE(WIFEXITED(hs) && WEXITSTATUS(hs) == 0) << hs;
+	EXPECT_EQ(r.status, 0);
+	std::string want = plain.err, nc = note(N_COUNTERS);
+	ASSERT_NE(want.find(nc), std::string::npos);
+	want.insert(want.find(nc), note(N_WAITING));
+	EXPECT_EQ(r.err, want);
+	EXPECT_EQ(area().substr(18 + 8, 6), std::string({ 2, 0, 2, 0, 2, 0 }));
 }
