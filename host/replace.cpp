@@ -537,16 +537,22 @@ int hreplace_commit(hfile *f, const hstamp *old)
 	}
 	repl.f = 0;
 	int r = hclose(f);
-	/* a file put in its place by other means meanwhile (a package's new version) stays */
+	/*
+	 * A file put in its place by other means meanwhile (a package's new
+	 * version) stays.  The name leaves repl.tmp with the rename, the
+	 * signals held, since another run may give its own new file that
+	 * name the moment this one is in place and unlocked.
+	 */
+	hn_hold_signals(1);
 	if (r || fstat(repl.lock, &st) != 0 || !at_path(&st, repl.path) ||
 	    rename(repl.tmp, repl.path) != 0) {
 		unlink(repl.tmp);
-		repl.tmp[0] = 0;
-		unlock();
-		return -1;
+		r = -1;
 	}
 	repl.tmp[0] = 0;
-	sync_dir(repl.path);
+	hn_hold_signals(0);
+	if (!r)
+		sync_dir(repl.path);
 	unlock();
-	return 0;
+	return r;
 }
