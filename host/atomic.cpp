@@ -309,6 +309,11 @@ hfile *hopen_check(const char *name)
 	hn_dir_of(path, dir);
 	if (old && !may_replace(dir, &st))
 		return 0;
+	/* a new name longer than the directory takes is no file to make */
+	const char *last = strrchr(path, '/');
+	long max = old ? 0 : pathconf(dir, _PC_NAME_MAX);
+	if (max > 0 && strlen(last ? last + 1 : path) > (size_t)max)
+		return 0;
 	return access(dir, W_OK | X_OK) == 0 ? hsink(0) : 0;
 }
 

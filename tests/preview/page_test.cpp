@@ -255,7 +255,8 @@ TEST(preview_page, never_over_an_input_or_output)
  * An output or an input the run comes to later is refused at the start,
  * as the first is: a page file after the first, the output of a later
  * input (its name in another case), a later input; and a page in a
- * directory that is not there is refused as the out_file's is.
+ * directory that is not there, or with a name longer than the system
+ * takes, is refused as the out_file's is.
  */
 TEST(preview_page, a_later_output_or_input_is_refused_first)
 {
@@ -269,6 +270,8 @@ TEST(preview_page, a_later_output_or_input_is_refused_first)
 		{ { "--preview=b.txt", "A.TXT", "B.TXT", "o" }, fatal_line("B.TXT", 0, same) },
 		{ { "--preview=nodir/p.html", "A.TXT", "OUT.TXT" },
 		    fatal_line("A.TXT", 0, "出力先のディレクトリ nodir がありません.") },
+		{ { "--preview=" + std::string(256, 'p'), "A.TXT", "OUT.TXT" },
+		    fatal_line("A.TXT", 0, "出力ファイルをオープンできません.") },
 	};
 	files_map before = { { "A.TXT", "A\na\n" }, { "B.TXT", "B\nb\n" },
 		{ "S.TXT", read_file(std::string(MOXEL_SRC) + "/examples/SARUMEN.TXT") } };
