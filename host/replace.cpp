@@ -30,11 +30,9 @@ static struct {
 	gid_t gid;
 } repl = { 0, -1, "", "", "", 0, 0 };
 
-/* Whether the user may change the file: its owner write bit, then the system's word. */
-static int may_write(const char *path, const struct stat *st)
+/* Whether the system lets the user change the file at path (a running program too). */
+static int may_write(const char *path)
 {
-	if (!(st->st_mode & S_IWUSR))
-		return 0;
 	return access(path, W_OK) == 0 || errno == ETXTBSY;
 }
 
@@ -423,11 +421,12 @@ hfile *hreplace_open(const char *path, hstamp *old)
 	if (repl.f || snprintf(repl.path, sizeof repl.path, "%s", path) >=
 			  (int)sizeof repl.path)
 		return 0;
-	if ((from = lock_file(repl.path, 1)) < 0)
+	/* a run that may not write the file fails at once, without waiting for the lock */
+	if (!may_write(repl.path) || (from = lock_file(repl.path, 1)) < 0)
 		return 0;
 	repl.lock = from;
-	if (fstat(from, &st) != 0 || !S_ISREG(st.st_mode) ||
-	    !may_write(repl.path, &st)) {
+	/* nor one whose owner write bit is clear, whoever the user is */
+	if (fstat(from, &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) {
 		unlock();
 		return 0;
 	}

@@ -560,3 +560,29 @@ TEST(replace, a_stop_the_moment_the_new_file_is_in_place_leaves_the_next_runs_on
 	EXPECT_EQ(read_file(p), "new" + bytes.substr(3));
 	EXPECT_EQ(read_file(spare), "the next run's\n");
 }
+
+TEST(replace, a_run_that_may_not_write_the_file_does_not_wait_for_it)
+{
+	std::string d = make_tmpdir(), bytes;
+	std::string p = old_file(d, bytes);
+
+	/* another run holds the lock; this one could not write the file anyway */
+	int held = open(p.c_str(), O_RDONLY);
+	ASSERT_EQ(flock(held, LOCK_EX), 0);
+	chmod(p.c_str(), 0444);
+	chmod(d.c_str(), 0755);
+	pid_t pid = fork();
+	if (pid == 0) {
+		hstamp old;
+		close(held);
+		alarm(10); /* a wait ends the test */
+		if (getuid() == 0 && setresuid(65534, 65534, 65534) != 0)
+			_exit(5);
+		_exit(hreplace_open(p.c_str(), &old) ? 4 : 0);
+	}
+	int st;
+	waitpid(pid, &st, 0);
+	close(held);
+	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+	EXPECT_EQ(read_file(p), bytes);
+}
