@@ -167,8 +167,10 @@ static u32 lines_in(const u8 *a, const u8 *b)
 {
 	u32 n = 0;
 
-	for (; a < b; a++)
-		n += *a == '\n';
+	while (a < b && (a = (const u8 *)memchr(a, '\n', (size_t)(b - a)))) {
+		n++;
+		a++;
+	}
 	return n;
 }
 
@@ -188,6 +190,54 @@ static size_t put_sjis(long cp, u8 *out, int *geta)
 	}
 	out[0] = (u8)code;
 	return 1;
+}
+
+/*
+ * The run of characters from p (e the end) that need none of
+ * next_char's care, converted into out; the end of the run is returned,
+ * and *o moved past its bytes.  Such a character is ASCII, or valid
+ * UTF-8 of two or three bytes that ends at least three bytes before e,
+ * is not a kana that a sound mark follows, and was looked up before
+ * with a Shift-JIS form.  The leads 0xE0 and 0xED, whose second bytes
+ * have tighter bounds, are left to next_char.
+ */
+static const u8 *quick_run(const u8 *p, const u8 *e, u8 **o)
+{
+	const u8 *end = p + (e - p > 6 ? e - p - 6 : 0);
+	u8 *w = *o;
+	unsigned code;
+
+	while (p < end) {
+		unsigned c = p[0];
+		if (c < 0x80) {
+			*w++ = (u8)c;
+			p++;
+			continue;
+		}
+		if (c - 0xE1 < 0x0F && c != 0xED) {
+			if (((p[1] ^ 0x80) | (p[2] ^ 0x80)) >= 0x40)
+				break;
+			unsigned cp = (c & 0x0F) << 12 | (unsigned)(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+			if (cp - 0x3040 <= 0x30FE - 0x3040 && p[3] == 0xE3 && p[4] == 0x82 &&
+			    p[5] - 0x99u <= 1)
+				break; /* a kana, then U+3099 or U+309A */
+			code = sjis_cache[cp];
+			if (code - 1 >= NONE - 1u)
+				break; /* 0 or NONE */
+			p += 3;
+		} else if (c - 0xC2 < 0xE0 - 0xC2 && (p[1] ^ 0x80) < 0x40) {
+			code = sjis_cache[(c & 0x1F) << 6 | (p[1] & 0x3F)];
+			if (code - 1 >= NONE - 1u)
+				break;
+			p += 2;
+		} else
+			break;
+		if (code > 0xFF)
+			*w++ = (u8)(code >> 8);
+		*w++ = (u8)code;
+	}
+	*o = w;
+	return p;
 }
 
 /* One conversion of a file under way. */
@@ -243,18 +293,27 @@ static void temp_begin(conv *c)
 static const u8 *conv_block(conv *c, const u8 *p, const u8 *e, int last,
     u8 *out, size_t *k, int *bad)
 {
+	static u8 scratch[BLKSZ + 8]; /* what a test converts into */
 	size_t o = 0;
 	int n;
 
 	while (p < e) {
-		const u8 *q = p;
-		while (q < e && *q < 0x80)
-			q++;
-		if (out)
-			memcpy(out + o, p, (size_t)(q - p));
-		o += (size_t)(q - p);
-		if ((p = q) == e)
-			break;
+		u8 *w = (out ? out : scratch) + o;
+		const u8 *q = fast_paths ? quick_run(p, e, &w) : p;
+		if (q != p) {
+			for (const u8 *a = p; a < q && !c->wide; a++)
+				c->wide = *a >= 0x80;
+			o = (size_t)(w - (out ? out : scratch));
+			if ((p = q) == e)
+				break;
+		}
+		if (*p < 0x80) {
+			if (out)
+				out[o] = *p;
+			o++;
+			p++;
+			continue;
+		}
 		long cp = next_char(p, e, &n, !last);
 		if (cp == -2 && !last)
 			break;
