@@ -268,17 +268,19 @@ static void output_name(char *path, const char *drv, const char *dir,
 /*
  * Whether file may be an output written for the input in_name: its one
  * output, or under page files one of its pages, each number written in
- * file's name being tried.  Asked before the run writes anything.
+ * file's name (or the name its link leads to) being tried.  Asked
+ * before the run writes anything.
  */
 int may_be_output(const char *file, const char *in_name)
 {
-	char path[PATHSZ];
+	char path[PATHSZ], end[PATHSZ];
 
 	if (!option_set.split_mode) {
 		output_name(path, out_drive, out_dir, out_name, out_ext, in_name, 0);
 		return same_file(file, path);
 	}
-	for (const char *p = file; *p; p++) {
+	hlink_end(file, end);
+	for (const char *p = end; *p; p++) {
 		u32 num = 0;
 		/* the page numbers are written without leading zeros */
 		for (const char *q = p; *q >= '0' && *q <= '9' && q - p < 5; q++) {

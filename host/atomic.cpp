@@ -111,7 +111,7 @@ static void remove_stale(const char *dir)
  * becomes the name the chain of links ends at, so the link stays.
  * -1 for a chain that never ends (a loop): no file to make.
  */
-static int follow_to_new(char *path)
+int hn_follow_new(char *path)
 {
 	char dir[PATHSZ], to[PATHSZ], next[PATHSZ];
 	struct stat st;
@@ -210,7 +210,7 @@ hfile *hopen_out(const char *name)
 	/* a link is followed: the file it names is the one replaced */
 	if (old && realpath(path, real) && strlen(real) < PATHSZ)
 		strcpy(path, real);
-	else if (!old && !gone && follow_to_new(path))
+	else if (!old && !gone && hn_follow_new(path))
 		return 0;
 	for (int i = 0; i < SLOTS; i++)
 		if (!slots[i].used) {
@@ -304,10 +304,15 @@ hfile *hopen_check(const char *name)
 	/* a link is followed as hopen_out follows it */
 	if (old && realpath(path, real) && strlen(real) < PATHSZ)
 		strcpy(path, real);
-	else if (!old && follow_to_new(path))
+	else if (!old && hn_follow_new(path))
 		return 0;
 	hn_dir_of(path, dir);
 	if (old && !may_replace(dir, &st))
+		return 0;
+	/* a new name longer than the directory takes is no file to make */
+	const char *last = strrchr(path, '/');
+	long max = old ? 0 : pathconf(dir, _PC_NAME_MAX);
+	if (max > 0 && strlen(last ? last + 1 : path) > (size_t)max)
 		return 0;
 	return access(dir, W_OK | X_OK) == 0 ? hsink(0) : 0;
 }

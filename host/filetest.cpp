@@ -3,6 +3,7 @@
  * file or a directory is there.
  */
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -10,6 +11,11 @@
 #include "host/host.h"
 #include "host/local.h"
 
+/*
+ * The canonical path of name into out: the file's own, or for one not
+ * there the canonical directory and the last piece; -1 when it can be
+ * none.
+ */
 static int canon(const char *name, char *out)
 {
 	char path[PATHSZ], dir[PATHSZ];
@@ -19,6 +25,9 @@ static int canon(const char *name, char *out)
 		return -1; /* too long for the host: no file at all */
 	if (realpath(path, out))
 		return 0;
+	/* a link to a file not made yet names the file it will make */
+	if (hn_follow_new(path))
+		return -1;
 	/* not there: the canonical directory and the last piece */
 	const char *b = strrchr(path, '/');
 	if (b) {
@@ -56,6 +65,27 @@ int hsame_file(const char *a, const char *b)
 	if (!la || !lb || la - ca != lb - cb || strncmp(ca, cb, (size_t)(la - ca)))
 		return 0;
 	return hn_same_name(la + 1, lb + 1);
+}
+
+/*
+ * The name a link leads to (PATHSZ bytes into out): the file it names,
+ * or the one it makes when that is not there yet; any other name as it
+ * is.
+ */
+void hlink_end(const char *name, char *out)
+{
+	char path[PATHSZ], real[PATH_MAX];
+	struct stat st;
+
+	snprintf(out, PATHSZ, "%s", name);
+	host_name(name, path);
+	if (!path[0] || lstat(path, &st) || !S_ISLNK(st.st_mode))
+		return;
+	if (realpath(path, real)) {
+		if (strlen(real) < PATHSZ)
+			strcpy(out, real);
+	} else if (!hn_follow_new(path))
+		strcpy(out, path);
 }
 
 int hexists(const char *name)

@@ -243,6 +243,7 @@ int hfind_next(hfind *f);				  /* 0 found */
 void hfind_close(hfind *f);
 
 int hsame_file(const char *a, const char *b); /* 1 when one file */
+void hlink_end(const char *name, char *out);  /* a link: the name it leads to */
 int hexists(const char *name);		      /* a file (not a directory) is there */
 int hisdir(const char *name);
 

@@ -51,6 +51,7 @@ int term_name(hfile *f, const char *s);		   /* it in the locale's set; 0 or -1 *
 /* atomic.cpp: close an output of hopen_out, in place or dropped */
 int hn_close_out(hfile *f);
 void hn_dir_of(const char *path, char *dir); /* "." when it has none */
+int hn_follow_new(char *path);		     /* a new file's name through its links */
 void hn_hold_signals(int hold);		     /* those that end a run: 1 held, 0 let through */
 
 /* fdname.cpp: an output name that is a descriptor of the run (*is 1) */

@@ -30,11 +30,9 @@ static struct {
 	gid_t gid;
 } repl = { 0, -1, "", "", "", 0, 0 };
 
-/* Whether the user may change the file: its owner write bit, then the system's word. */
-static int may_write(const char *path, const struct stat *st)
+/* Whether the system lets the user change the file at path (a running program too). */
+static int may_write(const char *path)
 {
-	if (!(st->st_mode & S_IWUSR))
-		return 0;
 	return access(path, W_OK) == 0 || errno == ETXTBSY;
 }
 
@@ -423,11 +421,12 @@ hfile *hreplace_open(const char *path, hstamp *old)
 	if (repl.f || snprintf(repl.path, sizeof repl.path, "%s", path) >=
 			  (int)sizeof repl.path)
 		return 0;
-	if ((from = lock_file(repl.path, 1)) < 0)
+	/* a run that may not write the file fails at once, without waiting for the lock */
+	if (!may_write(repl.path) || (from = lock_file(repl.path, 1)) < 0)
 		return 0;
 	repl.lock = from;
-	if (fstat(from, &st) != 0 || !S_ISREG(st.st_mode) ||
-	    !may_write(repl.path, &st)) {
+	/* nor one whose owner write bit is clear, whoever the user is */
+	if (fstat(from, &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) {
 		unlock();
 		return 0;
 	}
@@ -537,16 +536,22 @@ int hreplace_commit(hfile *f, const hstamp *old)
 	}
 	repl.f = 0;
 	int r = hclose(f);
-	/* a file put in its place by other means meanwhile (a package's new version) stays */
+	/*
+	 * A file put in its place by other means meanwhile (a package's new
+	 * version) stays.  The name leaves repl.tmp with the rename, the
+	 * signals held, since another run may give its own new file that
+	 * name the moment this one is in place and unlocked.
+	 */
+	hn_hold_signals(1);
 	if (r || fstat(repl.lock, &st) != 0 || !at_path(&st, repl.path) ||
 	    rename(repl.tmp, repl.path) != 0) {
 		unlink(repl.tmp);
-		repl.tmp[0] = 0;
-		unlock();
-		return -1;
+		r = -1;
 	}
 	repl.tmp[0] = 0;
-	sync_dir(repl.path);
+	hn_hold_signals(0);
+	if (!r)
+		sync_dir(repl.path);
 	unlock();
-	return 0;
+	return r;
 }

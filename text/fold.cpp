@@ -303,6 +303,12 @@ static void begin(folding *fl, size_t n)
 	fl->win[0] = 0;
 }
 
+/* Whether the e bytes of text at r end in a lead byte alone (no NUL among them). */
+static int lone_end(const char *r, size_t e)
+{
+	return e && is_lead(r[e - 1]) && char_starts(r, e - 1);
+}
+
 /*
  * Whether the refill would not take the raw line r of n bytes as one
  * line of its text: a NUL byte ends its text early, or it ends in a
@@ -313,8 +319,7 @@ static int odd_line(const char *r, size_t n)
 {
 	size_t e = n && r[n - 1] == '\n' ? n - 1 : n;
 
-	/* with no NUL, a lead byte at a character's start is one alone */
-	return memchr(r, 0, n) || (e && is_lead(r[e - 1]) && char_starts(r, e - 1));
+	return memchr(r, 0, n) || lone_end(r, e);
 }
 
 /*
@@ -323,13 +328,15 @@ static int odd_line(const char *r, size_t n)
  * it; its length, 0 at the end of the stream.  *cont is 1 for a piece
  * after the first, which belongs to a line already counted.  A line
  * given whole is kept until fold_wide has seen what the refill made of
- * it.
+ * it; *scanned is 1 when it was scanned as it was read, its record then
+ * in *pre (line_read).
  */
-int fold_gets(hfile *f, char *buf, int *cont)
+int fold_gets(hfile *f, char *buf, int *cont, line_rec *pre, int *scanned)
 {
 	folding *fl = slot(f);
 
 	fl->whole = 0;
+	*scanned = 0;
 	if (fl->active && htell(f) == fl->pos) {
 		fill(fl);
 		/* the blanks at a break are dropped, however many */
@@ -345,14 +352,19 @@ int fold_gets(hfile *f, char *buf, int *cont)
 	fl->active = 0;
 	*cont = 0;
 	fl->start = htell(f);
-	int n = hgetline(f, buf, LINESZ);
+	/* a CR LF line whole in the read block: read and scanned in one walk */
+	int scan = fast_paths ? line_read(f, buf, pre) : 0;
+	int n = scan > 0 ? scan : hgetline(f, buf, LINESZ);
 	if (!n)
 		return 0;
 	fl->pos = htell(f);
 	if ((n < LINESZ - 1 || buf[n - 1] == '\n') && !overfull(buf, (size_t)n)) {
 		/* measured by the refill, or here as the refill would (an odd line always here) */
-		if (fast_paths && !odd_line(buf, (size_t)n)) {
+		int odd = scan > 0 ? pre->len < (size_t)n - 1 || lone_end(buf, (size_t)n - 1)
+				   : odd_line(buf, (size_t)n);
+		if (fast_paths && !odd) {
 			fl->whole = 1;
+			*scanned = scan > 0;
 			return n;
 		}
 		memcpy(fl->raw, buf, (size_t)n + 1);

@@ -124,7 +124,7 @@ static int ib_refill(hfile *f)
 		/* a folded line may still have pieces when its stream has ended */
 		if (herror(f))
 			fatal_error(M_READERR);
-		n = fold_gets(f, inbuf, &cont);
+		n = fold_gets(f, inbuf, &cont, &pre, &scanned);
 		if (herror(f))
 			fatal_error(M_READERR);
 	} else if (fast_paths && (n = line_read(f, inbuf, &pre)) > 0)

@@ -173,7 +173,7 @@ int is_header_line(const char *line);
 void skip_blank_lines(void);
 
 /* ---- long lines folded, --fold (fold.cpp) ---- */
-int fold_gets(hfile *f, char *buf, int *cont);
+int fold_gets(hfile *f, char *buf, int *cont, line_rec *pre, int *scanned);
 int fold_wide(hfile *f, char *buf, size_t len, int width);
 int fold_more(hfile *f); /* the line being folded has pieces left */
 

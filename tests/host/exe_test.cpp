@@ -7,7 +7,8 @@
  * the new files that killed runs left removed with the next replacement,
  * and a tidy that never removes a new file another run made meanwhile;
  * a run waiting behind many others, a file put in place by other means
- * meanwhile, and a new program that can be started once in place.
+ * meanwhile, a new program that can be started once in place, and a
+ * stop right then that leaves the next run's new file.
  */
 #include <gtest/gtest.h>
 
@@ -521,4 +522,67 @@ TEST(replace, the_new_program_can_be_started_the_moment_it_is_in_place)
 	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
 	EXPECT_TRUE(WIFEXITED(ran) && WEXITSTATUS(ran) == 0) << "5: the file was open for writing";
 	EXPECT_EQ(entries(d), std::set<std::string>{ "prog" });
+}
+
+TEST(replace, a_stop_the_moment_the_new_file_is_in_place_leaves_the_next_runs_one)
+{
+	std::string d = make_tmpdir(), bytes;
+	std::string p = old_file(d, bytes), spare = d + "/.prog.new";
+
+	/*
+	 * SIGTERM comes right after the rename, when the next run may already
+	 * have made its own new file under the spare name: that one stays.
+	 */
+	int st = traced(
+	    [&] {
+		    hstamp old;
+		    hcatch_signals();
+		    hfile *f = hreplace_open(p.c_str(), &old);
+		    if (!f)
+			    _exit(3);
+		    hwrite("new", 3, f);
+		    _exit(hreplace_commit(f, &old) == 0 ? 0 : 4);
+	    },
+	    [&](pid_t pid, const __ptrace_syscall_info &c) {
+		    static bool renaming;
+		    if (c.op == PTRACE_SYSCALL_INFO_ENTRY)
+			    renaming = c.entry.nr == SYS_rename || c.entry.nr == SYS_renameat ||
+				       c.entry.nr == SYS_renameat2;
+		    if (c.op != PTRACE_SYSCALL_INFO_EXIT || !renaming)
+			    return false;
+		    write_file(spare, "the next run's\n");
+		    kill(pid, SIGTERM);
+		    return true;
+	    });
+	if (st == -1)
+		GTEST_SKIP() << "this system lets no test trace a process";
+	EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
+	EXPECT_EQ(read_file(p), "new" + bytes.substr(3));
+	EXPECT_EQ(read_file(spare), "the next run's\n");
+}
+
+TEST(replace, a_run_that_may_not_write_the_file_does_not_wait_for_it)
+{
+	std::string d = make_tmpdir(), bytes;
+	std::string p = old_file(d, bytes);
+
+	/* another run holds the lock; this one could not write the file anyway */
+	int held = open(p.c_str(), O_RDONLY);
+	ASSERT_EQ(flock(held, LOCK_EX), 0);
+	chmod(p.c_str(), 0444);
+	chmod(d.c_str(), 0755);
+	pid_t pid = fork();
+	if (pid == 0) {
+		hstamp old;
+		close(held);
+		alarm(10); /* a wait ends the test */
+		if (getuid() == 0 && setresuid(65534, 65534, 65534) != 0)
+			_exit(5);
+		_exit(hreplace_open(p.c_str(), &old) ? 4 : 0);
+	}
+	int st;
+	waitpid(pid, &st, 0);
+	close(held);
+	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+	EXPECT_EQ(read_file(p), bytes);
 }

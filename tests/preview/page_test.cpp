@@ -8,6 +8,7 @@
  */
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -254,7 +255,8 @@ TEST(preview_page, never_over_an_input_or_output)
  * An output or an input the run comes to later is refused at the start,
  * as the first is: a page file after the first, the output of a later
  * input (its name in another case), a later input; and a page in a
- * directory that is not there is refused as the out_file's is.
+ * directory that is not there, or with a name longer than the system
+ * takes, is refused as the out_file's is.
  */
 TEST(preview_page, a_later_output_or_input_is_refused_first)
 {
@@ -268,6 +270,8 @@ TEST(preview_page, a_later_output_or_input_is_refused_first)
 		{ { "--preview=b.txt", "A.TXT", "B.TXT", "o" }, fatal_line("B.TXT", 0, same) },
 		{ { "--preview=nodir/p.html", "A.TXT", "OUT.TXT" },
 		    fatal_line("A.TXT", 0, "出力先のディレクトリ nodir がありません.") },
+		{ { "--preview=" + std::string(256, 'p'), "A.TXT", "OUT.TXT" },
+		    fatal_line("A.TXT", 0, "出力ファイルをオープンできません.") },
 	};
 	files_map before = { { "A.TXT", "A\na\n" }, { "B.TXT", "B\nb\n" },
 		{ "S.TXT", read_file(std::string(MOXEL_SRC) + "/examples/SARUMEN.TXT") } };
@@ -281,6 +285,48 @@ TEST(preview_page, a_later_output_or_input_is_refused_first)
 		EXPECT_EQ(r.err, c.err) << c.args[0];
 		EXPECT_EQ(r.out, "") << c.args[0];
 		EXPECT_EQ(files_in(d), before) << c.args[0];
+	}
+}
+
+/*
+ * A link names the file it leads to, or the one it will make when that
+ * is not there yet: a page through a link to a later page file (an old
+ * one too) or to the out_file, or an out_file through a link to the
+ * page, is refused at the start, with nothing written, not when the
+ * run comes to it after the outputs before.
+ */
+TEST(preview_page, a_link_is_the_file_it_leads_to)
+{
+	const std::string same = "入力ファイルと出力ファイルが同じです.";
+	struct {
+		const char *link, *to, *old;
+		std::vector<std::string> args;
+		std::string err;
+	} cases[] = {
+		{ "p.html", "P2", 0, { "--preview=p.html", "/DV1", "S.TXT", "P.*" }, fatal_line("S.TXT", 0, same) },
+		{ "p.html", "P2", "P2", { "--preview=p.html", "/O1", "/DV1", "S.TXT", "P.*" }, fatal_line("S.TXT", 0, same) },
+		{ "p.html", "o/OUT.UP", 0, { "--preview=p.html", "A.TXT", "o/OUT.UP" },
+		    fatal_line("A.TXT", 0, same) },
+		{ "OUT.UP", "p.html", 0, { "--preview=P.HTML", "A.TXT", "OUT.UP" },
+		    fatal_line("A.TXT", 0, same) },
+	};
+	for (auto &c : cases) {
+		std::string d = make_tmpdir();
+		write_file(d + "/A.TXT", "A\na\n");
+		write_file(d + "/S.TXT", read_file(std::string(MOXEL_SRC) + "/examples/SARUMEN.TXT"));
+		mkdir((d + "/o").c_str(), 0755);
+		if (c.old)
+			write_file(d + "/" + c.old, "old\n");
+		ASSERT_EQ(symlink(c.to, (d + "/" + c.link).c_str()), 0);
+		std::set<std::string> before = entries(d);
+		run_result r = run_moxel(c.args, d);
+		EXPECT_EQ(r.status, 2) << c.link;
+		EXPECT_EQ(r.err, c.err) << c.link;
+		EXPECT_EQ(r.out, "") << c.link;
+		EXPECT_EQ(entries(d), before) << c.link;
+		EXPECT_EQ(entries(d + "/o"), std::set<std::string>{}) << c.link;
+		if (c.old)
+			EXPECT_EQ(read_file(d + "/" + c.old), "old\n");
 	}
 }
 
