@@ -45,6 +45,12 @@ static const struct {
 static u16 sjis_cache[0x10000];
 
 /*
+ * The same as bytes in order: one byte and a 0, or the two of a
+ * double-byte code (whose second byte is never 0); 0 0 for none.
+ */
+static u8 sjis_pair[0x10000][2];
+
+/*
  * Lines of the converted input and signature that hold a 〓 put in
  * place of a character, in rising order, for the warning when the
  * input line buffer reads them.
@@ -72,14 +78,21 @@ static unsigned sjis_code(long cp)
 {
 	u8 b[2];
 	int n;
+	size_t i;
 
 	if (cp > 0xFFFF)
 		return NONE; /* Shift-JIS has nothing beyond the BMP */
 	if (sjis_cache[cp])
 		return sjis_cache[cp];
-	for (size_t i = 0; i < sizeof alternates / sizeof alternates[0]; i++)
+	for (i = 0; i < sizeof alternates / sizeof alternates[0]; i++)
 		if (alternates[i].cp == cp)
-			return sjis_cache[cp] = alternates[i].sjis;
+			break;
+	if (i < sizeof alternates / sizeof alternates[0]) {
+		unsigned code = alternates[i].sjis;
+		sjis_pair[cp][0] = (u8)(code > 0xFF ? code >> 8 : code);
+		sjis_pair[cp][1] = (u8)(code > 0xFF ? code : 0);
+		return sjis_cache[cp] = (u16)code;
+	}
 	if (cp >= 0xE000 && cp <= 0xF8FF)
 		return sjis_cache[cp] = NONE;
 	n = hsjis_of((unsigned long)cp, b);
@@ -87,6 +100,8 @@ static unsigned sjis_code(long cp)
 		fatal_error(M_NOCONV);
 	sjis_cache[cp] = n == 2 ? (u16)(b[0] << 8 | b[1]) : n == 1 ? b[0]
 								   : (u16)NONE;
+	if (n > 0)
+		memcpy(sjis_pair[cp], b, (size_t)n);
 	return sjis_cache[cp];
 }
 
@@ -205,7 +220,7 @@ static const u8 *quick_run(const u8 *p, const u8 *e, u8 **o)
 {
 	const u8 *end = p + (e - p > 6 ? e - p - 6 : 0);
 	u8 *w = *o;
-	unsigned code;
+	const u8 *q;
 
 	while (p < end) {
 		unsigned c = p[0];
@@ -215,26 +230,27 @@ static const u8 *quick_run(const u8 *p, const u8 *e, u8 **o)
 			continue;
 		}
 		if (c - 0xE1 < 0x0F && c != 0xED) {
-			if (((p[1] ^ 0x80) | (p[2] ^ 0x80)) >= 0x40)
+			unsigned b = p[1], d = p[2];
+			if (((b ^ 0x80) | (d ^ 0x80)) >= 0x40)
 				break;
-			unsigned cp = (c & 0x0F) << 12 | (unsigned)(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-			if (cp - 0x3040 <= 0x30FE - 0x3040 && p[3] == 0xE3 && p[4] == 0x82 &&
-			    p[5] - 0x99u <= 1)
-				break; /* a kana, then U+3099 or U+309A */
-			code = sjis_cache[cp];
-			if (code - 1 >= NONE - 1u)
-				break; /* 0 or NONE */
+			unsigned cp = (c << 12) + (b << 6) + d - 0xE2080;
+			/* a kana, then U+3099 or U+309A: the rare third byte first */
+			if (p[5] - 0x99u <= 1 && p[4] == 0x82 && p[3] == 0xE3 &&
+			    cp - 0x3040 <= 0x30FE - 0x3040)
+				break;
+			q = sjis_pair[cp];
+			if (!q[0])
+				break;
 			p += 3;
 		} else if (c - 0xC2 < 0xE0 - 0xC2 && (p[1] ^ 0x80) < 0x40) {
-			code = sjis_cache[(c & 0x1F) << 6 | (p[1] & 0x3F)];
-			if (code - 1 >= NONE - 1u)
+			q = sjis_pair[(c & 0x1F) << 6 | (p[1] & 0x3F)];
+			if (!q[0])
 				break;
 			p += 2;
 		} else
 			break;
-		if (code > 0xFF)
-			*w++ = (u8)(code >> 8);
-		*w++ = (u8)code;
+		memcpy(w, q, 2); /* out has a byte to spare */
+		w += q[1] ? 2 : 1;
 	}
 	*o = w;
 	return p;
