@@ -354,7 +354,8 @@ static int file_loop(void)
 
 	if (!lists)
 		fatal_error(M_NOMEM);
-	pv_on = preview_path != 0;
+	/* a page for the null device is one that nobody sees: none is made */
+	pv_on = preview_path != 0 && !hisnull(preview_path);
 	if (pv_on) {
 		char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
 		split_path(preview_path, drv, dir, name, ext);

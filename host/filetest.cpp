@@ -104,3 +104,13 @@ int hisdir(const char *name)
 	host_name(name, path);
 	return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+int hisnull(const char *name)
+{
+	char path[PATHSZ];
+	struct stat st, nul;
+
+	host_name(name, path);
+	return path[0] && stat(path, &st) == 0 && S_ISCHR(st.st_mode) &&
+	       stat("/dev/null", &nul) == 0 && st.st_rdev == nul.st_rdev;
+}

@@ -334,7 +334,7 @@ TEST(preview_page, a_link_is_the_file_it_leads_to)
  * "-" is standard output: the page goes there, byte for byte the page
  * a file gets, when the article does not; when the article goes there
  * too ("-" or another name of it) the run is refused before anything
- * is written.
+ * is written; but for the null device, which takes both.
  */
 TEST(preview_page, dash_is_standard_output)
 {
@@ -363,6 +363,16 @@ TEST(preview_page, dash_is_standard_output)
 		EXPECT_EQ(r.out, "") << args[0];
 		EXPECT_EQ(r.err, fatal_line("A.TXT", 0, "記事を標準出力に出すので, プレビューは標準出力に出せません. --preview=PATH にファイル名を指定して下さい."))
 		    << args[0];
+		EXPECT_EQ(files_in(d).size(), 2u) << args[0];
+	}
+	/* the null device takes both, as it takes anything */
+	for (const std::vector<std::string> &args :
+	    { std::vector<std::string>{ "--preview=NUL", "/O1", "A.TXT", "/dev/null" },
+		{ "--preview=/dev/null", "/O1", "A.TXT", "NUL" } }) {
+		r = run_moxel(args, d);
+		EXPECT_EQ(r.status, 0) << args[0];
+		EXPECT_EQ(r.out, "") << args[0];
+		EXPECT_EQ(r.err, announce("A.TXT", args[3]) + summary(1)) << args[0];
 		EXPECT_EQ(files_in(d).size(), 2u) << args[0];
 	}
 }
