@@ -9,6 +9,13 @@
 #include "text/text.h"
 #include "text/vec.h"
 
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SCAN_AVX2 1
+#endif
+
+int wide_scan = -1;
+
 /*
  * The shape a line's bits give: a line without a byte 0x80 or above is
  * single-byte text, a column a byte; any other is measured when needed.
@@ -123,14 +130,176 @@ static unsigned scan_n(const u8 *s, size_t *np, size_t room)
 }
 
 /*
+ * The line a walk found in the k bytes at p that f holds, its first stop
+ * at end: taken when that stop is the CR of a CR LF, the common line
+ * end, its newline put in buf behind the bytes copied there; 1 then.
+ * 0 when the walk found no stop, or another: nothing is taken.
+ */
+static inline int take_line(hfile *f, const char *p, size_t k, size_t end, char *buf)
+{
+	if (end == (size_t)-1 || end + 1 >= k || p[end] != '\r' || p[end + 1] != '\n')
+		return 0;
+	buf[end] = '\n';
+	buf[end + 1] = 0;
+	hskip(f, end + 2);
+	return 1;
+}
+
+#if defined(SCAN_AVX2)
+#define AVX2 __attribute__((target("avx2")))
+
+/* The byte before each byte of x, across its two halves: the top byte of last first. */
+static inline AVX2 __m256i before32(__m256i x, __m256i last)
+{
+	return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(last, x, 0x21), 15);
+}
+
+/*
+ * The classes of a byte that the walk by thirty-two notes, each the
+ * meet of a class of its low four bits and one of its high four: a tab,
+ * another byte below 0x10 or one of 0x10-0x1F, 0xEB-0xED, 0x84-0x86 and
+ * "$".  Both tables stand twice, once for each half of a block.
+ */
+enum { C_TAB = 0x01,
+	C_CTRL0 = 0x02,
+	C_CTRL1 = 0x04,
+	C_GAIJI = 0x08,
+	C_CODE = 0x10,
+	C_DOLLAR = 0x20 };
+
+#define LO_ROW \
+	C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, \
+	    C_CTRL0 | C_CTRL1 | C_CODE | C_DOLLAR, C_CTRL0 | C_CTRL1 | C_CODE, \
+	    C_CTRL0 | C_CTRL1 | C_CODE, C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, C_TAB | C_CTRL1, \
+	    C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1 | C_GAIJI, C_CTRL0 | C_CTRL1 | C_GAIJI, \
+	    C_CTRL0 | C_CTRL1 | C_GAIJI, C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1
+#define HI_ROW C_TAB | C_CTRL0, C_CTRL1, C_DOLLAR, 0, 0, 0, 0, 0, C_CODE, 0, 0, 0, 0, 0, C_GAIJI, 0
+
+alignas(32) static const u8 lo_class[32] = { LO_ROW, LO_ROW };
+alignas(32) static const u8 hi_class[32] = { HI_ROW, HI_ROW };
+
+/* What the blocks of a line looked at so far hold, and its last block's blanks and 0x81. */
+struct scan_acc32 {
+	__m256i high, cls, pair, wide, sp0, a0;
+};
+
+/* The next thirty-two bytes of the line into *a, the tests of acc_block. */
+static inline AVX2 void acc_block32(scan_acc32 *a, __m256i x)
+{
+	const __m256i low4 = _mm256_set1_epi8(0x0F);
+	__m256i lo = _mm256_shuffle_epi8(_mm256_load_si256((const __m256i *)lo_class),
+	    _mm256_and_si256(x, low4));
+	__m256i hi = _mm256_shuffle_epi8(_mm256_load_si256((const __m256i *)hi_class),
+	    _mm256_and_si256(_mm256_srli_epi16(x, 4), low4));
+
+	a->high = _mm256_or_si256(a->high, x);
+	a->cls = _mm256_or_si256(a->cls, _mm256_and_si256(lo, hi));
+	__m256i sp = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(' '));
+	a->pair = _mm256_or_si256(a->pair, _mm256_and_si256(sp, before32(sp, a->sp0)));
+	a->sp0 = sp;
+	__m256i a81 = _mm256_cmpeq_epi8(x, _mm256_set1_epi8((char)0x81));
+	__m256i a40 = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(0x40));
+	a->wide = _mm256_or_si256(a->wide, _mm256_and_si256(a40, before32(a81, a->a0)));
+	a->a0 = a81;
+}
+
+/* The LR_ bits of what *a gathered, as acc_bits. */
+static inline AVX2 unsigned acc_bits32(const scan_acc32 *a)
+{
+	__m128i c = _mm_or_si128(_mm256_castsi256_si128(a->cls), _mm256_extracti128_si256(a->cls, 1));
+	unsigned bits = 0, cls;
+
+	c = _mm_or_si128(c, _mm_srli_si128(c, 8));
+	c = _mm_or_si128(c, _mm_srli_si128(c, 4));
+	c = _mm_or_si128(c, _mm_srli_si128(c, 2));
+	c = _mm_or_si128(c, _mm_srli_si128(c, 1));
+	cls = (unsigned)_mm_cvtsi128_si32(c) & 0xFF;
+	if (_mm256_movemask_epi8(a->high))
+		bits |= LR_HIGH | LR_MARK;
+	bits |= (cls & C_CODE ? LR_CODE : 0) | (cls & C_TAB ? LR_TAB : 0) |
+		(cls & (C_CTRL0 | C_CTRL1) ? LR_CTRL : 0) | (cls & C_GAIJI ? LR_GAIJI : 0) |
+		(cls & C_DOLLAR ? LR_DOLLAR : 0) | (_mm256_movemask_epi8(a->pair) ? LR_PAIR : 0) |
+		(_mm256_movemask_epi8(a->wide) ? LR_WIDE : 0);
+	return bits;
+}
+
+/* The bytes of a block before k as they are, "A" from k on. */
+static inline AVX2 __m256i cut_at32(__m256i x, size_t k)
+{
+	static const u8 tail[64] = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+		0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+		0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
+	__m256i m = _mm256_loadu_si256((const __m256i *)(tail + 32 - k));
+
+	return _mm256_blendv_epi8(_mm256_set1_epi8('A'), x, m);
+}
+
+/*
+ * line_read by blocks of thirty-two bytes, where the processor has
+ * AVX2: the same walk, the same answers.  A line that does not end
+ * within the whole blocks the stream holds is left to hreadline.
+ */
+static AVX2 int line_read32(hfile *f, char *buf, line_rec *r)
+{
+	const __m256i nl = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'),
+		      sub = _mm256_set1_epi8(0x1A);
+	size_t k, len = (size_t)-1, end = (size_t)-1;
+	const char *p = hpeek(f, &k);
+	scan_acc32 a;
+
+	if (!p)
+		return 0;
+	if (k > LINESZ - 1)
+		k = LINESZ - 1; /* as much as hgetline keeps */
+	a.high = a.cls = a.pair = a.wide = a.sp0 = a.a0 = _mm256_setzero_si256();
+	for (size_t i = 0; i + 32 <= k; i += 32) {
+		__m256i x = _mm256_loadu_si256((const __m256i *)(p + i));
+		_mm256_storeu_si256((__m256i *)(buf + i), x);
+		__m256i hit = _mm256_or_si256(
+		    _mm256_or_si256(_mm256_cmpeq_epi8(x, nl), _mm256_cmpeq_epi8(x, cr)),
+		    _mm256_cmpeq_epi8(x, sub));
+		unsigned stop = (unsigned)_mm256_movemask_epi8(hit);
+		if (len == (size_t)-1) {
+			unsigned z = (unsigned)_mm256_movemask_epi8(
+			    _mm256_cmpeq_epi8(x, _mm256_setzero_si256()));
+			unsigned cut = z | stop;
+			if (cut) {
+				size_t c = (size_t)__builtin_ctz(cut);
+				x = cut_at32(x, c);
+				len = i + c;
+			}
+			acc_block32(&a, x);
+		}
+		if (stop) {
+			end = i + (size_t)__builtin_ctz(stop);
+			break;
+		}
+	}
+	if (!take_line(f, p, k, end, buf))
+		return 0;
+	r->len = len;
+	r->bits = acc_bits32(&a);
+	shape_by_bits(r);
+	return (int)end + 1;
+}
+#endif
+
+/*
  * The next line of f read into buf (LINESZ bytes) and scanned in the one
  * walk that looks for its end, when it lies whole in the block f holds
  * and ends in CR LF: its bytes with the newline, the record of those
  * before it in *r as line_scan_n makes it.  0 when it does not: nothing
- * is taken, and hreadline and line_scan_n do it apart.
+ * is taken, and hreadline and line_scan_n do it apart.  Thirty-two
+ * bytes a look where the processor has AVX2 and wide_scan allows it.
  */
 int line_read(hfile *f, char *buf, line_rec *r)
 {
+#if defined(SCAN_AVX2)
+	if (wide_scan < 0)
+		wide_scan = __builtin_cpu_supports("avx2") != 0;
+	if (wide_scan)
+		return line_read32(f, buf, r);
+#endif
 	const __m128i nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), sub = _mm_set1_epi8(0x1A);
 	size_t k, len = (size_t)-1, end = (size_t)-1;
 	const char *p = hpeek(f, &k);
@@ -163,12 +332,8 @@ int line_read(hfile *f, char *buf, line_rec *r)
 			break;
 		}
 	}
-	/* the common line: its first stop a CR, and the "\n" right after it */
-	if (end == (size_t)-1 || end + 1 >= k || p[end] != '\r' || p[end + 1] != '\n')
+	if (!take_line(f, p, k, end, buf))
 		return 0;
-	buf[end] = '\n';
-	buf[end + 1] = 0;
-	hskip(f, end + 2);
 	r->len = len;
 	r->bits = acc_bits(&a);
 	shape_by_bits(r);

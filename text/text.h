@@ -100,6 +100,13 @@ struct line_rec {
 	u8 first, last; /* char_kind of the first byte, last_char_kind */
 };
 
+/*
+ * 1 when the reader's walk looks at thirty-two bytes at a time (AVX2),
+ * 0 sixteen; -1 until the processor is asked.  The same bits either way;
+ * only the tests set it, to show that.
+ */
+extern int wide_scan;
+
 void line_scan(const char *s, line_rec *r);
 void line_scan_n(const char *s, size_t n, line_rec *r); /* up to n or a NUL; s: LINESZ */
 int line_read(hfile *f, char *buf, line_rec *r);	/* read and scanned at once, or 0 */

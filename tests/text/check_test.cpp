@@ -268,7 +268,7 @@ TEST_F(bang, record_follows_the_checked_line)
 		"trailing blanks   ",
 		"VANPCNEC02 abc",
 		"\\CON",
-		"ctrl\x01byte  ",
+		"ctrl\001byte  ", /* 0x01, then "byte" */
 		"tab\there",
 		"漢字だけ",
 		"漢字　　",
@@ -276,8 +276,7 @@ TEST_F(bang, record_follows_the_checked_line)
 		"  漢字 ab",
 		"漢字 ab!!",
 		"漢字テストaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!!",
-		"\x81\x40\x81\x40"
-		"ab",
+		"\x81\x40\x81\x40\x61\x62", /* two full-width spaces, "ab" */
 		"ab\x82",
 	};
 	for (int fast = 0; fast <= 1; fast++) {
