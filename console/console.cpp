@@ -47,15 +47,38 @@ static void message_line(hfile *f, const char *color, const char *kind,
 {
 	const char *at = name ? strstr(text, "%s") : 0;
 
+	char buf[1024], num[24];
+	size_t k = sizeof num, nk = strlen(kind), nt = at ? (size_t)(at - text) : strlen(text);
+	unsigned long n = cur_line_no;
+
 	if (color)
 		hputs(color, f);
 	hputname(shown_name(), f);
+	/* "(line) : kind : text", made by hand: a dirty file has one a line */
+	do
+		num[--k] = (char)('0' + n % 10);
+	while (n /= 10);
+	size_t nn = sizeof num - k, len = 0;
+	if (nn + nk + nt + 8 > sizeof buf) {
+		hprintf(f, "(%lu) : %s : %.*s", cur_line_no, kind, (int)nt, text);
+	} else {
+		buf[len++] = '(';
+		memcpy(buf + len, num + k, nn);
+		len += nn;
+		memcpy(buf + len, ") : ", 4);
+		len += 4;
+		memcpy(buf + len, kind, nk);
+		len += nk;
+		memcpy(buf + len, " : ", 3);
+		len += 3;
+		memcpy(buf + len, text, nt);
+		len += nt;
+		hputn(buf, len, f);
+	}
 	if (at) {
-		hprintf(f, "(%lu) : %s : %.*s", cur_line_no, kind, (int)(at - text), text);
 		hputname(name, f);
 		hputs(at + 2, f);
-	} else
-		hprintf(f, "(%lu) : %s : %s", cur_line_no, kind, text);
+	}
 	if (color)
 		hputs("\033[0m", f);
 	hputc('\n', f);

@@ -85,6 +85,16 @@ static int at_path(const struct stat *a, const char *path)
 void (*hreplace_waiting)(void);
 
 /*
+ * Whether the flock that failed found a file system without locks (some
+ * network ones): there the file is written unlocked, as it always was
+ * before runs took turns, rather than not at all.
+ */
+static int no_locks(void)
+{
+	return errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS;
+}
+
+/*
  * The lock of fd, waiting as long as another run holds it: in short
  * tries while *grace (in hundredths of a second, shared by the tries
  * of one wait) lasts, then, once hreplace_waiting has told the user
@@ -97,7 +107,7 @@ static int take_lock(int fd, int *grace)
 	struct timespec pause = { 0, 10000000 };
 
 	for (;;) {
-		if (!flock(fd, LOCK_EX | LOCK_NB))
+		if (!flock(fd, LOCK_EX | LOCK_NB) || no_locks())
 			return 0;
 		if (errno != EWOULDBLOCK && errno != EINTR)
 			return -1;
@@ -139,6 +149,8 @@ static int lock_file(const char *path, int wait)
 		else
 			while ((r = flock(fd, LOCK_EX | LOCK_NB)) && errno == EINTR)
 				;
+		if (r && no_locks())
+			r = 0;
 		if (r) {
 			close(fd);
 			return -1;
@@ -307,7 +319,7 @@ static int new_spare(void)
 	int fd = mkostemp(own, O_CLOEXEC);
 	if (fd < 0)
 		return -1;
-	if (flock(fd, LOCK_EX | LOCK_NB)) {
+	if (flock(fd, LOCK_EX | LOCK_NB) && !no_locks()) {
 		unlink(own);
 		close(fd);
 		return -1;

@@ -142,20 +142,33 @@ static int trail_byte(int c)
  * convert, and the user-defined area F040-F9FC that the locale has no
  * glyph for, is U+FFFD.
  */
-static size_t put_char(const u8 *c, size_t n, char *out)
+static inline size_t put_char(const u8 *c, size_t n, char *out)
 {
+	/* each character's form as converted once, by its code; 0: not yet */
+	static u8 seen_len[0x10000];
+	static char seen[0x10000][4];
+	unsigned code = n == 2 ? (unsigned)c[0] << 8 | c[1] : c[0];
 	char *in = (char *)c, *o = out;
 	size_t inleft = n, outleft = 16;
 
+	if (seen_len[code]) {
+		memcpy(out, seen[code], 4);
+		return seen_len[code];
+	}
 	if (n == 2 && c[0] >= 0xF0 && c[0] <= 0xF9)
 		inleft = 0;
 	else if (iconv(term_cd, &in, &inleft, &o, &outleft) == (size_t)-1)
 		iconv(term_cd, 0, 0, 0, 0);
 	if (inleft || o == out) {
 		memcpy(out, bad_char, bad_len);
-		return bad_len;
+		o = out + bad_len;
 	}
-	return (size_t)(o - out);
+	size_t len = (size_t)(o - out);
+	if (len <= sizeof seen[0]) {
+		memcpy(seen[code], out, len);
+		seen_len[code] = (u8)len;
+	}
+	return len;
 }
 
 /*
@@ -199,11 +212,14 @@ int term_write(hfile *f, const char *s, size_t n)
 			p = q;
 			continue;
 		}
-		if (lead_byte(*p))
-			f->lead = *p;
-		else
-			len += put_char(p, 1, buf + len);
-		p++;
+		if (!lead_byte(*p))
+			len += put_char(p++, 1, buf + len);
+		else if (p + 1 < end && trail_byte(p[1])) {
+			/* a whole character: no wait in f->lead */
+			len += put_char(p, 2, buf + len);
+			p += 2;
+		} else
+			f->lead = *p++;
 	}
 	return len ? hn_write(f, buf, len) : 0;
 }

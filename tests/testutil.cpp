@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -75,6 +76,19 @@ std::string crlf(const std::string &lf)
 		r += c;
 	}
 	return r;
+}
+
+std::string to_utf8(const std::string &sjis)
+{
+	iconv_t cd = iconv_open("UTF-8", "CP932");
+	std::string out(sjis.size() * 2 + 16, '\0');
+	char *ip = (char *)sjis.data(), *op = &out[0];
+	size_t il = sjis.size(), ol = out.size();
+	size_t r = iconv(cd, &ip, &il, &op, &ol);
+	iconv_close(cd);
+	EXPECT_NE(r, (size_t)-1);
+	out.resize(out.size() - ol);
+	return out;
 }
 
 run_result run_moxel(const std::vector<std::string> &args,

@@ -11,7 +11,8 @@
 std::string make_tmpdir(void); /* a fresh directory */
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
-std::string crlf(const std::string &lf); /* "\n" -> "\r\n" */
+std::string crlf(const std::string &lf);      /* "\n" -> "\r\n" */
+std::string to_utf8(const std::string &sjis); /* a Shift-JIS text in UTF-8 */
 
 struct run_result {
 	int status; /* exit status, or 128 + signal */

@@ -45,6 +45,12 @@ static const struct {
 static u16 sjis_cache[0x10000];
 
 /*
+ * The same as bytes in order: one byte and a 0, or the two of a
+ * double-byte code (whose second byte is never 0); 0 0 for none.
+ */
+static u8 sjis_pair[0x10000][2];
+
+/*
  * Lines of the converted input and signature that hold a 〓 put in
  * place of a character, in rising order, for the warning when the
  * input line buffer reads them.
@@ -72,14 +78,21 @@ static unsigned sjis_code(long cp)
 {
 	u8 b[2];
 	int n;
+	size_t i;
 
 	if (cp > 0xFFFF)
 		return NONE; /* Shift-JIS has nothing beyond the BMP */
 	if (sjis_cache[cp])
 		return sjis_cache[cp];
-	for (size_t i = 0; i < sizeof alternates / sizeof alternates[0]; i++)
+	for (i = 0; i < sizeof alternates / sizeof alternates[0]; i++)
 		if (alternates[i].cp == cp)
-			return sjis_cache[cp] = alternates[i].sjis;
+			break;
+	if (i < sizeof alternates / sizeof alternates[0]) {
+		unsigned code = alternates[i].sjis;
+		sjis_pair[cp][0] = (u8)(code > 0xFF ? code >> 8 : code);
+		sjis_pair[cp][1] = (u8)(code > 0xFF ? code : 0);
+		return sjis_cache[cp] = (u16)code;
+	}
 	if (cp >= 0xE000 && cp <= 0xF8FF)
 		return sjis_cache[cp] = NONE;
 	n = hsjis_of((unsigned long)cp, b);
@@ -87,6 +100,8 @@ static unsigned sjis_code(long cp)
 		fatal_error(M_NOCONV);
 	sjis_cache[cp] = n == 2 ? (u16)(b[0] << 8 | b[1]) : n == 1 ? b[0]
 								   : (u16)NONE;
+	if (n > 0)
+		memcpy(sjis_pair[cp], b, (size_t)n);
 	return sjis_cache[cp];
 }
 
@@ -167,8 +182,10 @@ static u32 lines_in(const u8 *a, const u8 *b)
 {
 	u32 n = 0;
 
-	for (; a < b; a++)
-		n += *a == '\n';
+	while (a < b && (a = (const u8 *)memchr(a, '\n', (size_t)(b - a)))) {
+		n++;
+		a++;
+	}
 	return n;
 }
 
@@ -188,6 +205,55 @@ static size_t put_sjis(long cp, u8 *out, int *geta)
 	}
 	out[0] = (u8)code;
 	return 1;
+}
+
+/*
+ * The run of characters from p (e the end) that need none of
+ * next_char's care, converted into out; the end of the run is returned,
+ * and *o moved past its bytes.  Such a character is ASCII, or valid
+ * UTF-8 of two or three bytes that ends at least three bytes before e,
+ * is not a kana that a sound mark follows, and was looked up before
+ * with a Shift-JIS form.  The leads 0xE0 and 0xED, whose second bytes
+ * have tighter bounds, are left to next_char.
+ */
+static const u8 *quick_run(const u8 *p, const u8 *e, u8 **o)
+{
+	const u8 *end = p + (e - p > 6 ? e - p - 6 : 0);
+	u8 *w = *o;
+	const u8 *q;
+
+	while (p < end) {
+		unsigned c = p[0];
+		if (c < 0x80) {
+			*w++ = (u8)c;
+			p++;
+			continue;
+		}
+		if (c - 0xE1 < 0x0F && c != 0xED) {
+			unsigned b = p[1], d = p[2];
+			if (((b ^ 0x80) | (d ^ 0x80)) >= 0x40)
+				break;
+			unsigned cp = (c << 12) + (b << 6) + d - 0xE2080;
+			/* a kana, then U+3099 or U+309A: the rare third byte first */
+			if (p[5] - 0x99u <= 1 && p[4] == 0x82 && p[3] == 0xE3 &&
+			    cp - 0x3040 <= 0x30FE - 0x3040)
+				break;
+			q = sjis_pair[cp];
+			if (!q[0])
+				break;
+			p += 3;
+		} else if (c - 0xC2 < 0xE0 - 0xC2 && (p[1] ^ 0x80) < 0x40) {
+			q = sjis_pair[(c & 0x1F) << 6 | (p[1] & 0x3F)];
+			if (!q[0])
+				break;
+			p += 2;
+		} else
+			break;
+		memcpy(w, q, 2); /* out has a byte to spare */
+		w += q[1] ? 2 : 1;
+	}
+	*o = w;
+	return p;
 }
 
 /* One conversion of a file under way. */
@@ -243,18 +309,27 @@ static void temp_begin(conv *c)
 static const u8 *conv_block(conv *c, const u8 *p, const u8 *e, int last,
     u8 *out, size_t *k, int *bad)
 {
+	static u8 scratch[BLKSZ + 8]; /* what a test converts into */
 	size_t o = 0;
 	int n;
 
 	while (p < e) {
-		const u8 *q = p;
-		while (q < e && *q < 0x80)
-			q++;
-		if (out)
-			memcpy(out + o, p, (size_t)(q - p));
-		o += (size_t)(q - p);
-		if ((p = q) == e)
-			break;
+		u8 *w = (out ? out : scratch) + o;
+		const u8 *q = fast_paths ? quick_run(p, e, &w) : p;
+		if (q != p) {
+			for (const u8 *a = p; a < q && !c->wide; a++)
+				c->wide = *a >= 0x80;
+			o = (size_t)(w - (out ? out : scratch));
+			if ((p = q) == e)
+				break;
+		}
+		if (*p < 0x80) {
+			if (out)
+				out[o] = *p;
+			o++;
+			p++;
+			continue;
+		}
 		long cp = next_char(p, e, &n, !last);
 		if (cp == -2 && !last)
 			break;

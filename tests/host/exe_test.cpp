@@ -7,14 +7,19 @@
  * the new files that killed runs left removed with the next replacement,
  * and a tidy that never removes a new file another run made meanwhile;
  * a run waiting behind many others, a file put in place by other means
- * meanwhile, a new program that can be started once in place, and a
- * stop right then that leaves the next run's new file.
+ * meanwhile, a new program that can be started once in place, a stop
+ * right then that leaves the next run's new file, and a file system
+ * that has no locks.
  */
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -585,4 +590,52 @@ TEST(replace, a_run_that_may_not_write_the_file_does_not_wait_for_it)
 	close(held);
 	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
 	EXPECT_EQ(read_file(p), bytes);
+}
+
+/* From here on every flock of this process fails as on a file system without locks. */
+static int without_locks(void)
+{
+	struct sock_filter f[] = {
+		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+	};
+	struct sock_fprog prog = { (unsigned short)(sizeof f / sizeof f[0]), f };
+
+	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0))
+		return -1;
+	return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog);
+}
+
+TEST(replace, a_file_system_without_locks_is_written_unlocked)
+{
+	/* the file made without a name, and the one named beside it */
+	for (int named : { 0, 1 }) {
+		std::string d = make_tmpdir(), bytes;
+		std::string p = old_file(d, bytes);
+		pid_t pid = fork();
+		if (pid == 0) {
+			hstamp old;
+			if (without_locks())
+				_exit(5);
+			hatomic_named = named;
+			hfile *f = hreplace_open(p.c_str(), &old);
+			if (!f)
+				_exit(3);
+			if (hseek(f, 10))
+				_exit(6);
+			hwrite("new", 3, f);
+			_exit(hreplace_commit(f, &old) ? 4 : 0);
+		}
+		int st;
+		waitpid(pid, &st, 0);
+		ASSERT_TRUE(WIFEXITED(st)) << st;
+		if (WEXITSTATUS(st) == 5)
+			GTEST_SKIP() << "no seccomp filter here";
+		EXPECT_EQ(WEXITSTATUS(st), 0) << "named " << named;
+		EXPECT_TRUE(read_file(p) == bytes.substr(0, 10) + "new" + bytes.substr(13))
+		    << "named " << named;
+		EXPECT_EQ(entries(d), std::set<std::string>{ "prog" }) << "named " << named;
+	}
 }

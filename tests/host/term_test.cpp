@@ -263,6 +263,27 @@ TEST(terminal, header_bytes_written_one_at_a_time)
 		summary_box(0, 0, "(^_^)\\"));
 }
 
+/*
+ * A character met again converts as it did the first time: whole in one
+ * write (the body), split over writes (the header), and the bytes that
+ * stand for none.
+ */
+TEST(terminal, characters_met_again_convert_the_same)
+{
+	std::string d = make_tmpdir();
+	const std::string head = "\x8a\xbf\x8e\x9a\x82\xcc \xb6\xc5|\x80|\xEB\x40|\xF0\x40|\x82 x\n";
+	write_file(d + "/ART.TXT", head + head + "//\nT\n\x96\x7b\x95\xb6\x82\xcc\x8a\xbf\x8e\x9a\n"
+						 "\x8a\xbf\x8e\x9a\x82\xcc\x96\x7b\x95\xb6\n");
+	screen_result r = run_screen({ "/N1", "ART.TXT" }, d, { utf8 });
+	if (r.status == -1)
+		GTEST_SKIP() << "no pseudo-terminal here";
+	std::string shown = u8"漢字の ｶﾅ|" + bad + "|" + bad + "|" + bad + "|" + bad + " x\r\n";
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.screen,
+	    u8"\033[37;7m=== 処理中 \033[0m\033[37;7mART.TXT\033[0m\033[37;7m ===\r\n\033[0m" + shown +
+		shown + u8"//\r\nT\r\n本文の漢字\r\n漢字の本文\r\n..\r\n" + summary_box(2, 0, "(^_^)\\"));
+}
+
 /* The overwrite question converted, the typed answer echoed after it. */
 TEST(terminal, overwrite_question)
 {

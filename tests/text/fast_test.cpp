@@ -407,3 +407,38 @@ TEST(fast_paths, same_on_edge_cases)
 }
 
 }
+
+/*
+ * UTF-8 texts, converted with the fast paths and without: the generated
+ * text, every kind of character the conversion takes apart (a kana and
+ * a sound mark, also cut by the end of a read block, private use,
+ * beyond the BMP, the leads with tighter bounds, two-byte forms), and
+ * bytes that are not UTF-8, under --utf8 and found alone.
+ */
+TEST(fast_paths, same_utf8_with_and_without)
+{
+	const std::string odd = "\xe3\x81\x8b\xe3\x82\x99\xe3\x81\xaf\xe3\x82\x9a\xe3\x81\x8b\xe3\x81\x8b"
+				"\xe3\x82\xa6\xe3\x82\x99 \xee\x80\x80\xf0\x9f\x98\x80\xe0\xb8\x81\xed\x95\x9c"
+				"\xc2\xa2\xce\xb1\xc2\xa0\xef\xbd\xb1\xef\xbd\x9e\xe3\x80\x9c\xe2\x80\x94\r\n";
+	std::vector<std::pair<std::string, std::string>> texts = {
+		{ "clean", to_utf8(gen_text(96 << 10, 0, 31)) },
+		{ "odd characters", "title\r\n" + odd + to_utf8(gen_text(8 << 10, 0, 32)) + odd },
+		{ "not UTF-8", "title\r\n" + odd + "\xe3\x81\r\n" + odd },
+		{ "cut at the end", "title\r\n" + odd + "\xe3\x81\x8b\xe3\x82" },
+	};
+	for (int off = -7; off <= 1; off++) {
+		std::string s = "title\r\n";
+		while (s.size() + 62 < 65536 + off)
+			s += std::string(60, 'a') + "\r\n";
+		s += std::string(65536 + off - s.size(), 'p') + odd + to_utf8(gen_text(2 << 10, 0, 33));
+		texts.push_back({ "block end at " + std::to_string(off), s });
+	}
+	const std::vector<std::vector<std::string>> option_sets = {
+		{ "--utf8", "IN.TXT", "OUT.TXT" },
+		{ "IN.TXT", "OUT.TXT" },
+		{ "/RP3", "/S+SIG.TXT", "--utf8", "IN.TXT", "OUT.TXT" },
+	};
+	for (const auto &t : texts)
+		for (const auto &args : option_sets)
+			same_both_ways(t.first.c_str(), t.second, args, 0);
+}

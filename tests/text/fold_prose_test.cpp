@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <iconv.h>
 
 #include <string>
 #include <vector>
@@ -107,19 +106,6 @@ bool split_pair(const std::string &line, const std::string &next)
 		at -= 2;
 	}
 	return run % 2 == 1;
-}
-
-std::string to_utf8(const std::string &sjis)
-{
-	iconv_t cd = iconv_open("UTF-8", "CP932");
-	std::string out(sjis.size() * 2, '\0');
-	char *ip = (char *)sjis.data(), *op = &out[0];
-	size_t il = sjis.size(), ol = out.size();
-	size_t r = iconv(cd, &ip, &il, &op, &ol);
-	iconv_close(cd);
-	EXPECT_NE(r, (size_t)-1);
-	out.resize(out.size() - ol);
-	return out;
 }
 
 /* Whether a line of text (lines ended by CR LF) begins with start, blanks aside. */

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <iconv.h>
 
 #include <string>
 #include <vector>
@@ -17,19 +16,6 @@
 #include "tests/testutil.h"
 
 namespace {
-
-std::string to_utf8(const std::string &sjis)
-{
-	iconv_t cd = iconv_open("UTF-8", "CP932");
-	std::string out(sjis.size() * 2 + 16, '\0');
-	char *ip = (char *)sjis.data(), *op = &out[0];
-	size_t il = sjis.size(), ol = out.size();
-	size_t r = iconv(cd, &ip, &il, &op, &ol);
-	iconv_close(cd);
-	EXPECT_NE(r, (size_t)-1);
-	out.resize(out.size() - ol);
-	return out;
-}
 
 void same_as_shift_jis(const std::string &path)
 {
