@@ -223,8 +223,13 @@ static int one_file(void)
 {
 	int status;
 
-	/* nothing of this file is read yet: its messages name no line of the last */
+	/*
+	 * nothing of this file is read yet: its messages name no line of
+	 * the last, and after the first input of a wildcard they name this
+	 * one, not the last
+	 */
 	cur_line_no = 0;
+	merge_path(in_path, in_drive, in_dir, cur_node->name, "");
 	restore_options();
 	pattern_options(cur_node->name);
 	if (option_set.signature_file[0]) {
@@ -252,7 +257,6 @@ static int one_file(void)
 	checked_any |= long_set.check;
 	if (option_set.split_mode == 2 && strchr(out_name, '*'))
 		fatal_error(M_DV2STAR);
-	merge_path(in_path, in_drive, in_dir, cur_node->name, "");
 	/* the preview's page never takes an input's place */
 	if (pv_on && same_file(preview_path, in_path))
 		fatal_error(M_SAMEFILE);

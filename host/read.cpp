@@ -242,7 +242,7 @@ int hreadline(hfile *f, char *buf, int n, int *end)
 const char *hpeek(hfile *f, size_t *n)
 {
 	if (!f->rb || !f->text || f->rerr || f->eof || f->rend || f->rpos >= f->rlen ||
-	    ferror_unlocked(hn_fp(f)))
+	    ferror_unlocked(f->fp ? f->fp : hn_fp(f)))
 		return 0;
 	*n = f->rlen - f->rpos;
 	return f->rb + f->rpos;

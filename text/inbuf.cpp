@@ -329,6 +329,8 @@ static int broken_line(char *buf, int n)
 	return 1;
 }
 
+static int walk_line(hfile *f, char *buf, int n);
+
 /*
  * Read one display line of at most n host columns into buf (n bytes and
  * the terminator), without its newline.  0 the line ended at its
@@ -337,12 +339,6 @@ static int broken_line(char *buf, int n)
  */
 int ibgets(hfile *f, char *buf, int n)
 {
-	enum { START,
-		SINGLE,
-		IN_DOUBLE,
-		AFTER_DOUBLE } st = START;
-	int rem = n, i = 0, c;
-
 	ib_gotok = 0;
 	buf[0] = 0;
 	while (!inbuf[ib_cursor])
@@ -361,6 +357,22 @@ int ibgets(hfile *f, char *buf, int n)
 		if (broken_line(buf, n))
 			return 1;
 	}
+	return walk_line(f, buf, n);
+}
+
+/*
+ * The rest of ibgets, byte by byte: the plain way, and the lines that
+ * the buffer does not hold to their newline.  Kept apart, so that the
+ * common line pays for none of its state.
+ */
+static __attribute__((noinline)) int walk_line(hfile *f, char *buf, int n)
+{
+	enum { START,
+		SINGLE,
+		IN_DOUBLE,
+		AFTER_DOUBLE } st = START;
+	int rem = n, i = 0, c;
+
 	while (rem > 0) {
 		if ((c = (u8)inbuf[ib_cursor]) != 0)
 			ib_cursor++; /* the byte at hand, no refill */

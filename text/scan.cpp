@@ -34,15 +34,15 @@ static inline __m128i before(__m128i x, __m128i last)
 	return _mm_or_si128(_mm_slli_si128(x, 1), _mm_srli_si128(last, 15));
 }
 
-/* What the blocks of a line looked at so far hold, test by test, and its last block's blanks and 0x81. */
+/* What the blocks of a line looked at so far hold, test by test, and its last block's blanks, 0x81 and 0xEB. */
 struct scan_acc {
-	__m128i high, ctrl, tab, gaiji, code, dollar, pair, wide, sp0, a0;
+	__m128i high, ctrl, tab, gaiji, code, dollar, pair, wide, sp0, a0, eb0;
 };
 
 static inline void acc_start(scan_acc *a)
 {
 	a->high = a->ctrl = a->tab = a->gaiji = a->code = a->dollar = a->pair = a->wide =
-	    a->sp0 = a->a0 = _mm_setzero_si128();
+	    a->sp0 = a->a0 = a->eb0 = _mm_setzero_si128();
 }
 
 /* The next sixteen bytes of the line into *a. */
@@ -60,8 +60,12 @@ static inline void acc_block(scan_acc *a, __m128i x)
 	__m128i a40 = _mm_cmpeq_epi8(x, _mm_set1_epi8(0x40));
 	a->wide = _mm_or_si128(a->wide, _mm_and_si128(a40, before(a81, a->a0)));
 	a->a0 = a81;
-	__m128i g = _mm_sub_epi8(x, _mm_set1_epi8((char)0xEB)); /* 0xEB-0xED as 0-2 */
-	a->gaiji = _mm_or_si128(a->gaiji, _mm_cmpeq_epi8(_mm_min_epu8(g, _mm_set1_epi8(2)), g));
+	/* a gaiji is 0xEC and a second byte, or 0xEB and one of 0x9F or above */
+	__m128i eb = _mm_cmpeq_epi8(x, _mm_set1_epi8((char)0xEB));
+	__m128i up = _mm_cmpeq_epi8(_mm_max_epu8(x, _mm_set1_epi8((char)0x9F)), x);
+	a->gaiji = _mm_or_si128(a->gaiji, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8((char)0xEC)),
+					      _mm_and_si128(up, before(eb, a->eb0))));
+	a->eb0 = eb;
 	__m128i c = _mm_sub_epi8(x, _mm_set1_epi8((char)0x84)); /* 0x84-0x86 as 0-2 */
 	a->code = _mm_or_si128(a->code, _mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8(2)), c));
 	a->dollar = _mm_or_si128(a->dollar, _mm_cmpeq_epi8(x, _mm_set1_epi8('$')));
@@ -157,28 +161,29 @@ static inline AVX2 __m256i before32(__m256i x, __m256i last)
 /*
  * The classes of a byte that the walk by thirty-two notes, each the
  * meet of a class of its low four bits and one of its high four: a tab,
- * another byte below 0x10 or one of 0x10-0x1F, 0xEB-0xED, 0x84-0x86 and
- * "$".  Both tables stand twice, once for each half of a block.
+ * another byte below 0x10 or one of 0x10-0x1F, 0xEC, 0x84-0x86, "$" and
+ * 0xEB (a gaiji when a byte of 0x9F or above follows it, looked at apart).  Both tables stand twice, once for each half of a block.
  */
 enum { C_TAB = 0x01,
 	C_CTRL0 = 0x02,
 	C_CTRL1 = 0x04,
 	C_GAIJI = 0x08,
 	C_CODE = 0x10,
-	C_DOLLAR = 0x20 };
+	C_DOLLAR = 0x20,
+	C_EB = 0x40 };
 
 #define LO_ROW \
 	C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, \
 	    C_CTRL0 | C_CTRL1 | C_CODE | C_DOLLAR, C_CTRL0 | C_CTRL1 | C_CODE, \
 	    C_CTRL0 | C_CTRL1 | C_CODE, C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, C_TAB | C_CTRL1, \
-	    C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1 | C_GAIJI, C_CTRL0 | C_CTRL1 | C_GAIJI, \
-	    C_CTRL0 | C_CTRL1 | C_GAIJI, C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1
-#define HI_ROW C_TAB | C_CTRL0, C_CTRL1, C_DOLLAR, 0, 0, 0, 0, 0, C_CODE, 0, 0, 0, 0, 0, C_GAIJI, 0
+	    C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1 | C_EB, C_CTRL0 | C_CTRL1 | C_GAIJI, \
+	    C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1
+#define HI_ROW C_TAB | C_CTRL0, C_CTRL1, C_DOLLAR, 0, 0, 0, 0, 0, C_CODE, 0, 0, 0, 0, 0, C_GAIJI | C_EB, 0
 
 alignas(32) static const u8 lo_class[32] = { LO_ROW, LO_ROW };
 alignas(32) static const u8 hi_class[32] = { HI_ROW, HI_ROW };
 
-/* What the blocks of a line looked at so far hold, and its last block's blanks and 0x81. */
+/* What the blocks of a line looked at so far hold, and its last block's blanks, 0x81 and 0xEB. */
 struct scan_acc32 {
 	__m256i high, cls, pair, wide, sp0, a0;
 };
@@ -203,8 +208,21 @@ static inline AVX2 void acc_block32(scan_acc32 *a, __m256i x)
 	a->a0 = a81;
 }
 
-/* The LR_ bits of what *a gathered, as acc_bits. */
-static inline AVX2 unsigned acc_bits32(const scan_acc32 *a)
+/* Whether a 0xEB among the n bytes at p has a byte of 0x9F or above after it there. */
+static int eb_gaiji(const char *p, size_t n)
+{
+	const char *q = p, *e = p + n;
+
+	while (e - q >= 2 && (q = (const char *)memchr(q, 0xEB, (size_t)(e - 1 - q))) != 0) {
+		if ((u8)q[1] >= 0x9F)
+			return 1;
+		q++;
+	}
+	return 0;
+}
+
+/* The LR_ bits of what *a gathered from the len bytes at s, as acc_bits. */
+static inline AVX2 unsigned acc_bits32(const scan_acc32 *a, const char *s, size_t len)
 {
 	__m128i c = _mm_or_si128(_mm256_castsi256_si128(a->cls), _mm256_extracti128_si256(a->cls, 1));
 	unsigned bits = 0, cls;
@@ -214,6 +232,8 @@ static inline AVX2 unsigned acc_bits32(const scan_acc32 *a)
 	c = _mm_or_si128(c, _mm_srli_si128(c, 2));
 	c = _mm_or_si128(c, _mm_srli_si128(c, 1));
 	cls = (unsigned)_mm_cvtsi128_si32(c) & 0xFF;
+	if ((cls & (C_EB | C_GAIJI)) == C_EB && eb_gaiji(s, len))
+		cls |= C_GAIJI;
 	if (_mm256_movemask_epi8(a->high))
 		bits |= LR_HIGH | LR_MARK;
 	bits |= (cls & C_CODE ? LR_CODE : 0) | (cls & C_TAB ? LR_TAB : 0) |
@@ -278,11 +298,13 @@ static AVX2 int line_read32(hfile *f, char *buf, line_rec *r)
 	if (!take_line(f, p, k, end, buf))
 		return 0;
 	r->len = len;
-	r->bits = acc_bits32(&a);
+	r->bits = acc_bits32(&a, buf, len);
 	shape_by_bits(r);
 	return (int)end + 1;
 }
 #endif
+
+static int line_read16(hfile *f, char *buf, line_rec *r);
 
 /*
  * The next line of f read into buf (LINESZ bytes) and scanned in the one
@@ -300,6 +322,12 @@ int line_read(hfile *f, char *buf, line_rec *r)
 	if (wide_scan)
 		return line_read32(f, buf, r);
 #endif
+	return line_read16(f, buf, r);
+}
+
+/* line_read by blocks of sixteen bytes. */
+static __attribute__((noinline)) int line_read16(hfile *f, char *buf, line_rec *r)
+{
 	const __m128i nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), sub = _mm_set1_epi8(0x1A);
 	size_t k, len = (size_t)-1, end = (size_t)-1;
 	const char *p = hpeek(f, &k);
@@ -350,7 +378,7 @@ static unsigned scan_n(const u8 *s, size_t *np, size_t room)
 {
 	size_t n = *np;
 	unsigned high = 0, tab = 0, ctrl = 0, gaiji = 0, dollar = 0, pair = 0, wide = 0, code = 0;
-	unsigned psp = 0, p81 = 0; /* the last byte before: a blank, 0x81 */
+	unsigned psp = 0, p81 = 0, peb = 0; /* the last byte before: a blank, 0x81, 0xEB */
 	unsigned bits = 0;
 
 	(void)room;
@@ -378,9 +406,12 @@ static unsigned scan_n(const u8 *s, size_t *np, size_t room)
 			unsigned a81 = v16_eq(x, 0x81);
 			wide |= v16_eq(x, 0x40) & (a81 << 1 | p81);
 			p81 = a81 >> 15;
-			gaiji |= v16_within(x, 0xEB, 0xED);
+			unsigned eb = v16_eq(x, 0xEB);
+			gaiji |= v16_eq(x, 0xEC) | (v16_within(x, 0x9F, 0xFF) & (eb << 1 | peb));
+			peb = eb >> 15;
 			code |= v16_within(x, 0x84, 0x86);
-		}
+		} else
+			peb = 0; /* no byte 0x80 or above: no 0xEB */
 		dollar |= v16_eq(x, '$');
 	}
 	if (high)

@@ -70,7 +70,7 @@ enum {
 	LR_TAB = 0x001,	   /* a tab */
 	LR_CTRL = 0x002,   /* another byte below 0x20 */
 	LR_HIGH = 0x004,   /* a byte 0x80 or above */
-	LR_GAIJI = 0x008,  /* 0xEB-0xED: may start a gaiji */
+	LR_GAIJI = 0x008,  /* 0xEC, or 0xEB before 0x9F-0xFF: may start a gaiji */
 	LR_MARK = 0x010,   /* 0x81, 0x84-0x87, 0xEA-0xEE: may start a reported character */
 	LR_CODE = 0x020,   /* 0x84-0x86: may start a converted or NEC half-width code (exact) */
 	LR_DOLLAR = 0x040, /* "$" */

@@ -342,9 +342,10 @@ TEST(faults, three_hundred_thousand_definitions)
 }
 
 /*
- * Two inputs into a directory: what stops the second before it is read
- * (its signature, its output, the input itself) names its line 0, not
- * the first input's last line.
+ * Two inputs into a directory, named apart or by one wildcard: what
+ * stops the second before it is read (its signature, its output, the
+ * input itself) names it and its line 0, not the first input or its
+ * last line.
  */
 TEST(faults, a_later_input_stopped_before_it_is_read_names_line_0)
 {
@@ -357,25 +358,29 @@ TEST(faults, a_later_input_stopped_before_it_is_read_names_line_0)
 		{ "output", {}, "出力ファイルをオープンできません." },
 		{ "input", {}, "キャラクタデバイスからの入力はできません." },
 	};
-	for (auto &c : cases) {
-		std::string d = make_tmpdir(), what = c.what;
-		write_file(d + "/A.TXT", "A\na\nb\n");
-		mkdir((d + "/o").c_str(), 0755);
-		if (what == "input")
-			mkfifo((d + "/B.TXT").c_str(), 0644);
-		else
-			write_file(d + "/B.TXT", "B\nb\n");
-		if (what == "output")
-			mkdir((d + "/o/B.TXT").c_str(), 0755);
-		run_result r = run_moxel({ "A.TXT", "B.TXT", "o" }, d, c.env);
-		EXPECT_EQ(r.status, 2) << what;
-		std::string sig = what == "signature" ? hl("*** 署名ファイル ") + hl("NO.SIG") +
-							    hl(" を使用します ***\r\n")
-						      : "";
-		std::string b = what == "output" ? announce("B.TXT", "o/B.TXT") : "";
-		EXPECT_EQ(r.err, announce("A.TXT", "o/A.TXT") + summary(2) + sig + b +
-				     fatal_line("B.TXT", 0, c.msg))
-		    << what;
-		EXPECT_EQ(read_file(d + "/o/A.TXT"), "A\r\na\r\nb\r\n..\r\n") << what;
-	}
+	for (auto &c : cases)
+		for (const std::vector<std::string> &args :
+		    { std::vector<std::string>{ "A.TXT", "B.TXT", "o" }, { "?.TXT", "o" } }) {
+			std::string d = make_tmpdir(), what = c.what;
+			if (what == "input" && args.size() == 2)
+				continue; /* a wildcard takes no FIFO */
+			write_file(d + "/A.TXT", "A\na\nb\n");
+			mkdir((d + "/o").c_str(), 0755);
+			if (what == "input")
+				mkfifo((d + "/B.TXT").c_str(), 0644);
+			else
+				write_file(d + "/B.TXT", "B\nb\n");
+			if (what == "output")
+				mkdir((d + "/o/B.TXT").c_str(), 0755);
+			run_result r = run_moxel(args, d, c.env);
+			EXPECT_EQ(r.status, 2) << what << " " << args[0];
+			std::string sig = what == "signature" ? hl("*** 署名ファイル ") + hl("NO.SIG") +
+								    hl(" を使用します ***\r\n")
+							      : "";
+			std::string b = what == "output" ? announce("B.TXT", "o/B.TXT") : "";
+			EXPECT_EQ(r.err, announce("A.TXT", "o/A.TXT") + summary(2) + sig + b +
+					     fatal_line("B.TXT", 0, c.msg))
+			    << what << " " << args[0];
+			EXPECT_EQ(read_file(d + "/o/A.TXT"), "A\r\na\r\nb\r\n..\r\n") << what << " " << args[0];
+		}
 }

@@ -4,6 +4,7 @@
  * class test decides on, the record of each line it reads is the one
  * line_scan_n makes of the same bytes, and the walk by thirty-two bytes
  * gives every line, record and fallback that the walk by sixteen gives.
+ * A line whose record says it holds no gaiji gets no gaiji report.
  */
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 #include <string>
 
+#include "console/console.h"
+#include "settings/settings.h"
 #include "tests/testutil.h"
 #include "text/text.h"
 
@@ -115,6 +118,43 @@ TEST(scan, walks_agree_with_the_scan_and_each_other)
 				t->replace(p, 5, "walk ");
 		EXPECT_EQ(a, b) << seed;
 	}
+}
+
+/*
+ * Lines of gaiji bytes, their neighbours and bytes that are no second
+ * byte, in every place of the blocks: where the record's LR_GAIJI is
+ * clear, the control check finds no gaiji, and where the check finds
+ * one, the bit is set.
+ */
+TEST(scan, gaiji_bit_is_sure_when_clear)
+{
+	static const char bytes[] = { '\xEB', '\xEC', '\xED', '\xEA', '\x9E', '\x9F', '\xA0',
+		'\xFC', '\xFD', '\x40', '\x3F', '\x82', 'a', ' ', '\x01' };
+	unsigned seed = 5, clear = 0, found = 0;
+	u8 sw = option_set.sw_bits;
+
+	option_set.sw_bits &= (u8)~SW_NOGAIJI;
+	for (int k = 0; k < 40000; k++) {
+		char buf[LINESZ] = {};
+		seed = seed * 1103515245 + 12345;
+		int n = (seed >> 16) % 70;
+		for (int i = 0; i < n; i++) {
+			seed = seed * 1103515245 + 12345;
+			buf[i] = bytes[(seed >> 16) % sizeof bytes];
+		}
+		line_rec r;
+		line_scan(buf, &r);
+		int gaiji = (control_check(buf) & LF_GAIJI) != 0;
+		if (!(r.bits & LR_GAIJI)) {
+			clear++;
+			EXPECT_FALSE(gaiji) << testing::PrintToString(std::string(buf, (size_t)n));
+		}
+		found += gaiji;
+	}
+	option_set.sw_bits = sw;
+	/* both kinds of line came up often */
+	EXPECT_GT(clear, 2000u);
+	EXPECT_GT(found, 2000u);
 }
 
 } // namespace
