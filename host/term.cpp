@@ -204,12 +204,9 @@ int term_write(hfile *f, const char *s, size_t n)
 		if (*p < 0x80) {
 			/* a run of ASCII as it is, as much as buf takes */
 			size_t room = sizeof buf - len;
-			const u8 *q = p, *stop = (size_t)(end - p) < room ? end : p + room;
-			while (q < stop && *q < 0x80)
-				q++;
-			memcpy(buf + len, p, (size_t)(q - p));
-			len += (size_t)(q - p);
-			p = q;
+			const u8 *stop = (size_t)(end - p) < room ? end : p + room;
+			while (p < stop && *p < 0x80)
+				buf[len++] = (char)*p++;
 			continue;
 		}
 		if (!lead_byte(*p))
