@@ -67,6 +67,23 @@ static size_t tabs_by_search(char *s, size_t len, unsigned ts)
 	return out;
 }
 
+/*
+ * Whether the len bytes at s (a NUL after them) hold a NEC half-width
+ * code at a character's start, one column for its two bytes: 0x85 and
+ * a second byte of 0x40 or above, or 0x86 and one up to 0x9E.
+ */
+static int has_half_code(const char *s, size_t len)
+{
+	for (int lead = 0x85; lead <= 0x86; lead++)
+		for (const char *p = s; (p = (const char *)memchr(p, lead, len - (size_t)(p - s))) != 0;
+		     p++) {
+			u8 c = (u8)p[1];
+			if (c && (lead == 0x85 ? c >= 0x40 : c <= 0x9E) && char_starts(s, (size_t)(p - s)))
+				return 1;
+		}
+	return 0;
+}
+
 void expand_tabs(char *s)
 {
 	char copy[LINESZ];
@@ -78,7 +95,7 @@ void expand_tabs(char *s)
 		return;
 	if (fast_paths) {
 		len = strlen(s);
-		if (!memchr(s, 0x85, len) && !memchr(s, 0x86, len)) {
+		if ((option_set.sw_bits & SW_HALF2) || !has_half_code(s, len)) {
 			tabs_by_search(s, len, ts);
 			return;
 		}

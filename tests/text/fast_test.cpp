@@ -154,6 +154,41 @@ TEST(fast_paths, line_routines_agree_on_odd_lines)
 }
 
 /*
+ * Tabs among NEC half-width codes (one column for two bytes), the bytes
+ * of those codes that are none (a second byte out of their range, a
+ * lead byte's second byte) and other double-byte characters: the tabs
+ * come out at the same columns both ways, with /SW32 and without.
+ */
+TEST(fast_paths, tabs_agree_around_half_width_codes)
+{
+	static const char bytes[] = { '\t', '\t', '\x85', '\x86', '\x40', '\x9E', '\x9F', '\x3F',
+		'\x88', '\x82', 'a', ' ' };
+	unsigned seed = 9;
+	u8 sw = option_set.sw_bits;
+	for (int k = 0; k < 20000; k++) {
+		std::string line;
+		seed = seed * 1103515245 + 12345;
+		int n = (seed >> 16) % 40;
+		for (int i = 0; i < n; i++) {
+			seed = seed * 1103515245 + 12345;
+			line += bytes[(seed >> 16) % sizeof bytes];
+		}
+		auto tabs = [](char *b) {
+			unsigned ts = option_set.tab_size;
+			option_set.tab_size = 8;
+			expand_tabs(b);
+			option_set.tab_size = 3;
+			expand_tabs(b);
+			option_set.tab_size = ts;
+			return std::string();
+		};
+		option_set.sw_bits = (u8)(k & 1 ? sw | SW_HALF2 : sw & ~SW_HALF2);
+		EXPECT_EQ(with(1, line, tabs), with(0, line, tabs)) << testing::PrintToString(line);
+	}
+	option_set.sw_bits = sw;
+}
+
+/*
  * A file of odd lines, some of them starting like a host command, so
  * that a line of lone lead bytes, blanks and full-width spaces meets
  * every step of a whole run, the harmful check's ">" among them.
