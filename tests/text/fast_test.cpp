@@ -100,6 +100,18 @@ std::string with(int fast, const std::string &line, F f)
 	return r + "|" + buf;
 }
 
+/* The tabs of the line at b expanded to multiples of 8, then of 3. */
+std::string tabs_8_3(char *b)
+{
+	unsigned ts = option_set.tab_size;
+	option_set.tab_size = 8;
+	expand_tabs(b);
+	option_set.tab_size = 3;
+	expand_tabs(b);
+	option_set.tab_size = ts;
+	return std::string();
+}
+
 TEST(fast_paths, line_routines_agree_on_odd_lines)
 {
 	unsigned seed = 7;
@@ -118,15 +130,6 @@ TEST(fast_paths, line_routines_agree_on_odd_lines)
 		auto width = [](char *b) {
 			return std::to_string(disp_width(b)) + " " + std::to_string(last_char_kind(b));
 		};
-		auto tabs = [](char *b) {
-			unsigned ts = option_set.tab_size;
-			option_set.tab_size = 8;
-			expand_tabs(b);
-			option_set.tab_size = 3;
-			expand_tabs(b);
-			option_set.tab_size = ts;
-			return std::string();
-		};
 		auto wide = [](char *b) { wide_to_spaces(b); return std::string(); };
 		auto lead = [](char *b) { lead_spaces_to_wide(b); return std::string(); };
 		auto pairs = [](char *b) { spaces_to_wide(b); return std::string(); };
@@ -134,7 +137,7 @@ TEST(fast_paths, line_routines_agree_on_odd_lines)
 		EXPECT_EQ(with(1, line, trim), with(0, line, trim)) << l;
 		EXPECT_EQ(with(1, line, kind), with(0, line, kind)) << l;
 		EXPECT_EQ(with(1, line, width), with(0, line, width)) << l;
-		EXPECT_EQ(with(1, line, tabs), with(0, line, tabs)) << l;
+		EXPECT_EQ(with(1, line, tabs_8_3), with(0, line, tabs_8_3)) << l;
 		EXPECT_EQ(with(1, line, wide), with(0, line, wide)) << l;
 		EXPECT_EQ(with(1, line, lead), with(0, line, lead)) << l;
 		EXPECT_EQ(with(1, line, pairs), with(0, line, pairs)) << l;
@@ -173,17 +176,8 @@ TEST(fast_paths, tabs_agree_around_half_width_codes)
 			seed = seed * 1103515245 + 12345;
 			line += bytes[(seed >> 16) % sizeof bytes];
 		}
-		auto tabs = [](char *b) {
-			unsigned ts = option_set.tab_size;
-			option_set.tab_size = 8;
-			expand_tabs(b);
-			option_set.tab_size = 3;
-			expand_tabs(b);
-			option_set.tab_size = ts;
-			return std::string();
-		};
 		option_set.sw_bits = (u8)(k & 1 ? sw | SW_HALF2 : sw & ~SW_HALF2);
-		EXPECT_EQ(with(1, line, tabs), with(0, line, tabs)) << testing::PrintToString(line);
+		EXPECT_EQ(with(1, line, tabs_8_3), with(0, line, tabs_8_3)) << testing::PrintToString(line);
 	}
 	option_set.sw_bits = sw;
 }
