@@ -325,8 +325,9 @@ TEST(preview_page, a_link_is_the_file_it_leads_to)
 		EXPECT_EQ(r.out, "") << c.link;
 		EXPECT_EQ(entries(d), before) << c.link;
 		EXPECT_EQ(entries(d + "/o"), std::set<std::string>{}) << c.link;
-		if (c.old)
+		if (c.old) {
 			EXPECT_EQ(read_file(d + "/" + c.old), "old\n");
+		}
 	}
 }
 

@@ -457,9 +457,10 @@ TEST(fast_paths, same_utf8_with_and_without)
 	};
 	for (int off = -7; off <= 1; off++) {
 		std::string s = "title\r\n";
-		while (s.size() + 62 < 65536 + off)
+		size_t end = (size_t)(65536 + off);
+		while (s.size() + 62 < end)
 			s += std::string(60, 'a') + "\r\n";
-		s += std::string(65536 + off - s.size(), 'p') + odd + to_utf8(gen_text(2 << 10, 0, 33));
+		s += std::string(end - s.size(), 'p') + odd + to_utf8(gen_text(2 << 10, 0, 33));
 		texts.push_back({ "block end at " + std::to_string(off), s });
 	}
 	const std::vector<std::vector<std::string>> option_sets = {
