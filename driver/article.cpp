@@ -61,7 +61,6 @@ static void note_move(void)
 static u8 *sizes;
 static u32 sizes_room, sizes_n, last_sizes_n;
 static u32 last_pages;
-static int moves, last_moves;
 
 /*
  * What a counting pass found in the body of the article: the body gives
@@ -112,7 +111,6 @@ int run_article(void)
 		option_set.join_mode = 0;
 	}
 	count_run();
-	last_moves = 0;
 	ib_expand = expand_placed; /* the macros of the lines the refill reads */
 	last_moved.n = 0;
 	if (option_set.macro_scope) {
@@ -258,7 +256,6 @@ static void move_kept(hfile *f, char *buf, u16 flags)
 
 	ib_take(rest);
 	new_page();
-	moves++;
 	note_move();
 	while (strchr(inbuf + ib_cursor, '\n')) {
 		line_rec r;
@@ -347,7 +344,7 @@ static void expand_placed(char *line)
  */
 static u32 page_size(u32 p)
 {
-	return last_moves && p - 1 < last_sizes_n ? sizes[p - 1] : body_limit;
+	return last_moved.n && p - 1 < last_sizes_n ? sizes[p - 1] : body_limit;
 }
 
 /* Note that the current page (page_no) got page_fill lines. */
@@ -406,7 +403,7 @@ u32 emit_article(void)
 		skip_macro_header();
 	skip_blank_lines();
 	/* the pages of a pass that moved a paragraph are counted as it made them */
-	if (counted && last_moves) {
+	if (counted && last_moved.n) {
 		total_pages = (u16)last_pages;
 		u32 size = page_size(1);
 		page_lines = (u16)(lines_left < size ? lines_left : size);
@@ -416,7 +413,6 @@ u32 emit_article(void)
 	pass_lines = 0;
 	page_fill = 0;
 	cur_section = 3;
-	moves = 0;
 	sizes_n = 0;
 	moved.n = move_seen = 0;
 	if (!emit_enabled && body_seen.ok && body_seen.start == article_start.pos)
@@ -454,7 +450,6 @@ u32 emit_article(void)
 	if (!emit_enabled)
 		show_progress((u16)pass_lines);
 	note_size();
-	last_moves = moves;
 	moved_list t = last_moved;
 	last_moved = moved;
 	moved = t;
