@@ -49,6 +49,7 @@ int may_be_output(const char *file, const char *in_name);
 int file_exists(const char *path);
 int confirm_overwrite(void);
 extern int out_kept; /* an existing output was not replaced */
+extern int out_dev;  /* out_file is a device or a FIFO: one stream, no page files */
 int same_file(const char *a, const char *b);
 void merge_path(char *path, const char *drv, const char *dir,
     const char *name, const char *ext);

@@ -156,7 +156,7 @@ int process_file(void)
 		if (!article_end || (c = hgetc(in_stream)) < 0)
 			break;
 		hungetc(c, in_stream);
-		if (option_set.split_mode && out_file) {
+		if (option_set.split_mode && out_file && !out_dev) {
 			out_end();
 			if (hclose(out_stream))
 				fatal_error(M_OUTERR);
@@ -390,6 +390,9 @@ static int file_loop(void)
 		snprintf(out_path, sizeof out_path, "%s", out_file);
 		expand_out_dir(out_path);
 	}
+	/* a device, a FIFO or a descriptor is one stream: no page file is named after it */
+	out_dev = out_file && !strpbrk(out_path, "*?") &&
+		  (hisstream(out_path) || hheld_out(out_path));
 	split_path(out_path, out_drive, out_dir, out_name, out_ext);
 	/* a piece longer than a host name can be is cut: that name is no output */
 	if (strlen(out_drive) + strlen(out_dir) + strlen(out_name) + strlen(out_ext) !=
