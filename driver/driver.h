@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "run/run.h"
+#include "text/text.h"
 
 /* ---- entry and file loop (main.cpp) ---- */
 struct in_node {
@@ -55,7 +56,7 @@ void merge_path(char *path, const char *drv, const char *dir,
     const char *name, const char *ext);
 
 /* ---- title and signature (title.cpp) ---- */
-extern char title_line[1024], sig_title[1024];
+extern char title_line[LINESZ], sig_title[LINESZ];
 extern u32 title_line_no;
 
 void read_title(void);
