@@ -406,6 +406,9 @@ int hn_close_out(hfile *f)
 		r = commit(s);
 	if (!r && !s->old)
 		hn_created(s->dst); /* a name the lookup may not know yet */
+	struct stat st;
+	if (!r && fstat(s->fd, &st) == 0)
+		hn_wrote(&st);
 	if (fclose(f->fp) != 0)
 		r = -1;
 	if (r && s->tmp[0])

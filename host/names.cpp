@@ -236,9 +236,32 @@ static dir_names *dir_table(const char *dir)
 }
 
 /*
+ * The files this run has put in place, by device and inode.  A name
+ * that differs from one of them only in the case of its letters is a
+ * file of its own: outputs of two inputs README.TXT and readme.txt are
+ * two files, never one written over the other.
+ */
+struct file_id {
+	dev_t dev;
+	ino_t ino;
+};
+static file_id *wrote;
+static size_t wrote_n, wrote_cap;
+
+/* Whether the file is one this run has put in place. */
+static int run_wrote(const struct stat *st)
+{
+	for (size_t i = 0; i < wrote_n; i++)
+		if (wrote[i].dev == st->st_dev && wrote[i].ino == st->st_ino)
+			return 1;
+	return 0;
+}
+
+/*
  * Find the entry of dir whose name equals want without regard to case;
  * the name found is written over want.  0 when found.  A name kept from
- * an earlier reading counts only while it is still there.
+ * an earlier reading counts only while it is still there, and a file
+ * this run put in place is found only under its own name.
  */
 int hn_find_nocase(const char *dir, char *want)
 {
@@ -250,7 +273,7 @@ int hn_find_nocase(const char *dir, char *want)
 		return -1;
 	char *name = *name_slot(t, want);
 	if (!name || hn_join_path(path, *dir ? dir : ".", name) ||
-	    lstat(path, &st) != 0)
+	    lstat(path, &st) != 0 || (wrote_n && strcmp(name, want) && run_wrote(&st)))
 		return -1;
 	strcpy(want, name);
 	return 0;
@@ -309,6 +332,24 @@ void hn_created(const char *path)
 			name_add(t, path + n);
 			return;
 		}
+}
+
+/* A file this run has put in place, new or replacing an older one. */
+void hn_wrote(const struct stat *st)
+{
+	memo_ok = looked_ok = gone_ok = 0; /* a lookup may now answer otherwise */
+	if (run_wrote(st))
+		return;
+	if (wrote_n == wrote_cap) {
+		size_t cap = wrote_cap ? 2 * wrote_cap : 16;
+		file_id *n = (file_id *)realloc(wrote, cap * sizeof *n);
+		if (!n)
+			return; /* short of memory: the lookup stays as DOS has it */
+		wrote = n;
+		wrote_cap = cap;
+	}
+	wrote[wrote_n].dev = st->st_dev;
+	wrote[wrote_n++].ino = st->st_ino;
 }
 
 /*
