@@ -153,6 +153,7 @@ struct hident {
 };
 int hident_of(hfile *f, hident *id);		   /* 0 or -1 */
 int hident_is(const char *name, const hident *id); /* 1 when that file */
+int hident_named(const char *name, hident *id);	   /* 0, or -1 when none is there */
 int hstream_is(hfile *f, const hident *id);	   /* 1: f is that regular file */
 
 /*
