@@ -266,11 +266,13 @@ static int memo_ok, memo_r;
 
 /*
  * What the last lookup of a whole path found there: the lstat of that
- * path, kept for the file test that asks about it right after.
+ * path, kept for the file test that asks about it right after, unless
+ * the run changed a name meanwhile (a file put in place of it).
  */
 static char looked[PATHSZ];
 static struct stat looked_st;
 static int looked_ok;
+static unsigned looked_moved;
 
 /*
  * The host path that the last lookup found no entry at, not even a
@@ -279,6 +281,30 @@ static int looked_ok;
  */
 static char gone[PATHSZ];
 static int gone_ok;
+
+/*
+ * Every change of this run to the names of the system (a file made
+ * through a link, a name removed or renamed, a temporary named) that
+ * may make a name lead to another file than it did, counted: a status
+ * kept from before such a change is asked again.
+ */
+unsigned hn_moved;
+
+/*
+ * A new file made at the very host path that the lookup of its name
+ * gave, that name missing until then: no other name leads elsewhere
+ * for it.  A name that led to an existing file still leads there (the
+ * lookup takes a name as written first, and the case-blind lookup the
+ * first of names equal but for case); a name written as this one is
+ * would have led to that file and been refused as it.
+ */
+void hn_created_as_found(const char *path)
+{
+	unsigned moved = hn_moved;
+
+	hn_created(path);
+	hn_moved = moved;
+}
 
 /*
  * A file this run has just created at the host path: known to the
@@ -292,6 +318,7 @@ void hn_created(const char *path)
 	size_t n = b ? (size_t)(b - path) + 1 : 0;
 
 	memo_ok = looked_ok = gone_ok = 0; /* a name may now find this file */
+	hn_moved++;
 
 	if (!dir_list || n >= sizeof dir)
 		return;
@@ -331,7 +358,7 @@ static int dir_seen(const char *dir, size_t n)
  */
 int hn_stat(const char *path, struct stat *st)
 {
-	if (looked_ok && !strcmp(path, looked)) {
+	if (looked_ok && looked_moved == hn_moved && !strcmp(path, looked)) {
 		looked_ok = 0;
 		*st = looked_st;
 		return 0;
@@ -475,6 +502,7 @@ static int look_up(const char *name, char *out)
 			strcpy(looked, out);
 			looked_st = st;
 			looked_ok = 1;
+			looked_moved = hn_moved;
 		}
 		return 0;
 	}
