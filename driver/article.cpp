@@ -177,7 +177,7 @@ static void new_page(void)
 	if (page_lines) {
 		if (emit_enabled) {
 			out_end();
-			if (herror(out_stream) || (out_file && hclose(out_stream)))
+			if (herror(out_stream) || (out_file && !out_dev && hclose(out_stream)))
 				fatal_error(M_OUTERR);
 			out_stream = open_output(out_path, out_drive, out_dir,
 			    out_name, out_ext, cur_node->name);

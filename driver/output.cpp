@@ -184,6 +184,7 @@ int same_file(const char *a, const char *b)
 }
 
 int out_kept;
+int out_dev;
 
 /*
  * May an existing output be overwritten?  Under /O0 the console is
@@ -302,6 +303,10 @@ int may_be_output(const char *file, const char *in_name)
 {
 	char path[PATHSZ], end[PATHSZ];
 
+	if (out_dev) {
+		merge_path(path, out_drive, out_dir, out_name, out_ext);
+		return same_file(file, path);
+	}
 	if (!option_set.split_mode) {
 		output_name(path, out_drive, out_dir, out_name, out_ext, in_name, 0);
 		return same_file(file, path);
@@ -335,14 +340,18 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	u8 split = option_set.split_mode;
 	u16 tries = 0;
 
-	for (;;) {
-		output_name(path, drv, dir, name, ext, in_name, (u16)(page_no + page_offset));
-		/* the free-name search: step over page files already there */
-		if (!split || option_set.overwrite != 2 || !out_file ||
-		    !file_exists(path) || ++tries == 0)
-			break;
-		page_offset++;
-	}
+	/* a device takes every page in turn, as standard output does */
+	if (out_dev)
+		merge_path(path, drv, dir, name, ext);
+	else
+		for (;;) {
+			output_name(path, drv, dir, name, ext, in_name, (u16)(page_no + page_offset));
+			/* the free-name search: step over page files already there */
+			if (!split || option_set.overwrite != 2 || !out_file ||
+			    !file_exists(path) || ++tries == 0)
+				break;
+			page_offset++;
+		}
 	print_note(N_PROC1);
 	print_name(in_path);
 	if (out_file) {
@@ -351,7 +360,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	}
 	print_note(N_PROC2);
 	pv_file(out_file ? path : "-", long_set.check);
-	if (!out_file)
+	if (!out_file || (out_dev && out_stream != hout))
 		return out_stream;
 	/* nothing the run reads is written over: input, signature, response files */
 	if (same_file(in_path, path) || (sig_stream && hident_is(path, &sig_ident)) ||

@@ -414,6 +414,9 @@ int hn_close_out(hfile *f)
 		hn_created_as_found(s->dst);
 	else if (!r && !s->old)
 		hn_created(s->dst);
+	struct stat st;
+	if (!r && fstat(s->fd, &st) == 0)
+		hn_wrote(&st);
 	if (fclose(f->fp) != 0)
 		r = -1;
 	if (r && s->tmp[0])

@@ -137,3 +137,17 @@ int hisnull(const char *name)
 	return path[0] && stat(path, &st) == 0 && S_ISCHR(st.st_mode) &&
 	       stat("/dev/null", &nul) == 0 && st.st_rdev == nul.st_rdev;
 }
+
+/*
+ * Whether the name is one stream rather than a file: a character device
+ * (the null device, a terminal), a FIFO or a socket, through its links.
+ */
+int hisstream(const char *name)
+{
+	char path[PATHSZ];
+	struct stat st;
+
+	host_name(name, path);
+	return path[0] && stat(path, &st) == 0 &&
+	       (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}

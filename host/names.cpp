@@ -236,9 +236,40 @@ static dir_names *dir_table(const char *dir)
 }
 
 /*
+ * The files this run has put in place, by device and inode.  A name
+ * that differs from one of them only in the case of its letters is a
+ * file of its own: outputs of two inputs README.TXT and readme.txt are
+ * two files, never one written over the other.
+ */
+struct file_id {
+	dev_t dev;
+	ino_t ino;
+	int used;
+};
+static file_id *wrote; /* open addressing, wrote_cap a power of two */
+static size_t wrote_n, wrote_cap;
+
+/* The slot of the file in the table: the one holding it, or a free one. */
+static file_id *wrote_slot(file_id *t, size_t cap, dev_t dev, ino_t ino)
+{
+	size_t i = (size_t)((ino * 0x9E3779B97F4A7C15u) ^ dev) & (cap - 1);
+
+	while (t[i].used && (t[i].dev != dev || t[i].ino != ino))
+		i = (i + 1) & (cap - 1);
+	return &t[i];
+}
+
+/* Whether the file is one this run has put in place. */
+static int run_wrote(const struct stat *st)
+{
+	return wrote_n && wrote_slot(wrote, wrote_cap, st->st_dev, st->st_ino)->used;
+}
+
+/*
  * Find the entry of dir whose name equals want without regard to case;
  * the name found is written over want.  0 when found.  A name kept from
- * an earlier reading counts only while it is still there.
+ * an earlier reading counts only while it is still there, and a file
+ * this run put in place is found only under its own name.
  */
 int hn_find_nocase(const char *dir, char *want)
 {
@@ -250,7 +281,7 @@ int hn_find_nocase(const char *dir, char *want)
 		return -1;
 	char *name = *name_slot(t, want);
 	if (!name || hn_join_path(path, *dir ? dir : ".", name) ||
-	    lstat(path, &st) != 0)
+	    lstat(path, &st) != 0 || (wrote_n && strcmp(name, want) && run_wrote(&st)))
 		return -1;
 	strcpy(want, name);
 	return 0;
@@ -336,6 +367,31 @@ void hn_created(const char *path)
 			name_add(t, path + n);
 			return;
 		}
+}
+
+/* A file this run has put in place, new or replacing an older one. */
+void hn_wrote(const struct stat *st)
+{
+	memo_ok = looked_ok = gone_ok = 0; /* a lookup may now answer otherwise */
+	if (run_wrote(st))
+		return;
+	if (2 * (wrote_n + 1) > wrote_cap) {
+		size_t cap = wrote_cap ? 2 * wrote_cap : 64;
+		file_id *n = (file_id *)calloc(cap, sizeof *n);
+		if (!n)
+			return; /* short of memory: the lookup stays as DOS has it */
+		for (size_t i = 0; i < wrote_cap; i++)
+			if (wrote[i].used)
+				*wrote_slot(n, cap, wrote[i].dev, wrote[i].ino) = wrote[i];
+		free(wrote);
+		wrote = n;
+		wrote_cap = cap;
+	}
+	file_id *e = wrote_slot(wrote, wrote_cap, st->st_dev, st->st_ino);
+	e->dev = st->st_dev;
+	e->ino = st->st_ino;
+	e->used = 1;
+	wrote_n++;
 }
 
 /*
