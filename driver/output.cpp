@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "driver/driver.h"
 #include "preview/preview.h"
+#include "settings/optarea.h"
 #include "settings/settings.h"
 #include "text/text.h"
 
@@ -362,9 +363,13 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	pv_file(out_file ? path : "-", long_set.check);
 	if (!out_file || (out_dev && out_stream != hout))
 		return out_stream;
-	/* nothing the run reads is written over: input, signature, response files */
+	/*
+	 * nothing the run reads is written over: input, signature, response
+	 * files, the program itself (its option area)
+	 */
 	if (same_file(in_path, path) || (sig_stream && hident_is(path, &sig_ident)) ||
-	    is_response_file(path) || (pv_on && same_file(preview_path, path)))
+	    is_response_file(path) || (pv_on && same_file(preview_path, path)) ||
+	    same_file(own_exe_path, path))
 		fatal_error(M_SAMEFILE);
 	/* a check writes nothing and asks nothing: would the file open? */
 	if (long_set.check) {
