@@ -20,10 +20,12 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
+#include "tests/dirlist.h"
 #include "tests/driver/console_text.h"
 #include "tests/testutil.h"
 
@@ -609,6 +611,29 @@ TEST(same_file, input_under_every_other_name_is_refused)
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(e + "/memo.txt"), text);
 	EXPECT_EQ(files_in(e), (files_map{ { "memo.txt", text } }));
+}
+
+/*
+ * Nor is the program's own file (its option area is read at every
+ * start) an output, under any of its names: as written, in another
+ * case, through a hard or a symbolic link; under /O1 too.
+ */
+TEST(same_file, the_program_itself_is_no_output)
+{
+	std::string d = make_tmpdir(), exe = d + "/moxel", prog = read_file(MOXEL_BIN);
+	write_file(exe, prog);
+	chmod(exe.c_str(), 0755);
+	write_file(d + "/A.TXT", "T\nb\n");
+	ASSERT_EQ(link(exe.c_str(), (d + "/HARD").c_str()), 0);
+	ASSERT_EQ(symlink("moxel", (d + "/LINK").c_str()), 0);
+	for (const char *out : { "moxel", "./moxel", "MOXEL", "HARD", "LINK" }) {
+		run_result r = run_moxel({ "/O1", "A.TXT", out }, d, {}, "", exe);
+		EXPECT_EQ(r.status, 2) << out;
+		EXPECT_EQ(r.err, announce("A.TXT", out) + fatal_line("A.TXT", 0, "入力ファイルと出力ファイルが同じです."))
+		    << out;
+		EXPECT_EQ(read_file(exe), prog) << out;
+	}
+	EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "HARD", "LINK", "moxel" }));
 }
 
 /* =====================================================================
