@@ -247,6 +247,31 @@ static void name_parts(const char *in, char *base, char *ext)
 	copy_piece(ext, in + b, strlen(in + b), EXTSZ - 1);
 }
 
+/* src into dst of size bytes, cut to what fits, as "%s" is printed. */
+static void put_text(char *dst, const char *src, size_t size)
+{
+	size_t n = strlen(src);
+
+	if (n > size - 1)
+		n = size - 1;
+	memcpy(dst, src, n);
+	dst[n] = 0;
+}
+
+/* The number n after the text of dst (size bytes), cut to what fits, as "%u" is printed. */
+static void put_number(char *dst, size_t size, unsigned n)
+{
+	char digits[16];
+	int k = (int)sizeof digits;
+
+	digits[--k] = 0;
+	do
+		digits[--k] = (char)('0' + n % 10);
+	while ((n /= 10) != 0);
+	size_t at = strlen(dst);
+	put_text(dst + at, digits + k, size - at);
+}
+
 /*
  * The name of the output of the input in_name into path, from the
  * template pieces; page files take the page number num.
@@ -257,14 +282,16 @@ static void output_name(char *path, const char *drv, const char *dir,
 	char base[NAMESZ], in_ext[EXTSZ], nt[TMPLSZ], et[TMPLSZ];
 
 	name_parts(in_name, base, in_ext);
-	snprintf(nt, sizeof nt, "%s", name);
-	snprintf(et, sizeof et, "%s", ext);
+	put_text(nt, name, sizeof nt);
+	put_text(et, ext, sizeof et);
 	fill_wildcards(base, nt);
 	fill_wildcards(in_ext, et);
 	if (option_set.split_mode == 2)
-		snprintf(nt + strlen(nt), sizeof nt - strlen(nt), "%u", num);
-	else if (option_set.split_mode == 1)
-		snprintf(et, sizeof et, "%u", num);
+		put_number(nt, sizeof nt, num);
+	else if (option_set.split_mode == 1) {
+		et[0] = 0;
+		put_number(et, sizeof et, num);
+	}
 	merge_path(path, drv, dir, nt, et);
 }
 
