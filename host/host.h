@@ -153,6 +153,7 @@ struct hident {
 };
 int hident_of(hfile *f, hident *id);		   /* 0 or -1 */
 int hident_is(const char *name, const hident *id); /* 1 when that file */
+int hident_named(const char *name, hident *id);	   /* 0, or -1 when none is there */
 int hstream_is(hfile *f, const hident *id);	   /* 1: f is that regular file */
 
 /*
@@ -246,7 +247,8 @@ int hsame_file(const char *a, const char *b); /* 1 when one file */
 void hlink_end(const char *name, char *out);  /* a link: the name it leads to */
 int hexists(const char *name);		      /* a file (not a directory) is there */
 int hisdir(const char *name);
-int hisnull(const char *name); /* the null device, under any of its names */
+int hisnull(const char *name);	 /* the null device, under any of its names */
+int hisstream(const char *name); /* a device, FIFO or socket: no file */
 
 /* ---------------------------------------------------------------------
  * Date and time, and a file's modification time.
