@@ -156,7 +156,7 @@ int process_file(void)
 		if (!article_end || (c = hgetc(in_stream)) < 0)
 			break;
 		hungetc(c, in_stream);
-		if (option_set.split_mode && out_file) {
+		if (option_set.split_mode && out_file && !out_dev) {
 			out_end();
 			if (hclose(out_stream))
 				fatal_error(M_OUTERR);
@@ -348,6 +348,45 @@ static void refuse_preview_clash(void)
 }
 
 /*
+ * What each input's own options (MOXELO0..9) will give, looked at before
+ * anything is written: a signature that is the preview's page, or
+ * messages on standard output (/E1) while the page goes there, is
+ * refused before the first input is read, not at that input's turn.
+ */
+static void refuse_file_clash(void)
+{
+	char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
+	char sig[sizeof option_set.signature_file] = "";
+	hident id;
+	int pv_out = !hident_of(hout, &id) && hident_is(preview_path, &id);
+
+	for (int k = 0; k < in_count; k++) {
+		split_path(in_files[k], drv, dir, name, ext);
+		for (in_node *p = in_lists[k]; p; p = p->next) {
+			cur_file_name = in_file = in_files[k];
+			peek_pattern_options(p->name);
+			merge_path(in_path, drv, dir, p->name, "");
+			cur_file_name = in_path;
+			if (pv_out && option_set.msg_to_stdout)
+				fatal_error(M_PVMSGOUT);
+			/* each signature once, as the run opens it */
+			if (!option_set.signature_file[0] ||
+			    !strcmp(sig, option_set.signature_file))
+				continue;
+			memcpy(sig, option_set.signature_file, sizeof sig);
+			hfile *f = open_fallback(sig, "r");
+			int same = f && !hident_of(f, &id) && hident_is(preview_path, &id);
+			if (f)
+				hclose(f);
+			if (same)
+				fatal_error(M_SAMEFILE);
+		}
+	}
+	restore_options();
+	in_path[0] = 0;
+}
+
+/*
  * Every input file of every in_file in turn, with the settings restored
  * for each.  Every in_file must match a file before the first is read.
  */
@@ -390,6 +429,9 @@ static int file_loop(void)
 		snprintf(out_path, sizeof out_path, "%s", out_file);
 		expand_out_dir(out_path);
 	}
+	/* a device, a FIFO or a descriptor is one stream: no page file is named after it */
+	out_dev = out_file && !strpbrk(out_path, "*?") &&
+		  (hisstream(out_path) || hheld_out(out_path));
 	split_path(out_path, out_drive, out_dir, out_name, out_ext);
 	/* a piece longer than a host name can be is cut: that name is no output */
 	if (strlen(out_drive) + strlen(out_dir) + strlen(out_name) + strlen(out_ext) !=
@@ -403,6 +445,8 @@ static int file_loop(void)
 		harticle(hout); /* the article's bytes, whatever messages join them */
 	page_offset = 0;
 	save_options();
+	if (pv_on)
+		refuse_file_clash();
 	err_known = !hident_of(herr, &err_id);
 
 	for (int k = 0; k < in_count; k++) {

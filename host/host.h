@@ -246,7 +246,8 @@ int hsame_file(const char *a, const char *b); /* 1 when one file */
 void hlink_end(const char *name, char *out);  /* a link: the name it leads to */
 int hexists(const char *name);		      /* a file (not a directory) is there */
 int hisdir(const char *name);
-int hisnull(const char *name); /* the null device, under any of its names */
+int hisnull(const char *name);	 /* the null device, under any of its names */
+int hisstream(const char *name); /* a device, FIFO or socket: no file */
 
 /* ---------------------------------------------------------------------
  * Date and time, and a file's modification time.

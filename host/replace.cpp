@@ -230,8 +230,10 @@ static void remove_copy(const char *name, const char *path)
 		return;
 	if (!flock(fd, LOCK_EX | LOCK_NB) && !fstat(fd, &a) &&
 	    S_ISREG(a.st_mode) && copy_of(fd, path) && !lstat(name, &b) &&
-	    a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+	    a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
 		unlink(name);
+		hn_moved++;
+	}
 	close(fd);
 }
 
@@ -446,6 +448,7 @@ hfile *hreplace_open(const char *path, hstamp *old)
 		unlock();
 		return 0;
 	}
+	hn_moved++; /* a name of its own beside the program */
 	old->mtime = st.st_mtim;
 	old->mode = st.st_mode & 07777;
 	repl.uid = st.st_uid;
@@ -562,6 +565,7 @@ int hreplace_commit(hfile *f, const hstamp *old)
 	}
 	repl.tmp[0] = 0;
 	hn_hold_signals(0);
+	hn_moved++;
 	if (!r)
 		sync_dir(repl.path);
 	unlock();

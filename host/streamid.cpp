@@ -97,6 +97,7 @@ static int unnamed(const char *dir)
 	if (fd >= 0)
 		unlink(path);
 	hn_hold_signals(0);
+	hn_moved++;
 	return fd;
 }
 

@@ -280,6 +280,22 @@ static int line_cols(const char *s, size_t len)
 }
 
 /*
+ * Whether the len bytes at s, the rest of the buffer's line, fit n
+ * columns; fresh: they are the fresh line whose record ib_rec is.
+ */
+static int fits(const char *s, size_t len, int n, int fresh)
+{
+	if (len > (size_t)n)
+		return 0;
+	/* no byte takes more than three columns, nor a lone lead byte four */
+	if (3 * len + 1 <= (size_t)n)
+		return 1;
+	int cols = fresh && ib_rec.width >= 0 ? ib_rec.width + !!(ib_rec.bits & LR_LONE)
+					      : line_cols(s, len);
+	return cols <= n;
+}
+
+/*
  * When the rest of the buffer's line, up to its newline, fits n columns:
  * it goes into buf whole, the newline is consumed, and 1 is returned.
  * A fresh line's record gives its length.
@@ -295,15 +311,8 @@ static int whole_line(char *buf, int n)
 		nl = strchr(s, '\n');
 	size_t len = nl ? (size_t)(nl - s) : 0;
 
-	if (!nl || len > (size_t)n)
+	if (!nl || !fits(s, len, n, fresh))
 		return 0;
-	/* no byte takes more than three columns, nor a lone lead byte four */
-	if (3 * len + 1 > (size_t)n) {
-		int cols = fresh && ib_rec.width >= 0 ? ib_rec.width + !!(ib_rec.bits & LR_LONE)
-						      : line_cols(s, len);
-		if (cols > n)
-			return 0;
-	}
 	memcpy(buf, s, len);
 	buf[len] = 0;
 	ib_cursor += (int)len + 1;
@@ -464,4 +473,37 @@ int ibgets_rec(hfile *f, char *buf, int n, line_rec *r)
 		line_scan(buf, r);
 	ib_gotok = 0;
 	return k;
+}
+
+/*
+ * ibgets_rec for a caller that has done with the line before it reads
+ * on, and that changes the input meanwhile only by pushing bytes back.
+ * A whole fresh line that fits is lent where the refill left it, in
+ * inbuf (its newline made the terminator, and room for two more bytes
+ * behind it), without a copy; else the line goes into buf.  *line: where
+ * the display line is.  Behind a lent line the buffer reads as empty:
+ * the cursor stands on a NUL at the buffer's end, so that what is pushed
+ * back goes in front of it, clear of the line.
+ */
+int ibgets_lend(hfile *f, char *buf, int n, line_rec *r, char **line)
+{
+	*line = buf;
+	if (!fast_paths || n <= 0)
+		return ibgets_rec(f, buf, n, r);
+	ib_gotok = 0;
+	while (!inbuf[ib_cursor])
+		if (ib_refill(f) < 0) {
+			buf[0] = 0;
+			line_scan(buf, r);
+			return IB_END;
+		}
+	if (!ib_fresh || ib_cursor || !fits(inbuf, ib_rec.len, n, 1))
+		return ibgets_rec(f, buf, n, r);
+	inbuf[ib_rec.len] = 0;
+	inbuf[LINESZ - 1] = 0;
+	ib_cursor = LINESZ - 1;
+	ib_fresh = 0;
+	*r = ib_rec;
+	*line = inbuf;
+	return 0;
 }

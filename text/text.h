@@ -181,8 +181,9 @@ void ibpush(const char *text);
 void ib_take(char *rest);	  /* the unread bytes out, LINESZ */
 void ib_append(const char *rest); /* after the unread bytes */
 int ibgets(hfile *f, char *buf, int n);
-int ibgets_rec(hfile *f, char *buf, int n, line_rec *r); /* and its record */
-[[noreturn]] void line_too_long(void);			 /* the fatal long line */
+int ibgets_rec(hfile *f, char *buf, int n, line_rec *r);	       /* and its record */
+int ibgets_lend(hfile *f, char *buf, int n, line_rec *r, char **line); /* in place */
+[[noreturn]] void line_too_long(void);				       /* the fatal long line */
 
 /* ---- the UTF-8 output (utf8out.cpp; its writer is declared in run/run.h) ---- */
 long sjis_unicode(const u8 *c, int n); /* one character of 1 or 2 bytes */

@@ -405,6 +405,43 @@ TEST(preview_page, never_over_a_response_file_signature_or_the_program)
 }
 
 /*
+ * What an input's own options give is refused before anything is
+ * written, as the same option on the command line is: a MOXELO0
+ * signature that is the page, for the second input of a wildcard, and
+ * messages on standard output (/E1, on the command line or for a later
+ * input only) while the page goes there too.
+ */
+TEST(preview_page, an_inputs_own_options_are_refused_first)
+{
+	const std::string same = "入力ファイルと出力ファイルが同じです.",
+			  e1 = "エラーを標準出力に出すので(/E1), プレビューは標準出力に出せません. "
+			       "--preview=PATH にファイル名を指定して下さい.";
+	const std::vector<std::string> late_sig = { "MOXELF0=B.TXT", "MOXELO0=/S+P.HTM" },
+				       late_e1 = { "MOXELF0=B.TXT", "MOXELO0=/E1" };
+	struct {
+		std::vector<std::string> args, env;
+		std::string err;
+	} cases[] = {
+		{ { "--preview=P.HTM", "?.TXT", "o" }, late_sig, fatal_line("B.TXT", 0, same) },
+		{ { "/E1", "--preview=-", "?.TXT", "o" }, {}, fatal_line("A.TXT", 0, e1) },
+		{ { "--preview=/dev/stdout", "?.TXT", "o" }, late_e1, fatal_line("B.TXT", 0, e1) },
+	};
+	files_map before = { { "A.TXT", "A\na\n" }, { "B.TXT", "B\nb \001\n" },
+		{ "P.HTM", "sig\nold page\n" } };
+	for (auto &c : cases) {
+		std::string d = make_tmpdir();
+		for (auto &f : before)
+			write_file(d + "/" + f.first, f.second);
+		mkdir((d + "/o").c_str(), 0755);
+		run_result r = run_moxel(c.args, d, c.env);
+		EXPECT_EQ(r.status, 2) << c.args[0];
+		EXPECT_EQ(r.err, c.err) << c.args[0];
+		EXPECT_EQ(r.out, "") << c.args[0];
+		EXPECT_EQ(files_in(d), before) << c.args[0];
+	}
+}
+
+/*
  * The rows the page cuts are the host's: under normal joining every
  * display line the joiner pads begins a row of its own, on the examples
  * and on real prose.  Risky joining (/L2) may put a display line of 80
