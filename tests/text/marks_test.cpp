@@ -38,8 +38,10 @@ std::string mixed_line(unsigned &seed, size_t n)
 /* The record's bits of a line: what the steps look at. */
 unsigned bits_of(const std::string &s)
 {
+	char buf[LINESZ] = {};
 	line_rec r;
-	line_scan_n(s.c_str(), s.size(), &r);
+	memcpy(buf, s.data(), s.size());
+	line_scan_n(buf, s.size(), &r);
 	return r.bits | (s.find('\x0C') != std::string::npos ? LR_CTRL : 0);
 }
 
