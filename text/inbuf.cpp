@@ -126,7 +126,7 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
  * stream's end, or a ".." line).  Read errors and overlong lines are
  * fatal.
  */
-static int ib_refill(hfile *f)
+static inline __attribute__((always_inline)) int refill(hfile *f)
 {
 	int n, cont = 0, end = 0, scanned = 0;
 	size_t len;
@@ -180,6 +180,12 @@ static int ib_refill(hfile *f)
 	}
 	ib_cursor = 0;
 	return 0;
+}
+
+/* refill, where the common way does not take it in line. */
+static int ib_refill(hfile *f)
+{
+	return refill(f);
 }
 
 /*
@@ -492,7 +498,7 @@ int ibgets_lend(hfile *f, char *buf, int n, line_rec *r, char **line)
 		return ibgets_rec(f, buf, n, r);
 	ib_gotok = 0;
 	while (!inbuf[ib_cursor])
-		if (ib_refill(f) < 0) {
+		if (refill(f) < 0) {
 			buf[0] = 0;
 			line_scan(buf, r);
 			return IB_END;
