@@ -200,7 +200,9 @@ static void place(char *buf, u16 flags, line_rec *r)
 		put_line(buf, flags);
 	page_fill++;
 	pass_lines++;
-	page_check();
+	/* pages that are not split, in the pass that writes: nothing to see */
+	if (!emit_enabled || (option_set.split_mode && body_limit))
+		page_check();
 }
 
 /*

@@ -57,6 +57,9 @@ void hn_dir_of(const char *path, char *dir); /* "." when it has none */
 int hn_follow_new(char *path);		     /* a new file's name through its links */
 void hn_hold_signals(int hold);		     /* those that end a run: 1 held, 0 let through */
 
+/* streamid.cpp: a new file without a name in TMPDIR or /tmp; -1 */
+int hn_unnamed_temp(void);
+
 /* fdname.cpp: an output name that is a descriptor of the run (*is 1) */
 hfile *hn_open_fd(const char *path, int gone, int *is);
 

@@ -71,23 +71,33 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 	}
 	if (m && is_lead(inbuf[m - 1]))
 		settled = 0; /* a lone lead byte goes, and the blanks before it stay */
-	len = trim_end(inbuf, m);
+	/* a short line's steps by its masks, made once, while it keeps its kinds of bytes */
+	line_marks mk;
+	int marked = fast_paths && m < MK_MAX;
+	if (marked) {
+		marks_of(inbuf, m, bits, &mk);
+		len = trim_marks(inbuf, &mk);
+	} else
+		len = trim_end(inbuf, m);
 	if (len >= LINESZ - 1)
 		line_too_long(); /* no room left for the newline */
 	/* a newline after a lone lead byte stays: the line holds two */
 	*one = !len || inbuf[len - 1] != '\n';
 	inbuf[len++] = '\n';
 	inbuf[len] = 0;
+	if (marked)
+		marks_add_newline(&mk);
 	if ((bits & LR_CODE) && convert_some(inbuf)) {
 		len = strlen(inbuf);
 		/* what the codes became: never a control byte or a gaiji */
 		bits |= LR_ALL & ~(LR_TAB | LR_CTRL | LR_GAIJI);
 		settled = 0; /* a code may have become a trailing blank */
+		marked = 0;
 	}
 	if (len > 81)
 		settled = 0;
 	else if (bits & (LR_PAIR | LR_WIDE)) {
-		if (respace_bits(inbuf, len, bits))
+		if (marked ? respace_marks(inbuf, bits, &mk) : respace_bits(inbuf, len, bits))
 			settled = 0;
 		bits |= LR_PAIR | LR_WIDE;
 	}
@@ -97,7 +107,9 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 	if (fast_paths && *one && len <= 81) {
 		/* the line as it stands: its kind, and the columns ibgets charges */
 		rec->len = len - 1;
-		if (bits & LR_HIGH)
+		if ((bits & LR_HIGH) && marked && rec->len)
+			shape_marks(&mk, rec->len, rec);
+		else if (bits & LR_HIGH)
 			line_shape(inbuf, rec);
 		else {
 			/* single-byte text: a column a byte */
@@ -114,7 +126,7 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
  * stream's end, or a ".." line).  Read errors and overlong lines are
  * fatal.
  */
-static int ib_refill(hfile *f)
+static inline __attribute__((always_inline)) int refill(hfile *f)
 {
 	int n, cont = 0, end = 0, scanned = 0;
 	size_t len;
@@ -168,6 +180,12 @@ static int ib_refill(hfile *f)
 	}
 	ib_cursor = 0;
 	return 0;
+}
+
+/* refill, where the common way does not take it in line. */
+static int ib_refill(hfile *f)
+{
+	return refill(f);
 }
 
 /*
@@ -480,7 +498,7 @@ int ibgets_lend(hfile *f, char *buf, int n, line_rec *r, char **line)
 		return ibgets_rec(f, buf, n, r);
 	ib_gotok = 0;
 	while (!inbuf[ib_cursor])
-		if (ib_refill(f) < 0) {
+		if (refill(f) < 0) {
 			buf[0] = 0;
 			line_scan(buf, r);
 			return IB_END;

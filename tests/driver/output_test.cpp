@@ -614,6 +614,35 @@ TEST(same_file, input_under_every_other_name_is_refused)
 }
 
 /*
+ * No output is written over another input of the run, whatever its
+ * turn, under /O1 too: a template that names a later input (x into
+ * x.txt under "*.txt") is refused before anything is written; a page
+ * file that is an input (b's first page c1 under /DV1 with "c") when
+ * its name comes, before it is written.
+ */
+TEST(same_file, an_output_that_is_another_input_is_refused)
+{
+	const std::string same = "入力ファイルと出力ファイルが同じです.";
+	std::string d = make_tmpdir();
+	files_map before = { { "x", "T\nx\n" }, { "x.txt", "T\nx.txt\n" } };
+	for (auto &f : before)
+		write_file(d + "/" + f.first, f.second);
+	run_result r = run_detached({ "/O1", "x*", "*.txt" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, fatal_line("x", 0, same));
+	EXPECT_EQ(files_in(d), before);
+
+	std::string e = make_tmpdir();
+	before = { { "b", "T\nb\n" }, { "c1", "T\nc1\n" } };
+	for (auto &f : before)
+		write_file(e + "/" + f.first, f.second);
+	r = run_detached({ "/O1", "/DV1", "*", "c" }, e);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("b", "c1") + fatal_line("*", 0, same));
+	EXPECT_EQ(files_in(e), before);
+}
+
+/*
  * Nor is the program's own file (its option area is read at every
  * start) an output, under any of its names: as written, in another
  * case, through a hard or a symbolic link; under /O1 too.
