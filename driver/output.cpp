@@ -385,6 +385,47 @@ int may_be_output(const char *file, const char *in_name)
 }
 
 /*
+ * The outputs this run has opened, each by its file and the name it was
+ * opened by: an existing file that is one of them under another name
+ * (a case variant found without regard to case, a link) holds the
+ * output of another input, and is not written over.
+ */
+struct out_rec {
+	hident id;
+	char *name;
+};
+static out_rec *outs;
+static size_t out_count;
+
+/* The output f, just opened under path. */
+static void note_output(hfile *f, const char *path)
+{
+	hident id;
+
+	if (hident_of(f, &id))
+		return;
+	out_rec *n = (out_rec *)realloc(outs, (out_count + 1) * sizeof *n);
+	if (!n || !(n[out_count].name = strdup(path)))
+		fatal_error(M_NOMEM);
+	outs = n;
+	outs[out_count++].id = id;
+}
+
+/* Whether path is an output of this run that was opened by another name. */
+static int other_output(const char *path)
+{
+	hident id;
+
+	if (!out_count || hident_named(path, &id))
+		return 0;
+	for (size_t i = 0; i < out_count; i++)
+		if (outs[i].id.dev == id.dev && outs[i].id.ino == id.ino &&
+		    strcmp(outs[i].name, path))
+			return 1;
+	return 0;
+}
+
+/*
  * Compose the current output's name into path from the template pieces,
  * the input's name and the page number, announce it, and open it: the
  * new stream, the null device when an existing output may not be
@@ -436,7 +477,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	}
 	hfile *f;
 	/* a descriptor of the run is written through: nothing is replaced */
-	if (file_exists(path) && !hheld_out(path) && !confirm_overwrite()) {
+	if (file_exists(path) && !hheld_out(path) && (other_output(path) || !confirm_overwrite())) {
 		if (split)
 			fatal_error(M_ABORT);
 		/* a file not written: said, and the run's status tells it */
@@ -446,8 +487,8 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		out_kept = 1;
 		pv_kept();
 		f = hopen("NUL", "w");
-	} else
-		f = hopen_out(path); /* in place only once it is whole */
+	} else if ((f = hopen_out(path)) != 0) /* in place only once it is whole */
+		note_output(f, path);
 	if (!f)
 		fatal_error(M_OUTOPEN);
 	return f;

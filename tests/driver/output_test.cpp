@@ -344,7 +344,8 @@ TEST(overwrite, second_input_to_the_same_name_asks)
  * an output each, under every /O and also as page files: the lookup of
  * a name without regard to case does not find an output this run
  * wrote under another name.  A name the run did not write is still found
- * so: an older "out/b.txt" is what "B.TXT" asks about.
+ * so: an older "out/b.txt" is what "B.TXT" asks about, and once B.TXT's
+ * output is in it, b.txt's output does not replace that.
  */
 TEST(overwrite, outputs_differing_in_case_are_all_kept)
 {
@@ -379,6 +380,26 @@ TEST(overwrite, outputs_differing_in_case_are_all_kept)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, announce("B.TXT", "out/B.TXT") + q_exists + kept("out/B.TXT") + summary(1));
 	EXPECT_EQ(files_in(d + "/out"), (files_map{ { "b.txt", "old\r\n" } }));
+	/*
+	 * under /O1 B.TXT's output replaces it; b.txt's own output is then
+	 * not written over that, under any /O: kept, and the status says so
+	 */
+	write_file(d + "/b.txt", "T\nlower b\n");
+	r = run_detached({ "/O1", "?.TXT", "out" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("B.TXT", "out/B.TXT") + summary(1) +
+			     announce("b.txt", "out/b.txt") + kept("out/b.txt") + summary(1));
+	EXPECT_EQ(files_in(d + "/out"), (files_map{ { "b.txt", "T\r\nb\r\n..\r\n" } }));
+	/* nor through a link to an output of the run */
+	std::string e = make_tmpdir();
+	write_file(e + "/a.txt", "T\na\n");
+	write_file(e + "/c.txt", "T\nc\n");
+	ASSERT_EQ(symlink("a.out", (e + "/c.out").c_str()), 0);
+	r = run_detached({ "/O1", "?.txt", "*.out" }, e);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("a.txt", "a.out") + summary(1) + announce("c.txt", "c.out") +
+			     kept("c.out") + summary(1));
+	EXPECT_EQ(read_file(e + "/a.out"), "T\r\na\r\n..\r\n");
 }
 
 struct tty_result {
