@@ -230,7 +230,7 @@ int hident_named(const char *name, hident *id)
 	struct stat st;
 
 	host_name(name, path);
-	if (!path[0] || stat(path, &st) != 0)
+	if (!path[0] || hn_stat(path, &st) != 0)
 		return -1;
 	id->dev = st.st_dev;
 	id->ino = st.st_ino;

@@ -433,8 +433,9 @@ TEST(preview_page, never_over_a_response_file_signature_or_the_program)
 /*
  * What an input's own options give is refused before anything is
  * written, as the same option on the command line is: a MOXELO0
- * signature that is the page, for the second input of a wildcard, and
- * messages on standard output (/E1, on the command line or for a later
+ * signature that is the page, for the second input of a wildcard, a
+ * page file of that input's own /DV1 that is the page, and messages on
+ * standard output (/E1, on the command line or for a later
  * input only) while the page goes there too.
  */
 TEST(preview_page, an_inputs_own_options_are_refused_first)
@@ -443,7 +444,8 @@ TEST(preview_page, an_inputs_own_options_are_refused_first)
 			  e1 = "エラーを標準出力に出すので(/E1), プレビューは標準出力に出せません. "
 			       "--preview=PATH にファイル名を指定して下さい.";
 	const std::vector<std::string> late_sig = { "MOXELF0=B.TXT", "MOXELO0=/S+P.HTM" },
-				       late_e1 = { "MOXELF0=B.TXT", "MOXELO0=/E1" };
+				       late_e1 = { "MOXELF0=B.TXT", "MOXELO0=/E1" },
+				       late_dv = { "MOXELF0=B.TXT", "MOXELO0=/DV1" };
 	struct {
 		std::vector<std::string> args, env;
 		std::string err;
@@ -451,6 +453,7 @@ TEST(preview_page, an_inputs_own_options_are_refused_first)
 		{ { "--preview=P.HTM", "?.TXT", "o" }, late_sig, fatal_line("B.TXT", 0, same) },
 		{ { "/E1", "--preview=-", "?.TXT", "o" }, {}, fatal_line("A.TXT", 0, e1) },
 		{ { "--preview=/dev/stdout", "?.TXT", "o" }, late_e1, fatal_line("B.TXT", 0, e1) },
+		{ { "--preview=o/B1", "?.TXT", "o" }, late_dv, fatal_line("B.TXT", 0, same) },
 	};
 	files_map before = { { "A.TXT", "A\na\n" }, { "B.TXT", "B\nb \001\n" },
 		{ "P.HTM", "sig\nold page\n" } };
