@@ -47,6 +47,9 @@ hfile *open_output(char *path, const char *drv, const char *dir,
     const char *name, const char *ext, const char *in_name);
 void fill_wildcards(const char *src, char *tmpl);
 int may_be_output(const char *file, const char *in_name);
+void note_input(const char *path); /* an input of the run: never written over */
+int is_input(const char *path);	   /* names an input of the run */
+int output_is_input(const char *in_path, const char *in_name);
 int file_exists(const char *path);
 int confirm_overwrite(void);
 extern int out_kept; /* an existing output was not replaced */

@@ -294,31 +294,40 @@ static int one_file(void)
 }
 
 /*
- * One fixed out_file for every input: when it is also an input after the
- * first, the inputs before it would replace it before its own turn came
- * to be refused.  Refused before anything is written.  Page files are
- * named otherwise, and the first input is refused at its turn as ever.
+ * No output is written over an input of the run, whatever its turn: the
+ * inputs are noted for the test of every output opened.  An output that
+ * is known now (no page files) and is another input is refused before
+ * anything is written: one fixed out_file that is also an input after
+ * the first, or a template that names one (x into x.txt under "*.txt").
+ * An input that is its own output is refused at its turn as ever.
  */
 static void refuse_later_input(void)
 {
 	char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
 	int first = 1;
 
-	if (!out_file || !strcmp(out_file, "-") || strpbrk(out_path, "*?") ||
-	    option_set.split_mode)
+	if (!out_file || !strcmp(out_file, "-") || out_dev)
 		return;
-	for (int k = 0; k < in_count; k++) {
-		split_path(in_files[k], drv, dir, name, ext);
-		for (in_node *p = in_lists[k]; p; p = p->next, first = 0) {
-			if (first || !strcmp(p->name, "-"))
-				continue;
-			merge_path(in_path, drv, dir, p->name, "");
-			if (same_file(in_path, out_path)) {
-				cur_file_name = in_path;
-				fatal_error(M_SAMEFILE);
+	int fixed = !strpbrk(out_path, "*?");
+	for (int pass = 0; pass < 2; pass++, first = 1)
+		for (int k = 0; k < in_count; k++) {
+			split_path(in_files[k], drv, dir, name, ext);
+			for (in_node *p = in_lists[k]; p; p = p->next, first = 0) {
+				if (!strcmp(p->name, "-"))
+					continue;
+				merge_path(in_path, drv, dir, p->name, "");
+				if (!pass) {
+					note_input(in_path);
+					continue;
+				}
+				if (option_set.split_mode || (fixed && first))
+					continue;
+				if (fixed ? same_file(in_path, out_path) : output_is_input(in_path, p->name)) {
+					cur_file_name = in_path;
+					fatal_error(M_SAMEFILE);
+				}
 			}
 		}
-	}
 	in_path[0] = 0;
 }
 
@@ -349,9 +358,9 @@ static void refuse_preview_clash(void)
 
 /*
  * What each input's own options (MOXELO0..9) will give, looked at before
- * anything is written: a signature that is the preview's page, or
- * messages on standard output (/E1) while the page goes there, is
- * refused before the first input is read, not at that input's turn.
+ * anything is written: a signature or a page file that is the preview's
+ * page, or messages on standard output (/E1) while the page goes there,
+ * is refused before the first input is read, not at that input's turn.
  */
 static void refuse_file_clash(void)
 {
@@ -369,6 +378,10 @@ static void refuse_file_clash(void)
 			cur_file_name = in_path;
 			if (pv_out && option_set.msg_to_stdout)
 				fatal_error(M_PVMSGOUT);
+			/* page files that only the input's own /DV makes */
+			if (out_file && strcmp(out_file, "-") && option_set.split_mode &&
+			    may_be_output(preview_path, p->name))
+				fatal_error(M_SAMEFILE);
 			/* each signature once, as the run opens it */
 			if (!option_set.signature_file[0] ||
 			    !strcmp(sig, option_set.signature_file))

@@ -4,6 +4,7 @@
  * policy, and the path operations of the driver (splitting a path into
  * its pieces, joining pieces, opening a file beside the program).
  */
+#include <stdlib.h>
 #include <string.h>
 
 #include "console/console.h"
@@ -295,6 +296,61 @@ static void output_name(char *path, const char *drv, const char *dir,
 }
 
 /*
+ * The files of the run's inputs, sorted once they are all noted: no
+ * output is written over one, whatever its turn.
+ */
+static hident *in_ids;
+static size_t in_id_count, in_id_sorted;
+
+/* The order of two file identities, for the sort and the search. */
+static int id_order(const void *a, const void *b)
+{
+	const hident *x = (const hident *)a, *y = (const hident *)b;
+
+	if (x->dev != y->dev)
+		return x->dev < y->dev ? -1 : 1;
+	return x->ino < y->ino ? -1 : x->ino > y->ino;
+}
+
+void note_input(const char *path)
+{
+	hident id;
+
+	if (hident_named(path, &id))
+		return;
+	hident *n = (hident *)realloc(in_ids, (in_id_count + 1) * sizeof *n);
+	if (!n)
+		fatal_error(M_NOMEM);
+	in_ids = n;
+	in_ids[in_id_count++] = id;
+}
+
+int is_input(const char *path)
+{
+	hident id;
+
+	if (!in_id_count || hident_named(path, &id))
+		return 0;
+	if (in_id_sorted != in_id_count) {
+		qsort(in_ids, in_id_count, sizeof *in_ids, id_order);
+		in_id_sorted = in_id_count;
+	}
+	return bsearch(&id, in_ids, in_id_count, sizeof *in_ids, id_order) != 0;
+}
+
+/*
+ * Whether the one output of the input in_name (no page files) is
+ * another input of the run: asked before anything is written.
+ */
+int output_is_input(const char *in_path, const char *in_name)
+{
+	char path[PATHSZ];
+
+	output_name(path, out_drive, out_dir, out_name, out_ext, in_name, 0);
+	return is_input(path) && !same_file(in_path, path);
+}
+
+/*
  * Whether file may be an output written for the input in_name: its one
  * output, or under page files one of its pages, each number written in
  * file's name (or the name its link leads to) being tried.  Asked
@@ -325,6 +381,47 @@ int may_be_output(const char *file, const char *in_name)
 				return 1;
 		}
 	}
+	return 0;
+}
+
+/*
+ * The outputs this run has opened, each by its file and the name it was
+ * opened by: an existing file that is one of them under another name
+ * (a case variant found without regard to case, a link) holds the
+ * output of another input, and is not written over.
+ */
+struct out_rec {
+	hident id;
+	char *name;
+};
+static out_rec *outs;
+static size_t out_count;
+
+/* The output f, just opened under path. */
+static void note_output(hfile *f, const char *path)
+{
+	hident id;
+
+	if (hident_of(f, &id))
+		return;
+	out_rec *n = (out_rec *)realloc(outs, (out_count + 1) * sizeof *n);
+	if (!n || !(n[out_count].name = strdup(path)))
+		fatal_error(M_NOMEM);
+	outs = n;
+	outs[out_count++].id = id;
+}
+
+/* Whether path is an output of this run that was opened by another name. */
+static int other_output(const char *path)
+{
+	hident id;
+
+	if (!out_count || hident_named(path, &id))
+		return 0;
+	for (size_t i = 0; i < out_count; i++)
+		if (outs[i].id.dev == id.dev && outs[i].id.ino == id.ino &&
+		    strcmp(outs[i].name, path))
+			return 1;
 	return 0;
 }
 
@@ -369,7 +466,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	 */
 	if (same_file(in_path, path) || (sig_stream && hident_is(path, &sig_ident)) ||
 	    is_response_file(path) || (pv_on && same_file(preview_path, path)) ||
-	    same_file(own_exe_path, path))
+	    same_file(own_exe_path, path) || is_input(path))
 		fatal_error(M_SAMEFILE);
 	/* a check writes nothing and asks nothing: would the file open? */
 	if (long_set.check) {
@@ -380,7 +477,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	}
 	hfile *f;
 	/* a descriptor of the run is written through: nothing is replaced */
-	if (file_exists(path) && !hheld_out(path) && !confirm_overwrite()) {
+	if (file_exists(path) && !hheld_out(path) && (other_output(path) || !confirm_overwrite())) {
 		if (split)
 			fatal_error(M_ABORT);
 		/* a file not written: said, and the run's status tells it */
@@ -390,8 +487,8 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		out_kept = 1;
 		pv_kept();
 		f = hopen("NUL", "w");
-	} else
-		f = hopen_out(path); /* in place only once it is whole */
+	} else if ((f = hopen_out(path)) != 0) /* in place only once it is whole */
+		note_output(f, path);
 	if (!f)
 		fatal_error(M_OUTOPEN);
 	return f;

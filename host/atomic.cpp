@@ -414,9 +414,8 @@ int hn_close_out(hfile *f)
 		hn_created_as_found(s->dst);
 	else if (!r && !s->old)
 		hn_created(s->dst);
-	struct stat st;
-	if (!r && fstat(s->fd, &st) == 0)
-		hn_wrote(&st);
+	if (!r)
+		hn_wrote_at(s->dst);
 	if (fclose(f->fp) != 0)
 		r = -1;
 	if (r && s->tmp[0])

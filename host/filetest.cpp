@@ -45,33 +45,39 @@ static int canon(const char *name, char *out)
 }
 
 /*
- * The status of the first name of the last comparison that found its
- * file there, kept while the run changed no name so that it could lead
- * elsewhere: each page of a run compared with the input costs no look
- * at the input.
+ * The status of the first names of the last comparisons that found
+ * their file there, kept while the run changed no name so that it could
+ * lead elsewhere: each page of a run compared with the input and the
+ * program's own file costs no look at either.
  */
-static char kept_name[PATHSZ];
-static struct stat kept_st;
-static unsigned kept_moved;
-static int kept_ok;
+enum { KEPT = 4 };
+static char kept_name[KEPT][PATHSZ];
+static struct stat kept_st[KEPT];
+static unsigned kept_moved[KEPT];
+static int kept_ok[KEPT], kept_next;
 
 int hsame_file(const char *a, const char *b)
 {
 	char pa[PATHSZ], pb[PATHSZ];
 	struct stat sa, sb;
-	int ea;
+	int ea = -1, k;
 
-	if (kept_ok && kept_moved == hn_moved && !strcmp(a, kept_name)) {
-		ea = 1;
-		sa = kept_st;
-	} else {
+	for (k = 0; k < KEPT; k++)
+		if (kept_ok[k] && kept_moved[k] == hn_moved && !strcmp(a, kept_name[k])) {
+			ea = 1;
+			sa = kept_st[k];
+			break;
+		}
+	if (ea < 0) {
 		int ma = hn_host_name(a, pa) < 0;
 		ea = !ma && hn_stat(pa, &sa) == 0;
-		kept_ok = ea && strlen(a) < sizeof kept_name;
-		if (kept_ok) {
-			strcpy(kept_name, a);
-			kept_st = sa;
-			kept_moved = hn_moved;
+		k = kept_next;
+		kept_ok[k] = ea && strlen(a) < PATHSZ;
+		if (kept_ok[k]) {
+			strcpy(kept_name[k], a);
+			kept_st[k] = sa;
+			kept_moved[k] = hn_moved;
+			kept_next = (k + 1) % KEPT;
 		}
 	}
 	int mb = hn_host_name(b, pb) < 0;

@@ -65,29 +65,42 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 		bits = r.bits;
 	}
 	m = r.len;
+	unsigned white = bits & (LR_TAB | LR_CTRL);
 	if (bits & LR_TAB) {
 		m = expand_tabs_n(inbuf, m, bits);
 		bits |= LR_PAIR; /* the blanks of a tab */
+		if (option_set.tab_size)
+			white &= ~LR_TAB; /* the tabs left are second bytes */
 	}
 	if (m && is_lead(inbuf[m - 1]))
 		settled = 0; /* a lone lead byte goes, and the blanks before it stay */
-	len = trim_end(inbuf, m);
+	/* a short line's steps by its masks, made once, while it keeps its kinds of bytes */
+	line_marks mk;
+	int marked = fast_paths && m < MK_MAX;
+	if (marked) {
+		marks_of(inbuf, m, white, &mk);
+		len = trim_marks(inbuf, &mk);
+	} else
+		len = trim_end(inbuf, m);
 	if (len >= LINESZ - 1)
 		line_too_long(); /* no room left for the newline */
 	/* a newline after a lone lead byte stays: the line holds two */
 	*one = !len || inbuf[len - 1] != '\n';
 	inbuf[len++] = '\n';
 	inbuf[len] = 0;
+	if (marked)
+		marks_add_newline(&mk);
 	if ((bits & LR_CODE) && convert_some(inbuf)) {
 		len = strlen(inbuf);
 		/* what the codes became: never a control byte or a gaiji */
 		bits |= LR_ALL & ~(LR_TAB | LR_CTRL | LR_GAIJI);
 		settled = 0; /* a code may have become a trailing blank */
+		marked = 0;
 	}
 	if (len > 81)
 		settled = 0;
 	else if (bits & (LR_PAIR | LR_WIDE)) {
-		if (respace_bits(inbuf, len, bits))
+		if (marked ? respace_marks(inbuf, bits, &mk) : respace_bits(inbuf, len, bits))
 			settled = 0;
 		bits |= LR_PAIR | LR_WIDE;
 	}
@@ -97,7 +110,9 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 	if (fast_paths && *one && len <= 81) {
 		/* the line as it stands: its kind, and the columns ibgets charges */
 		rec->len = len - 1;
-		if (bits & LR_HIGH)
+		if ((bits & LR_HIGH) && marked && rec->len)
+			shape_marks(&mk, rec->len, rec);
+		else if (bits & LR_HIGH)
 			line_shape(inbuf, rec);
 		else {
 			/* single-byte text: a column a byte */

@@ -344,7 +344,8 @@ TEST(overwrite, second_input_to_the_same_name_asks)
  * an output each, under every /O and also as page files: the lookup of
  * a name without regard to case does not find an output this run
  * wrote under another name.  A name the run did not write is still found
- * so: an older "out/b.txt" is what "B.TXT" asks about.
+ * so: an older "out/b.txt" is what "B.TXT" asks about, and once B.TXT's
+ * output is in it, b.txt's output does not replace that.
  */
 TEST(overwrite, outputs_differing_in_case_are_all_kept)
 {
@@ -379,6 +380,26 @@ TEST(overwrite, outputs_differing_in_case_are_all_kept)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, announce("B.TXT", "out/B.TXT") + q_exists + kept("out/B.TXT") + summary(1));
 	EXPECT_EQ(files_in(d + "/out"), (files_map{ { "b.txt", "old\r\n" } }));
+	/*
+	 * under /O1 B.TXT's output replaces it; b.txt's own output is then
+	 * not written over that, under any /O: kept, and the status says so
+	 */
+	write_file(d + "/b.txt", "T\nlower b\n");
+	r = run_detached({ "/O1", "?.TXT", "out" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("B.TXT", "out/B.TXT") + summary(1) +
+			     announce("b.txt", "out/b.txt") + kept("out/b.txt") + summary(1));
+	EXPECT_EQ(files_in(d + "/out"), (files_map{ { "b.txt", "T\r\nb\r\n..\r\n" } }));
+	/* nor through a link to an output of the run */
+	std::string e = make_tmpdir();
+	write_file(e + "/a.txt", "T\na\n");
+	write_file(e + "/c.txt", "T\nc\n");
+	ASSERT_EQ(symlink("a.out", (e + "/c.out").c_str()), 0);
+	r = run_detached({ "/O1", "?.txt", "*.out" }, e);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("a.txt", "a.out") + summary(1) + announce("c.txt", "c.out") +
+			     kept("c.out") + summary(1));
+	EXPECT_EQ(read_file(e + "/a.out"), "T\r\na\r\n..\r\n");
 }
 
 struct tty_result {
@@ -611,6 +632,35 @@ TEST(same_file, input_under_every_other_name_is_refused)
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(e + "/memo.txt"), text);
 	EXPECT_EQ(files_in(e), (files_map{ { "memo.txt", text } }));
+}
+
+/*
+ * No output is written over another input of the run, whatever its
+ * turn, under /O1 too: a template that names a later input (x into
+ * x.txt under "*.txt") is refused before anything is written; a page
+ * file that is an input (b's first page c1 under /DV1 with "c") when
+ * its name comes, before it is written.
+ */
+TEST(same_file, an_output_that_is_another_input_is_refused)
+{
+	const std::string same = "入力ファイルと出力ファイルが同じです.";
+	std::string d = make_tmpdir();
+	files_map before = { { "x", "T\nx\n" }, { "x.txt", "T\nx.txt\n" } };
+	for (auto &f : before)
+		write_file(d + "/" + f.first, f.second);
+	run_result r = run_detached({ "/O1", "x*", "*.txt" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, fatal_line("x", 0, same));
+	EXPECT_EQ(files_in(d), before);
+
+	std::string e = make_tmpdir();
+	before = { { "b", "T\nb\n" }, { "c1", "T\nc1\n" } };
+	for (auto &f : before)
+		write_file(e + "/" + f.first, f.second);
+	r = run_detached({ "/O1", "/DV1", "*", "c" }, e);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("b", "c1") + fatal_line("*", 0, same));
+	EXPECT_EQ(files_in(e), before);
 }
 
 /*

@@ -179,6 +179,76 @@ TEST(preview_page, nec_half_width_codes_take_one_cell)
 }
 
 /*
+ * Nothing of the input becomes markup: its text, the names of the input
+ * and of the output, and a warning's line in the list are escaped where
+ * HTML would read them.
+ */
+TEST(preview_page, the_input_never_becomes_markup)
+{
+	std::string d = make_tmpdir();
+	mkdir((d + "/X").c_str(), 0755);
+	write_file(d + "/X/a&b<\"'>.TXT", "T\n<&\"'>\n\xEB\x9F</script>\n");
+	run_result r = run_moxel({ "--preview=p.html", "X/a&b<\"'>.TXT", "X/j:<b>.UP" }, d);
+	EXPECT_EQ(r.status, 1) << r.err;
+	std::string page = read_file(d + "/p.html");
+	standalone(page);
+	EXPECT_EQ(headings(page), std::vector<std::string>{ "X/j:&lt;b&gt;.UP" });
+	auto line = [&](const std::string &start) {
+		size_t at = page.find(start);
+		return at == std::string::npos ? "" : page.substr(at, page.find("\n", at) - at);
+	};
+	auto cell = [&](int left, const std::string &c) {
+		return "<span class=\"c\" style=\"left:" + std::to_string(left) + "px\">" + c + "</span>";
+	};
+	EXPECT_EQ(line("<div class=\"row\" id=\"f1r2\">"),
+	    "<div class=\"row\" id=\"f1r2\"><span class=\"rn\">2</span><span class=\"ln\">2</span>"
+	    "<span class=\"g\">" +
+		cell(0, "&lt;") + cell(10, "&amp;") + cell(20, "&quot;") + cell(30, "'") +
+		cell(40, "&gt;") + "</span></div>");
+	const std::string gaiji = to_utf8("外字があります.");
+	std::string script = "<span class=\"c w ng\" style=\"left:0px\" title=\"gaiji\">\xEF\xBF\xBD</span>";
+	const char *text[] = { "&lt;", "/", "s", "c", "r", "i", "p", "t", "&gt;" };
+	for (int i = 0; i < 9; i++)
+		script += cell(20 + 10 * i, text[i]);
+	EXPECT_EQ(line("<div class=\"row warn\" id=\"f1r3\">"),
+	    "<div class=\"row warn\" id=\"f1r3\"><span class=\"rn\">3</span><span class=\"ln\">3</span>"
+	    "<span class=\"g\">" +
+		script +
+		"</span><a class=\"mk\" href=\"#f1m0\" title=\"" + gaiji + "\">!</a>"
+									   "<span class=\"ms\">" +
+		gaiji + " </span></div>");
+	EXPECT_EQ(line("<li id=\"f1m0\">"), "<li id=\"f1m0\"><a href=\"#f1r3\">row 3</a>: "
+					    "X/a&amp;b&lt;&quot;'&gt;.TXT(3) : " +
+						gaiji + "</li>");
+}
+
+/*
+ * What has no character to show: a control byte the output keeps (a tab
+ * under /T0, 7Fh), a byte that is none (80h, FDh) and a code without
+ * one stand as U+FFFD in the cells the host counts them in.
+ */
+TEST(preview_page, bytes_without_a_character)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/B.TXT", "T\n\tx\x7F\x80\xFD\xF0\x40y\n");
+	run_result r = run_moxel({ "/T0", "--preview=p.html", "B.TXT", "B.UP" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + "/B.UP"), "T\r\n\tx\x7F\x80\xFD\xF0\x40y\r\n..\r\n");
+	std::string page = read_file(d + "/p.html"), row = "<div class=\"row\" id=\"f1r2\">";
+	size_t at = page.find(row);
+	ASSERT_NE(at, std::string::npos);
+	auto cell = [&](int left, const std::string &cls, const std::string &c) {
+		return "<span class=\"c" + cls + "\" style=\"left:" + std::to_string(left) + "px\">" + c +
+		       "</span>";
+	};
+	const std::string none = "\xEF\xBF\xBD";
+	EXPECT_EQ(page.substr(at, page.find("\n", at) - at),
+	    row + "<span class=\"rn\">2</span><span class=\"ln\">2</span><span class=\"g\">" +
+		cell(0, "", none) + cell(10, "", "x") + cell(20, "", none) + cell(30, "", none) +
+		cell(40, "", none) + cell(50, " w", none) + cell(70, "", "y") + "</span></div>");
+}
+
+/*
  * Every output of the run in order, the page files of one article too;
  * with --check nothing else is written; to standard output the section
  * is named so.
@@ -407,8 +477,9 @@ TEST(preview_page, never_over_a_response_file_signature_or_the_program)
 /*
  * What an input's own options give is refused before anything is
  * written, as the same option on the command line is: a MOXELO0
- * signature that is the page, for the second input of a wildcard, and
- * messages on standard output (/E1, on the command line or for a later
+ * signature that is the page, for the second input of a wildcard, a
+ * page file of that input's own /DV1 that is the page, and messages on
+ * standard output (/E1, on the command line or for a later
  * input only) while the page goes there too.
  */
 TEST(preview_page, an_inputs_own_options_are_refused_first)
@@ -417,7 +488,8 @@ TEST(preview_page, an_inputs_own_options_are_refused_first)
 			  e1 = "エラーを標準出力に出すので(/E1), プレビューは標準出力に出せません. "
 			       "--preview=PATH にファイル名を指定して下さい.";
 	const std::vector<std::string> late_sig = { "MOXELF0=B.TXT", "MOXELO0=/S+P.HTM" },
-				       late_e1 = { "MOXELF0=B.TXT", "MOXELO0=/E1" };
+				       late_e1 = { "MOXELF0=B.TXT", "MOXELO0=/E1" },
+				       late_dv = { "MOXELF0=B.TXT", "MOXELO0=/DV1" };
 	struct {
 		std::vector<std::string> args, env;
 		std::string err;
@@ -425,6 +497,7 @@ TEST(preview_page, an_inputs_own_options_are_refused_first)
 		{ { "--preview=P.HTM", "?.TXT", "o" }, late_sig, fatal_line("B.TXT", 0, same) },
 		{ { "/E1", "--preview=-", "?.TXT", "o" }, {}, fatal_line("A.TXT", 0, e1) },
 		{ { "--preview=/dev/stdout", "?.TXT", "o" }, late_e1, fatal_line("B.TXT", 0, e1) },
+		{ { "--preview=o/B1", "?.TXT", "o" }, late_dv, fatal_line("B.TXT", 0, same) },
 	};
 	files_map before = { { "A.TXT", "A\na\n" }, { "B.TXT", "B\nb \001\n" },
 		{ "P.HTM", "sig\nold page\n" } };
