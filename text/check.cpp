@@ -178,6 +178,19 @@ u16 harmful_check(char *s)
 }
 
 /*
+ * harmful_check, passed by at a look at the first byte when it starts
+ * none of the patterns.
+ */
+static inline u16 harm_of(char *s)
+{
+	u8 c = (u8)s[0];
+
+	if (fast_paths && c != 'V' && c != '\\' && c != '#' && c != 0x81 && c != 0x94)
+		return 0;
+	return harmful_check(s);
+}
+
+/*
  * A mixed line that ends in "!" keeps it behind a guard byte 0xA0 when
  * there is room and /SW16 is off; otherwise the run of "!" is pushed
  * back into the input to come out as the next line, and LF_BANG is set.
@@ -256,7 +269,7 @@ static u16 settled_check(char *s, line_rec *r, int kind, int width)
 
 	if (control_needed(r->bits))
 		flags = control_check(s); /* it reports only */
-	if ((harm = harmful_check(s)) != 0) {
+	if ((harm = harm_of(s)) != 0) {
 		flags |= harm;
 		r->len = n = strlen(s);
 		kind = -1;
@@ -292,7 +305,7 @@ u16 check_rec(char *s, line_rec *r)
 	if (!(bits & (LR_TAB | LR_CTRL | LR_HIGH))) {
 		/* no control byte, no double-byte character: never mixed */
 		n = trim_end(s, n);
-		if ((harm = harmful_check(s)) != 0)
+		if ((harm = harm_of(s)) != 0)
 			n = strlen(s);
 		r->len = n;
 		r->kind = n ? 2 : 0;
@@ -307,7 +320,7 @@ u16 check_rec(char *s, line_rec *r)
 		flags = control_check(s); /* the length stays */
 	if ((n = trim_end(s, n)) != r->len)
 		kind = -1;
-	if ((harm = harmful_check(s)) != 0) {
+	if ((harm = harm_of(s)) != 0) {
 		flags |= harm;
 		n = strlen(s);
 		kind = -1;

@@ -179,6 +179,50 @@ TEST(preview_page, nec_half_width_codes_take_one_cell)
 }
 
 /*
+ * Nothing of the input becomes markup: its text, the names of the input
+ * and of the output, and a warning's line in the list are escaped where
+ * HTML would read them.
+ */
+TEST(preview_page, the_input_never_becomes_markup)
+{
+	std::string d = make_tmpdir();
+	mkdir((d + "/X").c_str(), 0755);
+	write_file(d + "/X/a&b<\"'>.TXT", "T\n<&\"'>\n\xEB\x9F</script>\n");
+	run_result r = run_moxel({ "--preview=p.html", "X/a&b<\"'>.TXT", "X/j:<b>.UP" }, d);
+	EXPECT_EQ(r.status, 1) << r.err;
+	std::string page = read_file(d + "/p.html");
+	standalone(page);
+	EXPECT_EQ(headings(page), std::vector<std::string>{ "X/j:&lt;b&gt;.UP" });
+	auto line = [&](const std::string &start) {
+		size_t at = page.find(start);
+		return at == std::string::npos ? "" : page.substr(at, page.find("\n", at) - at);
+	};
+	auto cell = [&](int left, const std::string &c) {
+		return "<span class=\"c\" style=\"left:" + std::to_string(left) + "px\">" + c + "</span>";
+	};
+	EXPECT_EQ(line("<div class=\"row\" id=\"f1r2\">"),
+	    "<div class=\"row\" id=\"f1r2\"><span class=\"rn\">2</span><span class=\"ln\">2</span>"
+	    "<span class=\"g\">" +
+		cell(0, "&lt;") + cell(10, "&amp;") + cell(20, "&quot;") + cell(30, "'") +
+		cell(40, "&gt;") + "</span></div>");
+	const std::string gaiji = to_utf8("外字があります.");
+	std::string script = "<span class=\"c w ng\" style=\"left:0px\" title=\"gaiji\">\xEF\xBF\xBD</span>";
+	const char *text[] = { "&lt;", "/", "s", "c", "r", "i", "p", "t", "&gt;" };
+	for (int i = 0; i < 9; i++)
+		script += cell(20 + 10 * i, text[i]);
+	EXPECT_EQ(line("<div class=\"row warn\" id=\"f1r3\">"),
+	    "<div class=\"row warn\" id=\"f1r3\"><span class=\"rn\">3</span><span class=\"ln\">3</span>"
+	    "<span class=\"g\">" +
+		script +
+		"</span><a class=\"mk\" href=\"#f1m0\" title=\"" + gaiji + "\">!</a>"
+									   "<span class=\"ms\">" +
+		gaiji + " </span></div>");
+	EXPECT_EQ(line("<li id=\"f1m0\">"), "<li id=\"f1m0\"><a href=\"#f1r3\">row 3</a>: "
+					    "X/a&amp;b&lt;&quot;'&gt;.TXT(3) : " +
+						gaiji + "</li>");
+}
+
+/*
  * What has no character to show: a control byte the output keeps (a tab
  * under /T0, 7Fh), a byte that is none (80h, FDh) and a code without
  * one stand as U+FFFD in the cells the host counts them in.
