@@ -254,19 +254,16 @@ hfile *hopen_out(const char *name)
 		return 0;
 	}
 	s->used = 1;
-	FILE *fp = fdopen(s->fd, "w");
-	hfile *f = fp ? (hfile *)calloc(1, sizeof *f) : 0;
+	/* written in blocks through the descriptor: no stdio stream */
+	hfile *f = (hfile *)calloc(1, sizeof *f);
 	if (!f) {
-		if (fp)
-			fclose(fp);
-		else
-			close(s->fd);
+		close(s->fd);
 		if (s->tmp[0])
 			unlink(s->tmp);
 		s->used = 0;
 		return 0;
 	}
-	f->fp = fp;
+	f->wfd = s->fd;
 	f->text = 1;
 	f->own = 1;
 	f->pend = (int)(s - slots) + 1;
@@ -405,7 +402,7 @@ static int commit(pending *s)
 int hn_close_out(hfile *f)
 {
 	pending *s = &slots[f->pend - 1];
-	int r = s->dropped || fflush(f->fp) != 0 || ferror(f->fp) ? -1 : 0;
+	int r = s->dropped || f->wfail ? -1 : 0;
 
 	if (!r)
 		r = commit(s);
@@ -416,7 +413,7 @@ int hn_close_out(hfile *f)
 		hn_created(s->dst);
 	if (!r)
 		hn_wrote_at(s->dst);
-	if (fclose(f->fp) != 0)
+	if (close(f->wfd) != 0)
 		r = -1;
 	if (r && s->tmp[0])
 		unlink(s->tmp);

@@ -402,6 +402,55 @@ TEST(overwrite, outputs_differing_in_case_are_all_kept)
 	EXPECT_EQ(read_file(e + "/a.out"), "T\r\na\r\n..\r\n");
 }
 
+/*
+ * With names made from the inputs' (a directory, a template), an output
+ * of the run is not replaced by the output of another input, under /O1
+ * too, as cp does not: x/a.txt and y/a.txt into d, a.doc and a.txt into
+ * "*.out"; the later one is kept back and the status is 1.  The same
+ * input given twice writes its output again, and one fixed out_file is
+ * written by every input, the last one's staying.
+ */
+TEST(overwrite, an_output_of_the_run_is_kept_from_another_input)
+{
+	struct {
+		std::vector<std::string> args;
+		int status;
+		std::string err, out, bytes;
+	} cases[] = {
+		{ { "x/a.txt", "y/a.txt", "d" }, 1,
+		    announce("x/a.txt", "d/a.txt") + summary(1) + announce("y/a.txt", "d/a.txt") +
+			kept("d/a.txt") + summary(1),
+		    "d/a.txt", "T\r\nx\r\n..\r\n" },
+		{ { "a.*", "*.out" }, 1,
+		    announce("a.doc", "a.out") + summary(1) + announce("a.txt", "a.out") +
+			kept("a.out") + summary(1),
+		    "a.out", "T\r\ndoc\r\n..\r\n" },
+		{ { "x/a.txt", "x/a.txt", "d" }, 0,
+		    announce("x/a.txt", "d/a.txt") + summary(1) + announce("x/a.txt", "d/a.txt") +
+			summary(1),
+		    "d/a.txt", "T\r\nx\r\n..\r\n" },
+		{ { "a.*", "one.out" }, 0,
+		    announce("a.doc", "one.out") + summary(1) + announce("a.txt", "one.out") +
+			summary(1),
+		    "one.out", "T\r\ntxt\r\n..\r\n" },
+	};
+	for (auto &c : cases) {
+		std::string d = make_tmpdir();
+		for (const char *sub : { "/x", "/y", "/d" })
+			mkdir((d + sub).c_str(), 0755);
+		write_file(d + "/x/a.txt", "T\nx\n");
+		write_file(d + "/y/a.txt", "T\ny\n");
+		write_file(d + "/a.doc", "T\ndoc\n");
+		write_file(d + "/a.txt", "T\ntxt\n");
+		std::vector<std::string> args = { "/O1" };
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		run_result r = run_detached(args, d);
+		EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
+		EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args.back();
+		EXPECT_EQ(read_file(d + "/" + c.out), c.bytes) << c.args[0] << " " << c.args.back();
+	}
+}
+
 struct tty_result {
 	int status;
 	std::string err;
