@@ -179,13 +179,16 @@ u16 harmful_check(char *s)
 
 /*
  * harmful_check, passed by at a look at the first byte when it starts
- * none of the patterns.
+ * none of the patterns: "#", "V", "\\" and the lead bytes of ★ and 番,
+ * the bits of a map of the byte values.
  */
 static inline u16 harm_of(char *s)
 {
+	static const u64 firsts[4] = { 1ull << '#', 1ull << ('V' - 64) | 1ull << ('\\' - 64),
+		1ull << (0x81 - 128) | 1ull << (0x94 - 128), 0 };
 	u8 c = (u8)s[0];
 
-	if (fast_paths && c != 'V' && c != '\\' && c != '#' && c != 0x81 && c != 0x94)
+	if (fast_paths && !(firsts[c >> 6] >> (c & 63) & 1))
 		return 0;
 	return harmful_check(s);
 }
@@ -255,6 +258,26 @@ static int control_needed(unsigned bits)
 }
 
 /*
+ * What control_check reports of a line of n bytes without a control
+ * byte when only its gaiji are asked for: LF_GAIJI when a lead byte
+ * 0xEB-0xED at a character's start has a second byte that makes a
+ * user-defined code.  Those lead bytes are searched for, and only where
+ * one stands is the line walked back for its character starts.
+ */
+static u16 gaiji_flags(const char *s, size_t n)
+{
+	for (int lead = 0xEB; lead <= 0xED; lead++)
+		for (const char *p = s; (p = (const char *)memchr(p, lead, n - (size_t)(p - s))) != 0;
+		     p++) {
+			unsigned code = (unsigned)lead << 8 | (u8)p[1];
+			if (is_trail(p[1]) && in_ranges((u16)code, gaiji_codes, n_gaiji) &&
+			    char_starts(s, (size_t)(p - s)))
+				return LF_GAIJI;
+		}
+	return 0;
+}
+
+/*
  * The rest of check_rec for a line as the refill left it, with no
  * control byte: it is trimmed, and converting its pairs of blanks to
  * full-width spaces, those back, and the pairs by double-byte text
@@ -268,7 +291,9 @@ static u16 settled_check(char *s, line_rec *r, int kind, int width)
 	u16 flags = 0, harm;
 
 	if (control_needed(r->bits))
-		flags = control_check(s); /* it reports only */
+		/* it reports only: when machine-dependent codes are not asked for, gaiji alone */
+		flags = (r->bits & LR_MARK) && option_set.machdep_check ? control_check(s)
+									: gaiji_flags(s, n);
 	if ((harm = harm_of(s)) != 0) {
 		flags |= harm;
 		r->len = n = strlen(s);

@@ -102,7 +102,8 @@ TEST(preview_page, rows_title_and_warnings)
 
 /*
  * The page is one for the whole run: --preview among a file's own
- * options (MOXELO0..9) neither moves it nor makes one.
+ * options (MOXELO0..9) neither moves it nor makes one, and a run that
+ * processes no input makes none.
  */
 TEST(preview_page, one_page_for_the_run)
 {
@@ -114,6 +115,11 @@ TEST(preview_page, one_page_for_the_run)
 	EXPECT_EQ(headings(read_file(d + "/p.html")), std::vector<std::string>{ "OUT.TXT" });
 	r = run_moxel({ "A.TXT", "OUT2.TXT" }, d, env);
 	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "OUT.TXT", "OUT2.TXT", "p.html" }));
+	for (const char *req : { "/H", "/HELP", "--help", "--version", "/WP" }) {
+		r = run_moxel({ "--preview=q.html", req }, d);
+		EXPECT_EQ(r.status, 0) << req << r.err;
+	}
 	EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "OUT.TXT", "OUT2.TXT", "p.html" }));
 }
 
