@@ -211,10 +211,15 @@ hfile *hopen_out(const char *name)
 	if (old && access(path, W_OK) != 0)
 		return 0;
 	/* a link is followed: the file it names is the one replaced */
+	int found = gone; /* a new file at the name as looked up, no link between */
 	if (old && realpath(path, real) && strlen(real) < PATHSZ)
 		strcpy(path, real);
-	else if (!old && !gone && hn_follow_new(path))
-		return 0;
+	else if (!old && !gone) {
+		strcpy(real, path);
+		if (hn_follow_new(path))
+			return 0;
+		found = !strcmp(real, path);
+	}
 	for (int i = 0; i < SLOTS; i++)
 		if (!slots[i].used) {
 			s = &slots[i];
@@ -227,7 +232,7 @@ hfile *hopen_out(const char *name)
 		return 0;
 	strcpy(s->dst, path);
 	s->old = old;
-	s->found = gone;
+	s->found = found;
 	s->mode = st.st_mode & 0777; /* no set-id bits on a new text */
 	s->uid = st.st_uid;
 	s->gid = st.st_gid;
