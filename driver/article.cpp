@@ -415,6 +415,8 @@ u32 emit_article(void)
 	cur_section = 3;
 	sizes_n = 0;
 	moved.n = move_seen = 0;
+	/* a counting pass reads the lines of 80 columns only to count them */
+	ib_count_cols = !emit_enabled && fast_paths && !long_set.fold ? 80 : 0;
 	if (!emit_enabled && body_seen.ok && body_seen.start == article_start.pos)
 		body_again();
 	else {
@@ -438,6 +440,7 @@ u32 emit_article(void)
 		cur_line_no = line;
 		article_end = end;
 	}
+	ib_count_cols = 0;
 	while (flush_joined() > 0)
 		;
 	/*

@@ -15,6 +15,7 @@ int ib_cursor;
 u8 article_end;
 u32 ib_macro_lines;
 void (*ib_expand)(char *line);
+int ib_count_cols;
 
 /*
  * The record of the line a refill left in inbuf, while ib_fresh says
@@ -36,6 +37,44 @@ void line_too_long(void)
 	if (long_set.fold)
 		fatal_error(M_LONGLINE);
 	fatal_hint(M_LONGLINE, H_FOLD);
+}
+
+/*
+ * Whether a line of len bytes fits n host columns whatever its
+ * characters: it takes a column a byte, one more for a lone lead byte
+ * at its end, and two for each change of kind; a change from single-
+ * to double-byte text and back takes three bytes at least (two for the
+ * lone lead byte), so there are at most two changes for every three
+ * bytes and one.
+ */
+static int fits_any(size_t len, int n)
+{
+	return len + 1 + 4 * ((len + 1) / 3) <= (size_t)n;
+}
+
+/*
+ * Whether a counting pass may count the len bytes of inbuf (their
+ * record's bits given) as they stand, without respacing them: when
+ * they fit the display lines whatever their characters (*bound -1), or
+ * do as they stand with two columns to spare (*bound what they take
+ * and the two).  The respacing changes no length, and adds one change
+ * of kind at most: a blank that it leaves at the start of the line,
+ * before double-byte text.
+ */
+static int count_bare(size_t len, unsigned bits, int *bound)
+{
+	*bound = -1;
+	if (fits_any(len, ib_count_cols))
+		return 1;
+	if (!(bits & LR_HIGH))
+		return 0; /* measured as cheaply as not */
+	line_rec t = { len, bits, -1, -1, 2, 2 };
+	line_shape(inbuf, &t);
+	int cols = t.width + !!(t.bits & LR_LONE) + 2;
+	if (cols > ib_count_cols)
+		return 0;
+	*bound = cols;
+	return 1;
 }
 
 /*
@@ -84,7 +123,15 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 		bits |= LR_ALL & ~(LR_TAB | LR_CTRL | LR_GAIJI);
 		settled = 0; /* a code may have become a trailing blank */
 	}
-	if (len > 81)
+	/*
+	 * a line that a counting pass only counts (no check, macro or output
+	 * looks at its bytes) is counted as it stands when it fits anyway
+	 */
+	int bare = 0, bound = -1;
+	if (ib_count_cols && *one && len <= 81 && !(bits & (LR_CODE | LR_DOLLAR)) &&
+	    !memchr(inbuf, '!', len))
+		bare = count_bare(len - 1, bits, &bound);
+	if (len > 81 || bare)
 		settled = 0;
 	else if (bits & (LR_PAIR | LR_WIDE)) {
 		if (respace_bits(inbuf, len, bits))
@@ -97,7 +144,9 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 	if (fast_paths && *one && len <= 81) {
 		/* the line as it stands: its kind, and the columns ibgets charges */
 		rec->len = len - 1;
-		if (bits & LR_HIGH)
+		if (bare)
+			rec->width = bound; /* at least what it takes respaced */
+		else if (bits & LR_HIGH)
 			line_shape(inbuf, rec);
 		else {
 			/* single-byte text: a column a byte */
@@ -285,8 +334,7 @@ static int whole_line(char *buf, int n)
 
 	if (!nl || len > (size_t)n)
 		return 0;
-	/* no byte takes more than three columns, nor a lone lead byte four */
-	if (3 * len + 1 > (size_t)n) {
+	if (!fits_any(len, n)) {
 		int cols = fresh && ib_rec.width >= 0 ? ib_rec.width + !!(ib_rec.bits & LR_LONE)
 						      : line_cols(s, len);
 		if (cols > n)

@@ -421,6 +421,22 @@ TEST(fast_paths, same_on_edge_cases)
 	    "abc!\r\nabc\x8a\xbf!\r\n!\r\n\x8a\xbf!!\r\n\x8a\xbf! \r\nabc\x88\r\n\x88\r\n"
 	    "\xf0\x40\x87\x40\xed\x40!\r\n" +
 		std::string("ab\0cd\r\n", 7) + "end without a newline\x88" });
+	/*
+	 * lines about as wide as a display line, whose blanks the respacing
+	 * makes narrower or wider: what a counting pass leaves as they stand
+	 */
+	std::string wide = "title\r\n";
+	for (const char *lead : { " ", "  ", "   ", "a\x81\x40"
+						    "b",
+		 "\x81\x40 ", " \x81\x40", "\x8a\xbf  a", "\x8a\xbf   \x8a\xbf", "a  \x8a\xbf" })
+		for (int k = 8; k <= 30; k += 2)
+			for (int a = 0; a <= 24; a += 3) {
+				std::string l = lead;
+				for (int i = 0; i < k; i++)
+					l += i % 4 != 3 ? "\x8a\xbf" : " a";
+				wide += l + std::string((size_t)a, 'x') + "\r\n";
+			}
+	texts.push_back({ "lines about the width", wide + "$tl$ lines\r\n" });
 	const std::vector<std::vector<std::string>> option_sets = {
 		{ "IN.TXT", "OUT.TXT" },
 		{ "/M", "/K1", "IN.TXT" },
