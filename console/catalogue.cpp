@@ -51,6 +51,7 @@ const char M_NOLONG[] = "無効なオプション %s があります.";
 const char M_DASHO[] = "-o は /O1 の意味で, 既存の出力ファイルに確認なしで上書きします. 出力ファイルは2番目のファイル名で指定して下さい.";
 const char M_NOOUTDIR[] = "出力先のディレクトリ %s がありません.";
 const char M_PVSTDOUT[] = "記事を標準出力に出すので, プレビューは標準出力に出せません. --preview=PATH にファイル名を指定して下さい.";
+const char M_PVMSGOUT[] = "エラーを標準出力に出すので(/E1), プレビューは標準出力に出せません. --preview=PATH にファイル名を指定して下さい.";
 const char H_SIGPATH[] = "※\"/\"を含む署名ファイルのパスは --signature=PATH で指定できます.\n";
 const char H_FOLD[] = "※--fold を付けると長さに制限なく行を読み込みます(80桁以内に折り返します).\n";
 const char H_DV1[] = "※/DV1 を付けると本文を %d行ずつのページファイルに分けて出力します.\n";

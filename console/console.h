@@ -89,6 +89,7 @@ extern const char M_NOLONG[];	 /* "%.*s" */
 extern const char M_DASHO[];
 extern const char M_NOOUTDIR[]; /* "%s" */
 extern const char M_PVSTDOUT[];
+extern const char M_PVMSGOUT[];
 extern const char H_SIGPATH[], H_FOLD[], H_DV1[]; /* hints after a message */
 extern const char *const flag_texts[7];		  /* by bit number of line_flags */
 

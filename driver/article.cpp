@@ -177,7 +177,7 @@ static void new_page(void)
 	if (page_lines) {
 		if (emit_enabled) {
 			out_end();
-			if (herror(out_stream) || (out_file && hclose(out_stream)))
+			if (herror(out_stream) || (out_file && !out_dev && hclose(out_stream)))
 				fatal_error(M_OUTERR);
 			out_stream = open_output(out_path, out_drive, out_dir,
 			    out_name, out_ext, cur_node->name);
@@ -200,7 +200,9 @@ static void place(char *buf, u16 flags, line_rec *r)
 		put_line(buf, flags);
 	page_fill++;
 	pass_lines++;
-	page_check();
+	/* pages that are not split, in the pass that writes: nothing to see */
+	if (!emit_enabled || (option_set.split_mode && body_limit))
+		page_check();
 }
 
 /*
@@ -277,15 +279,22 @@ static void body_loop(hfile *f, char *buf)
 
 	for (;;) {
 		line_rec r;
+		char *line;
+		if (!keep) {
+			/* the line is put before the next is read: it may stay in inbuf */
+			u16 flags = (u16)ibgets_lend(f, buf, 80, &r, &line);
+			if (flags & IB_END)
+				break;
+			if (count_needs_check(line, &r))
+				flags |= check_rec(line, &r);
+			place(line, flags, &r);
+			continue;
+		}
 		u16 flags = (u16)ibgets_rec(f, buf, 80, &r);
 		if (flags & IB_END)
 			break;
 		if (count_needs_check(buf, &r))
 			flags |= check_rec(buf, &r);
-		if (!keep) {
-			place(buf, flags, &r);
-			continue;
-		}
 		/* a paragraph is a line of the file, folded into display lines */
 		int starts = !any || cur_line_no != last;
 		any = 1;

@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "run/run.h"
+#include "text/text.h"
 
 /* ---- entry and file loop (main.cpp) ---- */
 struct in_node {
@@ -46,15 +47,19 @@ hfile *open_output(char *path, const char *drv, const char *dir,
     const char *name, const char *ext, const char *in_name);
 void fill_wildcards(const char *src, char *tmpl);
 int may_be_output(const char *file, const char *in_name);
+void note_input(const char *path); /* an input of the run: never written over */
+int is_input(const char *path);	   /* names an input of the run */
+int output_is_input(const char *in_path, const char *in_name);
 int file_exists(const char *path);
 int confirm_overwrite(void);
 extern int out_kept; /* an existing output was not replaced */
+extern int out_dev;  /* out_file is a device or a FIFO: one stream, no page files */
 int same_file(const char *a, const char *b);
 void merge_path(char *path, const char *drv, const char *dir,
     const char *name, const char *ext);
 
 /* ---- title and signature (title.cpp) ---- */
-extern char title_line[1024], sig_title[1024];
+extern char title_line[LINESZ], sig_title[LINESZ];
 extern u32 title_line_no;
 
 void read_title(void);

@@ -156,7 +156,7 @@ int process_file(void)
 		if (!article_end || (c = hgetc(in_stream)) < 0)
 			break;
 		hungetc(c, in_stream);
-		if (option_set.split_mode && out_file) {
+		if (option_set.split_mode && out_file && !out_dev) {
 			out_end();
 			if (hclose(out_stream))
 				fatal_error(M_OUTERR);
@@ -294,31 +294,40 @@ static int one_file(void)
 }
 
 /*
- * One fixed out_file for every input: when it is also an input after the
- * first, the inputs before it would replace it before its own turn came
- * to be refused.  Refused before anything is written.  Page files are
- * named otherwise, and the first input is refused at its turn as ever.
+ * No output is written over an input of the run, whatever its turn: the
+ * inputs are noted for the test of every output opened.  An output that
+ * is known now (no page files) and is another input is refused before
+ * anything is written: one fixed out_file that is also an input after
+ * the first, or a template that names one (x into x.txt under "*.txt").
+ * An input that is its own output is refused at its turn as ever.
  */
 static void refuse_later_input(void)
 {
 	char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
 	int first = 1;
 
-	if (!out_file || !strcmp(out_file, "-") || strpbrk(out_path, "*?") ||
-	    option_set.split_mode)
+	if (!out_file || !strcmp(out_file, "-") || out_dev)
 		return;
-	for (int k = 0; k < in_count; k++) {
-		split_path(in_files[k], drv, dir, name, ext);
-		for (in_node *p = in_lists[k]; p; p = p->next, first = 0) {
-			if (first || !strcmp(p->name, "-"))
-				continue;
-			merge_path(in_path, drv, dir, p->name, "");
-			if (same_file(in_path, out_path)) {
-				cur_file_name = in_path;
-				fatal_error(M_SAMEFILE);
+	int fixed = !strpbrk(out_path, "*?");
+	for (int pass = 0; pass < 2; pass++, first = 1)
+		for (int k = 0; k < in_count; k++) {
+			split_path(in_files[k], drv, dir, name, ext);
+			for (in_node *p = in_lists[k]; p; p = p->next, first = 0) {
+				if (!strcmp(p->name, "-"))
+					continue;
+				merge_path(in_path, drv, dir, p->name, "");
+				if (!pass) {
+					note_input(in_path);
+					continue;
+				}
+				if (option_set.split_mode || (fixed && first))
+					continue;
+				if (fixed ? same_file(in_path, out_path) : output_is_input(in_path, p->name)) {
+					cur_file_name = in_path;
+					fatal_error(M_SAMEFILE);
+				}
 			}
 		}
-	}
 	in_path[0] = 0;
 }
 
@@ -344,6 +353,45 @@ static void refuse_preview_clash(void)
 			}
 		}
 	}
+	in_path[0] = 0;
+}
+
+/*
+ * What each input's own options (MOXELO0..9) will give, looked at before
+ * anything is written: a signature that is the preview's page, or
+ * messages on standard output (/E1) while the page goes there, is
+ * refused before the first input is read, not at that input's turn.
+ */
+static void refuse_file_clash(void)
+{
+	char drv[DRVSZ], dir[DIRSZ], name[NAMESZ], ext[EXTSZ];
+	char sig[sizeof option_set.signature_file] = "";
+	hident id;
+	int pv_out = !hident_of(hout, &id) && hident_is(preview_path, &id);
+
+	for (int k = 0; k < in_count; k++) {
+		split_path(in_files[k], drv, dir, name, ext);
+		for (in_node *p = in_lists[k]; p; p = p->next) {
+			cur_file_name = in_file = in_files[k];
+			peek_pattern_options(p->name);
+			merge_path(in_path, drv, dir, p->name, "");
+			cur_file_name = in_path;
+			if (pv_out && option_set.msg_to_stdout)
+				fatal_error(M_PVMSGOUT);
+			/* each signature once, as the run opens it */
+			if (!option_set.signature_file[0] ||
+			    !strcmp(sig, option_set.signature_file))
+				continue;
+			memcpy(sig, option_set.signature_file, sizeof sig);
+			hfile *f = open_fallback(sig, "r");
+			int same = f && !hident_of(f, &id) && hident_is(preview_path, &id);
+			if (f)
+				hclose(f);
+			if (same)
+				fatal_error(M_SAMEFILE);
+		}
+	}
+	restore_options();
 	in_path[0] = 0;
 }
 
@@ -390,6 +438,9 @@ static int file_loop(void)
 		snprintf(out_path, sizeof out_path, "%s", out_file);
 		expand_out_dir(out_path);
 	}
+	/* a device, a FIFO or a descriptor is one stream: no page file is named after it */
+	out_dev = out_file && !strpbrk(out_path, "*?") &&
+		  (hisstream(out_path) || hheld_out(out_path));
 	split_path(out_path, out_drive, out_dir, out_name, out_ext);
 	/* a piece longer than a host name can be is cut: that name is no output */
 	if (strlen(out_drive) + strlen(out_dir) + strlen(out_name) + strlen(out_ext) !=
@@ -403,6 +454,8 @@ static int file_loop(void)
 		harticle(hout); /* the article's bytes, whatever messages join them */
 	page_offset = 0;
 	save_options();
+	if (pv_on)
+		refuse_file_clash();
 	err_known = !hident_of(herr, &err_id);
 
 	for (int k = 0; k < in_count; k++) {

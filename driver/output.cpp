@@ -4,11 +4,13 @@
  * policy, and the path operations of the driver (splitting a path into
  * its pieces, joining pieces, opening a file beside the program).
  */
+#include <stdlib.h>
 #include <string.h>
 
 #include "console/console.h"
 #include "driver/driver.h"
 #include "preview/preview.h"
+#include "settings/optarea.h"
 #include "settings/settings.h"
 #include "text/text.h"
 
@@ -184,6 +186,7 @@ int same_file(const char *a, const char *b)
 }
 
 int out_kept;
+int out_dev;
 
 /*
  * May an existing output be overwritten?  Under /O0 the console is
@@ -244,6 +247,31 @@ static void name_parts(const char *in, char *base, char *ext)
 	copy_piece(ext, in + b, strlen(in + b), EXTSZ - 1);
 }
 
+/* src into dst of size bytes, cut to what fits, as "%s" is printed. */
+static void put_text(char *dst, const char *src, size_t size)
+{
+	size_t n = strlen(src);
+
+	if (n > size - 1)
+		n = size - 1;
+	memcpy(dst, src, n);
+	dst[n] = 0;
+}
+
+/* The number n after the text of dst (size bytes), cut to what fits, as "%u" is printed. */
+static void put_number(char *dst, size_t size, unsigned n)
+{
+	char digits[16];
+	int k = (int)sizeof digits;
+
+	digits[--k] = 0;
+	do
+		digits[--k] = (char)('0' + n % 10);
+	while ((n /= 10) != 0);
+	size_t at = strlen(dst);
+	put_text(dst + at, digits + k, size - at);
+}
+
 /*
  * The name of the output of the input in_name into path, from the
  * template pieces; page files take the page number num.
@@ -254,15 +282,72 @@ static void output_name(char *path, const char *drv, const char *dir,
 	char base[NAMESZ], in_ext[EXTSZ], nt[TMPLSZ], et[TMPLSZ];
 
 	name_parts(in_name, base, in_ext);
-	snprintf(nt, sizeof nt, "%s", name);
-	snprintf(et, sizeof et, "%s", ext);
+	put_text(nt, name, sizeof nt);
+	put_text(et, ext, sizeof et);
 	fill_wildcards(base, nt);
 	fill_wildcards(in_ext, et);
 	if (option_set.split_mode == 2)
-		snprintf(nt + strlen(nt), sizeof nt - strlen(nt), "%u", num);
-	else if (option_set.split_mode == 1)
-		snprintf(et, sizeof et, "%u", num);
+		put_number(nt, sizeof nt, num);
+	else if (option_set.split_mode == 1) {
+		et[0] = 0;
+		put_number(et, sizeof et, num);
+	}
 	merge_path(path, drv, dir, nt, et);
+}
+
+/*
+ * The files of the run's inputs, sorted once they are all noted: no
+ * output is written over one, whatever its turn.
+ */
+static hident *in_ids;
+static size_t in_id_count, in_id_sorted;
+
+/* The order of two file identities, for the sort and the search. */
+static int id_order(const void *a, const void *b)
+{
+	const hident *x = (const hident *)a, *y = (const hident *)b;
+
+	if (x->dev != y->dev)
+		return x->dev < y->dev ? -1 : 1;
+	return x->ino < y->ino ? -1 : x->ino > y->ino;
+}
+
+void note_input(const char *path)
+{
+	hident id;
+
+	if (hident_named(path, &id))
+		return;
+	hident *n = (hident *)realloc(in_ids, (in_id_count + 1) * sizeof *n);
+	if (!n)
+		fatal_error(M_NOMEM);
+	in_ids = n;
+	in_ids[in_id_count++] = id;
+}
+
+int is_input(const char *path)
+{
+	hident id;
+
+	if (!in_id_count || hident_named(path, &id))
+		return 0;
+	if (in_id_sorted != in_id_count) {
+		qsort(in_ids, in_id_count, sizeof *in_ids, id_order);
+		in_id_sorted = in_id_count;
+	}
+	return bsearch(&id, in_ids, in_id_count, sizeof *in_ids, id_order) != 0;
+}
+
+/*
+ * Whether the one output of the input in_name (no page files) is
+ * another input of the run: asked before anything is written.
+ */
+int output_is_input(const char *in_path, const char *in_name)
+{
+	char path[PATHSZ];
+
+	output_name(path, out_drive, out_dir, out_name, out_ext, in_name, 0);
+	return is_input(path) && !same_file(in_path, path);
 }
 
 /*
@@ -275,6 +360,10 @@ int may_be_output(const char *file, const char *in_name)
 {
 	char path[PATHSZ], end[PATHSZ];
 
+	if (out_dev) {
+		merge_path(path, out_drive, out_dir, out_name, out_ext);
+		return same_file(file, path);
+	}
 	if (!option_set.split_mode) {
 		output_name(path, out_drive, out_dir, out_name, out_ext, in_name, 0);
 		return same_file(file, path);
@@ -308,14 +397,18 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	u8 split = option_set.split_mode;
 	u16 tries = 0;
 
-	for (;;) {
-		output_name(path, drv, dir, name, ext, in_name, (u16)(page_no + page_offset));
-		/* the free-name search: step over page files already there */
-		if (!split || option_set.overwrite != 2 || !out_file ||
-		    !file_exists(path) || ++tries == 0)
-			break;
-		page_offset++;
-	}
+	/* a device takes every page in turn, as standard output does */
+	if (out_dev)
+		merge_path(path, drv, dir, name, ext);
+	else
+		for (;;) {
+			output_name(path, drv, dir, name, ext, in_name, (u16)(page_no + page_offset));
+			/* the free-name search: step over page files already there */
+			if (!split || option_set.overwrite != 2 || !out_file ||
+			    !file_exists(path) || ++tries == 0)
+				break;
+			page_offset++;
+		}
 	print_note(N_PROC1);
 	print_name(in_path);
 	if (out_file) {
@@ -324,11 +417,15 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	}
 	print_note(N_PROC2);
 	pv_file(out_file ? path : "-", long_set.check);
-	if (!out_file)
+	if (!out_file || (out_dev && out_stream != hout))
 		return out_stream;
-	/* nothing the run reads is written over: input, signature, response files */
+	/*
+	 * nothing the run reads is written over: input, signature, response
+	 * files, the program itself (its option area)
+	 */
 	if (same_file(in_path, path) || (sig_stream && hident_is(path, &sig_ident)) ||
-	    is_response_file(path) || (pv_on && same_file(preview_path, path)))
+	    is_response_file(path) || (pv_on && same_file(preview_path, path)) ||
+	    same_file(own_exe_path, path) || is_input(path))
 		fatal_error(M_SAMEFILE);
 	/* a check writes nothing and asks nothing: would the file open? */
 	if (long_set.check) {

@@ -15,7 +15,7 @@
 #include "settings/settings.h"
 #include "text/text.h"
 
-char title_line[1024], sig_title[1024];
+char title_line[LINESZ], sig_title[LINESZ];
 u32 title_line_no;
 
 enum {
@@ -168,7 +168,8 @@ void read_title(void)
 		cur_line_no = 0;
 		hclearerr(sig_stream);
 		hseek(sig_stream, 0);
-		flags = (u16)ibgets(sig_stream, sig_title, LINESZ);
+		/* the columns bound the bytes: a line and its NUL fit */
+		flags = (u16)ibgets(sig_stream, sig_title, LINESZ - 1);
 		if (flags & IB_END)
 			fatal_error(M_SIGEMPTY);
 		flags |= check_line(sig_title);
@@ -177,7 +178,7 @@ void read_title(void)
 		cur_line_no = line;
 	}
 	ib_reset();
-	if (ibgets(in_stream, title_line, LINESZ) & IB_END)
+	if (ibgets(in_stream, title_line, LINESZ - 1) & IB_END)
 		fatal_error(M_INEMPTY);
 	title_line_no = cur_line_no;
 }

@@ -44,6 +44,7 @@ struct pending {
 	char tmp[PATHSZ]; /* the named temporary, or "" while it has none */
 	char dst[PATHSZ]; /* the host path it is to take */
 	int old;	  /* an older file is there: its bits are kept */
+	int found;	  /* a new file at its name as looked up, no link followed */
 	mode_t mode;
 	uid_t uid;
 	gid_t gid;
@@ -102,6 +103,7 @@ static void remove_stale(const char *dir)
 		    !S_ISREG(st.st_mode) || time(0) - st.st_mtime < STALE_SECS)
 			continue;
 		unlink(path);
+		hn_moved++;
 	}
 	closedir(d);
 }
@@ -158,6 +160,7 @@ static int next_temp(const char *dir, char *tmp)
 /* A new named temporary in dir, its name into tmp; the descriptor or -1. */
 static int named_temp(const char *dir, char *tmp, mode_t mode)
 {
+	hn_moved++;
 	for (int tries = 0; tries < 100; tries++) {
 		if (next_temp(dir, tmp))
 			return -1;
@@ -224,6 +227,7 @@ hfile *hopen_out(const char *name)
 		return 0;
 	strcpy(s->dst, path);
 	s->old = old;
+	s->found = gone;
 	s->mode = st.st_mode & 0777; /* no set-id bits on a new text */
 	s->uid = st.st_uid;
 	s->gid = st.st_gid;
@@ -353,6 +357,7 @@ static int name_temp(pending *s)
 	if (s->tmp[0])
 		return 0;
 	hn_dir_of(s->dst, dir);
+	hn_moved++;
 	for (int tries = 0; tries < 100; tries++) {
 		if (next_temp(dir, tmp))
 			return -1;
@@ -404,8 +409,14 @@ int hn_close_out(hfile *f)
 
 	if (!r)
 		r = commit(s);
-	if (!r && !s->old)
-		hn_created(s->dst); /* a name the lookup may not know yet */
+	/* a name the lookup may not know yet */
+	if (!r && !s->old && s->found)
+		hn_created_as_found(s->dst);
+	else if (!r && !s->old)
+		hn_created(s->dst);
+	struct stat st;
+	if (!r && fstat(s->fd, &st) == 0)
+		hn_wrote(&st);
 	if (fclose(f->fp) != 0)
 		r = -1;
 	if (r && s->tmp[0])

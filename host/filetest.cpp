@@ -44,13 +44,36 @@ static int canon(const char *name, char *out)
 	return hn_join_path(out, strcmp(rd, "/") ? rd : "", b ? b + 1 : path);
 }
 
+/*
+ * The status of the first name of the last comparison that found its
+ * file there, kept while the run changed no name so that it could lead
+ * elsewhere: each page of a run compared with the input costs no look
+ * at the input.
+ */
+static char kept_name[PATHSZ];
+static struct stat kept_st;
+static unsigned kept_moved;
+static int kept_ok;
+
 int hsame_file(const char *a, const char *b)
 {
 	char pa[PATHSZ], pb[PATHSZ];
 	struct stat sa, sb;
+	int ea;
 
-	int ma = hn_host_name(a, pa) < 0;
-	int ea = !ma && hn_stat(pa, &sa) == 0;
+	if (kept_ok && kept_moved == hn_moved && !strcmp(a, kept_name)) {
+		ea = 1;
+		sa = kept_st;
+	} else {
+		int ma = hn_host_name(a, pa) < 0;
+		ea = !ma && hn_stat(pa, &sa) == 0;
+		kept_ok = ea && strlen(a) < sizeof kept_name;
+		if (kept_ok) {
+			strcpy(kept_name, a);
+			kept_st = sa;
+			kept_moved = hn_moved;
+		}
+	}
 	int mb = hn_host_name(b, pb) < 0;
 	int eb = !mb && hn_stat(pb, &sb) == 0;
 	if (ea && eb)
@@ -113,4 +136,18 @@ int hisnull(const char *name)
 	host_name(name, path);
 	return path[0] && stat(path, &st) == 0 && S_ISCHR(st.st_mode) &&
 	       stat("/dev/null", &nul) == 0 && st.st_rdev == nul.st_rdev;
+}
+
+/*
+ * Whether the name is one stream rather than a file: a character device
+ * (the null device, a terminal), a FIFO or a socket, through its links.
+ */
+int hisstream(const char *name)
+{
+	char path[PATHSZ];
+	struct stat st;
+
+	host_name(name, path);
+	return path[0] && stat(path, &st) == 0 &&
+	       (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }

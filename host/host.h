@@ -153,6 +153,7 @@ struct hident {
 };
 int hident_of(hfile *f, hident *id);		   /* 0 or -1 */
 int hident_is(const char *name, const hident *id); /* 1 when that file */
+int hident_named(const char *name, hident *id);	   /* 0, or -1 when none is there */
 int hstream_is(hfile *f, const hident *id);	   /* 1: f is that regular file */
 
 /*
@@ -246,7 +247,8 @@ int hsame_file(const char *a, const char *b); /* 1 when one file */
 void hlink_end(const char *name, char *out);  /* a link: the name it leads to */
 int hexists(const char *name);		      /* a file (not a directory) is there */
 int hisdir(const char *name);
-int hisnull(const char *name); /* the null device, under any of its names */
+int hisnull(const char *name);	 /* the null device, under any of its names */
+int hisstream(const char *name); /* a device, FIFO or socket: no file */
 
 /* ---------------------------------------------------------------------
  * Date and time, and a file's modification time.
@@ -297,8 +299,9 @@ long himage_end(hfile *f); /* where the load image ends; -1 */
  * it go under that lock: with each replacement, and the one under the
  * spare name with hreplace_tidy.
  */
-hfile *hreplace_open(const char *path, hstamp *old); /* "r+b" at 0 */
-extern void (*hreplace_waiting)(void);		     /* once, when the lock is long in coming */
+hfile *hreplace_open(const char *path, hstamp *old);  /* "r+b" at 0 */
+hfile *hreplace_trial(const char *path, hstamp *old); /* the same, never put in place */
+extern void (*hreplace_waiting)(void);		      /* once, when the lock is long in coming */
 void hreplace_tidy(const char *path);
 int hreplace_commit(hfile *f, const hstamp *old); /* 0 or -1 */
 void hreplace_drop(hfile *f);

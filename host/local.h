@@ -23,6 +23,9 @@ int hn_fold(char c);				   /* ASCII letters in upper case */
 int hn_same_name(const char *a, const char *b);	   /* without regard to case */
 int hn_find_nocase(const char *dir, char *want);   /* 0 when found */
 void hn_created(const char *path);		   /* a file this run made there */
+void hn_created_as_found(const char *path);	   /* one made at the name as looked up */
+extern unsigned hn_moved;			   /* changes of the run that may move what a name finds */
+void hn_wrote(const struct stat *st);		   /* a file this run put in place */
 int hn_host_name(const char *name, char *out);	   /* host_name; -1 known missing */
 int hn_stat(const char *path, struct stat *st);	   /* stat, after hn_host_name of it */
 int hn_absent(const char *path);		   /* nothing there, by the look just made */
@@ -54,6 +57,9 @@ int hn_close_out(hfile *f);
 void hn_dir_of(const char *path, char *dir); /* "." when it has none */
 int hn_follow_new(char *path);		     /* a new file's name through its links */
 void hn_hold_signals(int hold);		     /* those that end a run: 1 held, 0 let through */
+
+/* streamid.cpp: a new file without a name in TMPDIR or /tmp; -1 */
+int hn_unnamed_temp(void);
 
 /* fdname.cpp: an output name that is a descriptor of the run (*is 1) */
 hfile *hn_open_fd(const char *path, int gone, int *is);

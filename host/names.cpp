@@ -236,9 +236,40 @@ static dir_names *dir_table(const char *dir)
 }
 
 /*
+ * The files this run has put in place, by device and inode.  A name
+ * that differs from one of them only in the case of its letters is a
+ * file of its own: outputs of two inputs README.TXT and readme.txt are
+ * two files, never one written over the other.
+ */
+struct file_id {
+	dev_t dev;
+	ino_t ino;
+	int used;
+};
+static file_id *wrote; /* open addressing, wrote_cap a power of two */
+static size_t wrote_n, wrote_cap;
+
+/* The slot of the file in the table: the one holding it, or a free one. */
+static file_id *wrote_slot(file_id *t, size_t cap, dev_t dev, ino_t ino)
+{
+	size_t i = (size_t)((ino * 0x9E3779B97F4A7C15u) ^ dev) & (cap - 1);
+
+	while (t[i].used && (t[i].dev != dev || t[i].ino != ino))
+		i = (i + 1) & (cap - 1);
+	return &t[i];
+}
+
+/* Whether the file is one this run has put in place. */
+static int run_wrote(const struct stat *st)
+{
+	return wrote_n && wrote_slot(wrote, wrote_cap, st->st_dev, st->st_ino)->used;
+}
+
+/*
  * Find the entry of dir whose name equals want without regard to case;
  * the name found is written over want.  0 when found.  A name kept from
- * an earlier reading counts only while it is still there.
+ * an earlier reading counts only while it is still there, and a file
+ * this run put in place is found only under its own name.
  */
 int hn_find_nocase(const char *dir, char *want)
 {
@@ -250,7 +281,7 @@ int hn_find_nocase(const char *dir, char *want)
 		return -1;
 	char *name = *name_slot(t, want);
 	if (!name || hn_join_path(path, *dir ? dir : ".", name) ||
-	    lstat(path, &st) != 0)
+	    lstat(path, &st) != 0 || (wrote_n && strcmp(name, want) && run_wrote(&st)))
 		return -1;
 	strcpy(want, name);
 	return 0;
@@ -266,11 +297,13 @@ static int memo_ok, memo_r;
 
 /*
  * What the last lookup of a whole path found there: the lstat of that
- * path, kept for the file test that asks about it right after.
+ * path, kept for the file test that asks about it right after, unless
+ * the run changed a name meanwhile (a file put in place of it).
  */
 static char looked[PATHSZ];
 static struct stat looked_st;
 static int looked_ok;
+static unsigned looked_moved;
 
 /*
  * The host path that the last lookup found no entry at, not even a
@@ -279,6 +312,30 @@ static int looked_ok;
  */
 static char gone[PATHSZ];
 static int gone_ok;
+
+/*
+ * Every change of this run to the names of the system (a file made
+ * through a link, a name removed or renamed, a temporary named) that
+ * may make a name lead to another file than it did, counted: a status
+ * kept from before such a change is asked again.
+ */
+unsigned hn_moved;
+
+/*
+ * A new file made at the very host path that the lookup of its name
+ * gave, that name missing until then: no other name leads elsewhere
+ * for it.  A name that led to an existing file still leads there (the
+ * lookup takes a name as written first, and the case-blind lookup the
+ * first of names equal but for case); a name written as this one is
+ * would have led to that file and been refused as it.
+ */
+void hn_created_as_found(const char *path)
+{
+	unsigned moved = hn_moved;
+
+	hn_created(path);
+	hn_moved = moved;
+}
 
 /*
  * A file this run has just created at the host path: known to the
@@ -292,6 +349,7 @@ void hn_created(const char *path)
 	size_t n = b ? (size_t)(b - path) + 1 : 0;
 
 	memo_ok = looked_ok = gone_ok = 0; /* a name may now find this file */
+	hn_moved++;
 
 	if (!dir_list || n >= sizeof dir)
 		return;
@@ -309,6 +367,31 @@ void hn_created(const char *path)
 			name_add(t, path + n);
 			return;
 		}
+}
+
+/* A file this run has put in place, new or replacing an older one. */
+void hn_wrote(const struct stat *st)
+{
+	memo_ok = looked_ok = gone_ok = 0; /* a lookup may now answer otherwise */
+	if (run_wrote(st))
+		return;
+	if (2 * (wrote_n + 1) > wrote_cap) {
+		size_t cap = wrote_cap ? 2 * wrote_cap : 64;
+		file_id *n = (file_id *)calloc(cap, sizeof *n);
+		if (!n)
+			return; /* short of memory: the lookup stays as DOS has it */
+		for (size_t i = 0; i < wrote_cap; i++)
+			if (wrote[i].used)
+				*wrote_slot(n, cap, wrote[i].dev, wrote[i].ino) = wrote[i];
+		free(wrote);
+		wrote = n;
+		wrote_cap = cap;
+	}
+	file_id *e = wrote_slot(wrote, wrote_cap, st->st_dev, st->st_ino);
+	e->dev = st->st_dev;
+	e->ino = st->st_ino;
+	e->used = 1;
+	wrote_n++;
 }
 
 /*
@@ -331,7 +414,7 @@ static int dir_seen(const char *dir, size_t n)
  */
 int hn_stat(const char *path, struct stat *st)
 {
-	if (looked_ok && !strcmp(path, looked)) {
+	if (looked_ok && looked_moved == hn_moved && !strcmp(path, looked)) {
 		looked_ok = 0;
 		*st = looked_st;
 		return 0;
@@ -475,6 +558,7 @@ static int look_up(const char *name, char *out)
 			strcpy(looked, out);
 			looked_st = st;
 			looked_ok = 1;
+			looked_moved = hn_moved;
 		}
 		return 0;
 	}

@@ -28,7 +28,8 @@ static struct {
 	char spare[PATHSZ]; /* the name it takes when it can */
 	uid_t uid;	    /* the old file's owner */
 	gid_t gid;
-} repl = { 0, -1, "", "", "", 0, 0 };
+	int trial; /* a run that changes nothing: the new file never takes a name */
+} repl = { 0, -1, "", "", "", 0, 0, 0 };
 
 /* Whether the system lets the user change the file at path (a running program too). */
 static int may_write(const char *path)
@@ -230,8 +231,10 @@ static void remove_copy(const char *name, const char *path)
 		return;
 	if (!flock(fd, LOCK_EX | LOCK_NB) && !fstat(fd, &a) &&
 	    S_ISREG(a.st_mode) && copy_of(fd, path) && !lstat(name, &b) &&
-	    a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+	    a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
 		unlink(name);
+		hn_moved++;
+	}
 	close(fd);
 }
 
@@ -341,7 +344,9 @@ static int new_spare(void)
 /*
  * A new file in the directory of path, without a name where the system
  * allows it (nothing is left behind when the program is killed), else
- * named as new_spare names it.
+ * named as new_spare names it.  For a trial, which never puts it in
+ * place, a file without a name in the temporary directory stands in for
+ * the named one, when the directory of path would take that.
  */
 static int new_beside(const char *path)
 {
@@ -353,7 +358,7 @@ static int new_beside(const char *path)
 	if (spare_name(path, repl.spare))
 		return -1;
 	/* the unnamed file gets its name through /proc when it is done */
-	if (!hatomic_named && access("/proc/self/fd", X_OK) == 0) {
+	if (!hatomic_named && (repl.trial || access("/proc/self/fd", X_OK) == 0)) {
 		fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 		if (fd >= 0) {
 			flock(fd, LOCK_EX | LOCK_NB);
@@ -362,6 +367,8 @@ static int new_beside(const char *path)
 		if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
 			return fd;
 	}
+	if (repl.trial)
+		return access(dir, W_OK | X_OK) == 0 ? hn_unnamed_temp() : -1;
 	hn_hold_signals(1);
 	fd = new_spare();
 	hn_hold_signals(0);
@@ -421,11 +428,12 @@ static void unlock(void)
 /*
  * Begin the replacement of the file at path: under its lock, a new file
  * beside it holding a copy of all its bytes, open for reading and
- * writing without translation.  The old file's permission bits and
- * modification time are written to old.  Nothing when the old file is
- * not a regular file the user may change, or the copy fails.
+ * writing without translation (for a trial, one that never takes a
+ * name).  The old file's permission bits and modification time are
+ * written to old.  Nothing when the old file is not a regular file the
+ * user may change, or the copy fails.
  */
-hfile *hreplace_open(const char *path, hstamp *old)
+static hfile *begin(const char *path, hstamp *old, int trial)
 {
 	struct stat st;
 	int from, to;
@@ -433,6 +441,7 @@ hfile *hreplace_open(const char *path, hstamp *old)
 	if (repl.f || snprintf(repl.path, sizeof repl.path, "%s", path) >=
 			  (int)sizeof repl.path)
 		return 0;
+	repl.trial = trial;
 	/* a run that may not write the file fails at once, without waiting for the lock */
 	if (!may_write(repl.path) || (from = lock_file(repl.path, 1)) < 0)
 		return 0;
@@ -446,6 +455,7 @@ hfile *hreplace_open(const char *path, hstamp *old)
 		unlock();
 		return 0;
 	}
+	hn_moved++; /* a name of its own beside the program */
 	old->mtime = st.st_mtim;
 	old->mode = st.st_mode & 07777;
 	repl.uid = st.st_uid;
@@ -470,6 +480,22 @@ hfile *hreplace_open(const char *path, hstamp *old)
 	repl.f = f;
 	rewind(fp);
 	return f;
+}
+
+hfile *hreplace_open(const char *path, hstamp *old)
+{
+	return begin(path, old, 0);
+}
+
+/*
+ * As hreplace_open, for a run that must change nothing (a check): the
+ * same refusals and the same lock, but the new file takes no name
+ * beside the file, leaves what killed runs left there, and can only be
+ * dropped.
+ */
+hfile *hreplace_trial(const char *path, hstamp *old)
+{
+	return begin(path, old, 1);
 }
 
 /* Close the new file and forget it; its name, if it has one, goes first. */
@@ -526,6 +552,10 @@ int hreplace_commit(hfile *f, const hstamp *old)
 
 	if (!f || f != repl.f)
 		return -1;
+	if (repl.trial) {
+		hreplace_drop(f);
+		return -1;
+	}
 	int fd = fileno(f->fp);
 	ts[0].tv_sec = 0;
 	ts[0].tv_nsec = UTIME_OMIT;
@@ -562,6 +592,7 @@ int hreplace_commit(hfile *f, const hstamp *old)
 	}
 	repl.tmp[0] = 0;
 	hn_hold_signals(0);
+	hn_moved++;
 	if (!r)
 		sync_dir(repl.path);
 	unlock();

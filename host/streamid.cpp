@@ -97,7 +97,18 @@ static int unnamed(const char *dir)
 	if (fd >= 0)
 		unlink(path);
 	hn_hold_signals(0);
+	hn_moved++;
 	return fd;
+}
+
+/* A new file without a name in the directory TMPDIR names, or /tmp; -1. */
+int hn_unnamed_temp(void)
+{
+	const char *dir = getenv("TMPDIR");
+
+	if (!dir || !dir[0])
+		dir = "/tmp";
+	return unnamed(dir);
 }
 
 /*
@@ -108,11 +119,7 @@ static int unnamed(const char *dir)
  */
 hfile *htemp(void)
 {
-	const char *dir = getenv("TMPDIR");
-
-	if (!dir || !dir[0])
-		dir = "/tmp";
-	int fd = unnamed(dir);
+	int fd = hn_unnamed_temp();
 	if (fd < 0)
 		return 0;
 	char *rb = (char *)malloc(HN_RBSZ);
@@ -215,4 +222,17 @@ int hident_is(const char *name, const hident *id)
 	host_name(name, path);
 	return path[0] && stat(path, &st) == 0 && st.st_dev == id->dev &&
 	       st.st_ino == id->ino;
+}
+
+int hident_named(const char *name, hident *id)
+{
+	char path[PATHSZ];
+	struct stat st;
+
+	host_name(name, path);
+	if (!path[0] || stat(path, &st) != 0)
+		return -1;
+	id->dev = st.st_dev;
+	id->ino = st.st_ino;
+	return 0;
 }

@@ -156,7 +156,10 @@ hfile *open_option_area(int mode)
 
 	guard_suspend();
 	hreplace_waiting = waiting_note;
-	if (mode == OA_WRITE)
+	/* a check works on a copy that is never put in place */
+	if (mode == OA_WRITE && long_set.check)
+		f = writing ? 0 : hreplace_trial(own_exe_path, &exe_stamp);
+	else if (mode == OA_WRITE)
 		f = writing ? 0 : hreplace_open(own_exe_path, &exe_stamp);
 	else
 		f = hopen_path(own_exe_path, "rb");

@@ -91,6 +91,7 @@ void define_var(const char *text);
 void export_definitions(void);
 void drop_definitions(void);
 void pattern_options(char *name);
+void peek_pattern_options(char *name); /* what they give, nothing else moved */
 int pattern_list_match(const char *name, const char *var);
 int match_name(const char *name, const char *pat);
 

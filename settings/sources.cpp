@@ -290,11 +290,13 @@ static char *sjis_definition(const char *text)
  * where it stands.  A text without "=" is ignored.  Once the list has
  * been exported, a definition goes into the environment at once.
  */
+static int peeking; /* options only looked at: no definition is made */
+
 void define_var(const char *text)
 {
 	char *conv = 0;
 
-	if (!*text || !strchr(text, '='))
+	if (peeking || !*text || !strchr(text, '='))
 		return;
 	if ((conv = sjis_definition(text)))
 		text = conv;
@@ -523,4 +525,30 @@ int match_name(const char *name, const char *pat)
 		return 1;
 	p = dot + 1;
 	return match_part(&n, &p, 0, utf);
+}
+
+/*
+ * The settings an input will run under, looked at before the run: the
+ * saved settings and the input's own options left in option_set and
+ * long_set, nothing else moved (no definition made, no number or
+ * request set).  restore_options ends the look.
+ */
+void peek_pattern_options(char *name)
+{
+	u16 np = article_no, nd = pending_nd, nm = pending_nm, ny = pending_ny;
+	u8 help = help_level;
+	int embed = embed_request, list = list_request, version = version_request;
+
+	restore_options();
+	peeking = 1;
+	pattern_options(name);
+	peeking = 0;
+	article_no = np;
+	pending_nd = nd;
+	pending_nm = nm;
+	pending_ny = ny;
+	help_level = help;
+	embed_request = embed;
+	list_request = list;
+	version_request = version;
 }

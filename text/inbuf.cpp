@@ -110,18 +110,28 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 	}
 	if (m && is_lead(inbuf[m - 1]))
 		settled = 0; /* a lone lead byte goes, and the blanks before it stay */
-	len = trim_end(inbuf, m);
+	/* a short line's steps by its masks, made once, while it keeps its kinds of bytes */
+	line_marks mk;
+	int marked = fast_paths && m < MK_MAX;
+	if (marked) {
+		marks_of(inbuf, m, bits, &mk);
+		len = trim_marks(inbuf, &mk);
+	} else
+		len = trim_end(inbuf, m);
 	if (len >= LINESZ - 1)
 		line_too_long(); /* no room left for the newline */
 	/* a newline after a lone lead byte stays: the line holds two */
 	*one = !len || inbuf[len - 1] != '\n';
 	inbuf[len++] = '\n';
 	inbuf[len] = 0;
+	if (marked)
+		marks_add_newline(&mk);
 	if ((bits & LR_CODE) && convert_some(inbuf)) {
 		len = strlen(inbuf);
 		/* what the codes became: never a control byte or a gaiji */
 		bits |= LR_ALL & ~(LR_TAB | LR_CTRL | LR_GAIJI);
 		settled = 0; /* a code may have become a trailing blank */
+		marked = 0;
 	}
 	/*
 	 * a line that a counting pass only counts (no check, macro or output
@@ -134,7 +144,7 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 	if (len > 81 || bare)
 		settled = 0;
 	else if (bits & (LR_PAIR | LR_WIDE)) {
-		if (respace_bits(inbuf, len, bits))
+		if (marked ? respace_marks(inbuf, bits, &mk) : respace_bits(inbuf, len, bits))
 			settled = 0;
 		bits |= LR_PAIR | LR_WIDE;
 	}
@@ -146,6 +156,8 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 		rec->len = len - 1;
 		if (bare)
 			rec->width = bound; /* at least what it takes respaced */
+		else if ((bits & LR_HIGH) && marked && rec->len)
+			shape_marks(&mk, rec->len, rec);
 		else if (bits & LR_HIGH)
 			line_shape(inbuf, rec);
 		else {
@@ -163,7 +175,7 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
  * stream's end, or a ".." line).  Read errors and overlong lines are
  * fatal.
  */
-static int ib_refill(hfile *f)
+static inline __attribute__((always_inline)) int refill(hfile *f)
 {
 	int n, cont = 0, end = 0, scanned = 0;
 	size_t len;
@@ -217,6 +229,12 @@ static int ib_refill(hfile *f)
 	}
 	ib_cursor = 0;
 	return 0;
+}
+
+/* refill, where the common way does not take it in line. */
+static int ib_refill(hfile *f)
+{
+	return refill(f);
 }
 
 /*
@@ -317,6 +335,21 @@ static int line_cols(const char *s, size_t len)
 }
 
 /*
+ * Whether the len bytes at s, the rest of the buffer's line, fit n
+ * columns; fresh: they are the fresh line whose record ib_rec is.
+ */
+static int fits(const char *s, size_t len, int n, int fresh)
+{
+	if (len > (size_t)n)
+		return 0;
+	if (fits_any(len, n))
+		return 1;
+	int cols = fresh && ib_rec.width >= 0 ? ib_rec.width + !!(ib_rec.bits & LR_LONE)
+					      : line_cols(s, len);
+	return cols <= n;
+}
+
+/*
  * When the rest of the buffer's line, up to its newline, fits n columns:
  * it goes into buf whole, the newline is consumed, and 1 is returned.
  * A fresh line's record gives its length.
@@ -332,14 +365,8 @@ static int whole_line(char *buf, int n)
 		nl = strchr(s, '\n');
 	size_t len = nl ? (size_t)(nl - s) : 0;
 
-	if (!nl || len > (size_t)n)
+	if (!nl || !fits(s, len, n, fresh))
 		return 0;
-	if (!fits_any(len, n)) {
-		int cols = fresh && ib_rec.width >= 0 ? ib_rec.width + !!(ib_rec.bits & LR_LONE)
-						      : line_cols(s, len);
-		if (cols > n)
-			return 0;
-	}
 	memcpy(buf, s, len);
 	buf[len] = 0;
 	ib_cursor += (int)len + 1;
@@ -500,4 +527,37 @@ int ibgets_rec(hfile *f, char *buf, int n, line_rec *r)
 		line_scan(buf, r);
 	ib_gotok = 0;
 	return k;
+}
+
+/*
+ * ibgets_rec for a caller that has done with the line before it reads
+ * on, and that changes the input meanwhile only by pushing bytes back.
+ * A whole fresh line that fits is lent where the refill left it, in
+ * inbuf (its newline made the terminator, and room for two more bytes
+ * behind it), without a copy; else the line goes into buf.  *line: where
+ * the display line is.  Behind a lent line the buffer reads as empty:
+ * the cursor stands on a NUL at the buffer's end, so that what is pushed
+ * back goes in front of it, clear of the line.
+ */
+int ibgets_lend(hfile *f, char *buf, int n, line_rec *r, char **line)
+{
+	*line = buf;
+	if (!fast_paths || n <= 0)
+		return ibgets_rec(f, buf, n, r);
+	ib_gotok = 0;
+	while (!inbuf[ib_cursor])
+		if (refill(f) < 0) {
+			buf[0] = 0;
+			line_scan(buf, r);
+			return IB_END;
+		}
+	if (!ib_fresh || ib_cursor || !fits(inbuf, ib_rec.len, n, 1))
+		return ibgets_rec(f, buf, n, r);
+	inbuf[ib_rec.len] = 0;
+	inbuf[LINESZ - 1] = 0;
+	ib_cursor = LINESZ - 1;
+	ib_fresh = 0;
+	*r = ib_rec;
+	*line = inbuf;
+	return 0;
 }

@@ -40,8 +40,6 @@ int fast_paths = 1;
  * Whole-line tests, eight bytes at a time
  */
 
-typedef unsigned long long u64;
-
 static const u64 ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
 
 /* The eight bytes at p as one word. */
@@ -287,32 +285,21 @@ int line_kind_n(const char *s, size_t n)
  * lead byte alone.
  */
 /*
- * line_shape of a line of n bytes, 1 to 64, by masks of one bit a byte
- * (the first byte the lowest bit) instead of a walk.  A run of lead
- * bytes starts at a character start, as the byte before it ends a
- * character; in the run every other byte is a second byte, and so is
- * the byte after a run of odd length.  Adding a run's first bit to the
- * lead bytes clears the run and sets the bit after it: the runs that
- * start at even places, and their ends, fall out of one sum.
+ * line_shape of a line of n bytes, 1 to 64, whose lead bytes are the
+ * bits of lead (the first byte the lowest bit) and second bytes of
+ * double-byte characters those of second, instead of a walk.
  */
-static void shape_by_masks(const u8 *b, size_t n, line_rec *r)
+void shape_of_lead(u64 lead, u64 second, size_t n, line_rec *r)
 {
-	const u64 even = 0x5555555555555555ull, odd = ~even;
-	u64 lead = 0, all = n < 64 ? (1ull << n) - 1 : ~0ull;
-
-	for (size_t i = 0; i < n; i += 16)
-		lead |= (u64)lead_mask(b, b + i, n - i) << i;
-	u64 starts = lead & ~(lead << 1);
-	u64 from_even = lead + (starts & even), from_odd = lead + (starts & odd);
-	u64 even_runs = lead & ~from_even;
-	u64 second = (even_runs & odd) | (lead & ~even_runs & even) |
-		     (from_even & ~lead & odd) | (from_odd & ~lead & even);
+	u64 all = n < 64 ? (1ull << n) - 1 : ~0ull;
 	u64 chars = all & ~second, dbl = chars & lead, sgl = chars & ~lead;
 	/* the changes of kind: a single-byte character before a double-byte one, or after */
 	u64 change = (sgl & (dbl >> 1)) | (dbl & (sgl >> 2));
-	unsigned runs = 1;
-	for (; change; change &= change - 1)
-		runs++;
+	/* the bits of change counted by pairs, by nibbles, by bytes */
+	change -= (change >> 1) & 0x5555555555555555ull;
+	change = (change & 0x3333333333333333ull) + ((change >> 2) & 0x3333333333333333ull);
+	change = (change + (change >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+	unsigned runs = 1 + (unsigned)((change * 0x0101010101010101ull) >> 56);
 	int lone = (int)(dbl >> (n - 1) & 1);
 	int last = 63 - __builtin_clzll(chars);
 
@@ -325,6 +312,16 @@ static void shape_by_masks(const u8 *b, size_t n, line_rec *r)
 	else
 		/* a lone lead byte after single-byte text counts as none */
 		r->kind = runs == 2 && lone && (sgl >> (n - 2) & 1) ? 2 : 3;
+}
+
+/* line_shape of a line of n bytes, 1 to 64, by the mask of its lead bytes. */
+static void shape_by_masks(const u8 *b, size_t n, line_rec *r)
+{
+	u64 lead = 0;
+
+	for (size_t i = 0; i < n; i += 16)
+		lead |= (u64)lead_mask(b, b + i, n - i) << i;
+	shape_of_lead(lead, second_bytes(lead), n, r);
 }
 
 void line_shape(const char *s, line_rec *r)

@@ -8,8 +8,6 @@
 #include "text/text.h"
 #include "text/vec.h"
 
-typedef unsigned long long u64;
-
 static const u64 ONES = 0x0101010101010101ull, LOW7 = 0x7F7F7F7F7F7F7F7Full;
 
 /* 0x80 in every byte of w that is c, nothing elsewhere. */

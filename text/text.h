@@ -16,6 +16,8 @@
  */
 extern int fast_paths;
 
+typedef unsigned long long u64; /* a mask of sixty-four bytes, one bit a byte */
+
 /* ---- character classes (sjis.cpp) ---- */
 enum { CL_KANA = 0x01,
 	CL_KPUNCT = 0x02,
@@ -108,10 +110,55 @@ struct line_rec {
 extern int wide_scan;
 
 void line_scan(const char *s, line_rec *r);
-void line_scan_n(const char *s, size_t n, line_rec *r); /* up to n or a NUL; s: LINESZ */
-int line_read(hfile *f, char *buf, line_rec *r);	/* read and scanned at once, or 0 */
-void line_shape(const char *s, line_rec *r);		/* kind, width, first, last of r->len bytes */
-int shape_of_kind(const char *s, line_rec *r);		/* the same from a kind of 0-2; 0 for 3 */
+void line_scan_n(const char *s, size_t n, line_rec *r);		 /* up to n or a NUL; s: LINESZ */
+int line_read(hfile *f, char *buf, line_rec *r);		 /* read and scanned at once, or 0 */
+void line_shape(const char *s, line_rec *r);			 /* kind, width, first, last of r->len bytes */
+int shape_of_kind(const char *s, line_rec *r);			 /* the same from a kind of 0-2; 0 for 3 */
+void shape_of_lead(u64 lead, u64 second, size_t n, line_rec *r); /* of n bytes (1-64) by masks */
+
+/*
+ * The second bytes of the double-byte characters of a line whose lead
+ * bytes are the bits of lead, the first byte the lowest bit.  A run of
+ * lead bytes starts at a character start, as the byte before it ends a
+ * character; in the run every other byte is a second byte, and so is
+ * the byte after a run of odd length.  Adding a run's first bit to the
+ * lead bytes clears the run and sets the bit after it: the runs that
+ * start at even places, and their ends, fall out of one sum.
+ */
+static inline u64 second_bytes(u64 lead)
+{
+	const u64 even = 0x5555555555555555ull, odd = ~even;
+	u64 starts = lead & ~(lead << 1);
+	u64 from_even = lead + (starts & even), from_odd = lead + (starts & odd);
+	u64 even_runs = lead & ~from_even;
+
+	return (even_runs & odd) | (lead & ~even_runs & even) | (from_even & ~lead & odd) |
+	       (from_odd & ~lead & even);
+}
+
+/*
+ * ---- the masks of a short line (marks.cpp) ----
+ * One bit a byte of a line of up to MK_MAX bytes, the first byte the
+ * lowest bit, made in one walk, so that the steps of the refill need
+ * not walk back over the line for its character starts.
+ */
+enum { MK_MAX = 64 };
+
+struct line_marks {
+	size_t n;   /* bytes the masks cover */
+	u64 lead;   /* lead bytes */
+	u64 second; /* second bytes of double-byte characters */
+	u64 space;  /* blanks */
+	u64 blank;  /* ASCII white space: tab, newline, VT, FF, CR, blank */
+	u64 wide;   /* 0x81 with 0x40 after it: the first byte */
+};
+
+void marks_of(const char *s, size_t n, unsigned bits, line_marks *m); /* s: MK_MAX readable */
+void marks_set(line_marks *m, size_t n, u64 lead, u64 space, u64 blank, u64 wide);
+size_t trim_marks(char *s, line_marks *m); /* trim_end of m->n bytes */
+void marks_add_newline(line_marks *m);
+int respace_marks(char *s, unsigned bits, line_marks *m); /* respace_bits of m->n bytes */
+void shape_marks(const line_marks *m, size_t n, line_rec *r);
 
 /* ---- input line buffer (inbuf.cpp) ---- */
 enum { LINESZ = 1024 };
@@ -141,8 +188,9 @@ void ibpush(const char *text);
 void ib_take(char *rest);	  /* the unread bytes out, LINESZ */
 void ib_append(const char *rest); /* after the unread bytes */
 int ibgets(hfile *f, char *buf, int n);
-int ibgets_rec(hfile *f, char *buf, int n, line_rec *r); /* and its record */
-[[noreturn]] void line_too_long(void);			 /* the fatal long line */
+int ibgets_rec(hfile *f, char *buf, int n, line_rec *r);	       /* and its record */
+int ibgets_lend(hfile *f, char *buf, int n, line_rec *r, char **line); /* in place */
+[[noreturn]] void line_too_long(void);				       /* the fatal long line */
 
 /* ---- the UTF-8 output (utf8out.cpp; its writer is declared in run/run.h) ---- */
 long sjis_unicode(const u8 *c, int n); /* one character of 1 or 2 bytes */

@@ -20,10 +20,12 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
+#include "tests/dirlist.h"
 #include "tests/driver/console_text.h"
 #include "tests/testutil.h"
 
@@ -337,6 +339,48 @@ TEST(overwrite, second_input_to_the_same_name_asks)
 	EXPECT_EQ(read_file(d + "/OUT.TXT"), "T\r\nb\r\n..\r\n");
 }
 
+/*
+ * Inputs of one wildcard whose outputs differ only in letter case go to
+ * an output each, under every /O and also as page files: the lookup of
+ * a name without regard to case does not find an output this run
+ * wrote under another name.  A name the run did not write is still found
+ * so: an older "out/b.txt" is what "B.TXT" asks about.
+ */
+TEST(overwrite, outputs_differing_in_case_are_all_kept)
+{
+	for (const char *o : { "/O0", "/O1", "/O2" }) {
+		std::string d = make_tmpdir();
+		mkdir((d + "/out").c_str(), 0755);
+		write_file(d + "/README.TXT", "T\nupper\n");
+		write_file(d + "/Readme.Txt", "T\nmixed\n");
+		write_file(d + "/readme.txt", "T\nlower\n");
+		run_result r = run_detached({ o, "*", "out" }, d);
+		EXPECT_EQ(r.status, 0) << o;
+		EXPECT_EQ(r.err, announce("README.TXT", "out/README.TXT") + summary(1) +
+				     announce("Readme.Txt", "out/Readme.Txt") + summary(1) +
+				     announce("readme.txt", "out/readme.txt") + summary(1))
+		    << o;
+		EXPECT_EQ(files_in(d + "/out"),
+		    (files_map{ { "README.TXT", "T\r\nupper\r\n..\r\n" },
+			{ "Readme.Txt", "T\r\nmixed\r\n..\r\n" },
+			{ "readme.txt", "T\r\nlower\r\n..\r\n" } }))
+		    << o;
+		r = run_detached({ o, "/DV1", "*", "out" }, d);
+		EXPECT_EQ(r.status, 0) << o;
+		EXPECT_EQ(read_file(d + "/out/README1"), "T\r\nupper\r\n..\r\n") << o;
+		EXPECT_EQ(read_file(d + "/out/Readme2"), "T\r\nmixed\r\n..\r\n") << o;
+		EXPECT_EQ(read_file(d + "/out/readme3"), "T\r\nlower\r\n..\r\n") << o;
+	}
+	std::string d = make_tmpdir();
+	mkdir((d + "/out").c_str(), 0755);
+	write_file(d + "/B.TXT", "T\nb\n");
+	write_file(d + "/out/b.txt", "old\r\n");
+	run_result r = run_detached({ "B.TXT", "out" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("B.TXT", "out/B.TXT") + q_exists + kept("out/B.TXT") + summary(1));
+	EXPECT_EQ(files_in(d + "/out"), (files_map{ { "b.txt", "old\r\n" } }));
+}
+
 struct tty_result {
 	int status;
 	std::string err;
@@ -567,6 +611,58 @@ TEST(same_file, input_under_every_other_name_is_refused)
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(read_file(e + "/memo.txt"), text);
 	EXPECT_EQ(files_in(e), (files_map{ { "memo.txt", text } }));
+}
+
+/*
+ * No output is written over another input of the run, whatever its
+ * turn, under /O1 too: a template that names a later input (x into
+ * x.txt under "*.txt") is refused before anything is written; a page
+ * file that is an input (b's first page c1 under /DV1 with "c") when
+ * its name comes, before it is written.
+ */
+TEST(same_file, an_output_that_is_another_input_is_refused)
+{
+	const std::string same = "入力ファイルと出力ファイルが同じです.";
+	std::string d = make_tmpdir();
+	files_map before = { { "x", "T\nx\n" }, { "x.txt", "T\nx.txt\n" } };
+	for (auto &f : before)
+		write_file(d + "/" + f.first, f.second);
+	run_result r = run_detached({ "/O1", "x*", "*.txt" }, d);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, fatal_line("x", 0, same));
+	EXPECT_EQ(files_in(d), before);
+
+	std::string e = make_tmpdir();
+	before = { { "b", "T\nb\n" }, { "c1", "T\nc1\n" } };
+	for (auto &f : before)
+		write_file(e + "/" + f.first, f.second);
+	r = run_detached({ "/O1", "/DV1", "*", "c" }, e);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, announce("b", "c1") + fatal_line("*", 0, same));
+	EXPECT_EQ(files_in(e), before);
+}
+
+/*
+ * Nor is the program's own file (its option area is read at every
+ * start) an output, under any of its names: as written, in another
+ * case, through a hard or a symbolic link; under /O1 too.
+ */
+TEST(same_file, the_program_itself_is_no_output)
+{
+	std::string d = make_tmpdir(), exe = d + "/moxel", prog = read_file(MOXEL_BIN);
+	write_file(exe, prog);
+	chmod(exe.c_str(), 0755);
+	write_file(d + "/A.TXT", "T\nb\n");
+	ASSERT_EQ(link(exe.c_str(), (d + "/HARD").c_str()), 0);
+	ASSERT_EQ(symlink("moxel", (d + "/LINK").c_str()), 0);
+	for (const char *out : { "moxel", "./moxel", "MOXEL", "HARD", "LINK" }) {
+		run_result r = run_moxel({ "/O1", "A.TXT", out }, d, {}, "", exe);
+		EXPECT_EQ(r.status, 2) << out;
+		EXPECT_EQ(r.err, announce("A.TXT", out) + fatal_line("A.TXT", 0, "入力ファイルと出力ファイルが同じです."))
+		    << out;
+		EXPECT_EQ(read_file(exe), prog) << out;
+	}
+	EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "HARD", "LINK", "moxel" }));
 }
 
 /* =====================================================================

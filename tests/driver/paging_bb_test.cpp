@@ -5,15 +5,23 @@
  * with and without a signature and splitting, the end marker of every /AD value on page files (also on a
  * page that holds only the title), page numbers running on over plain
  * files and over ".." articles with /O2, the signature note before every
- * file, output on a device written without joining, split articles
+ * file, output on a device written without joining and without page
+ * files, split articles
  * written one after another on standard output, and folded paragraphs
  * kept whole at a page's end.
  */
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/dirlist.h"
 #include "tests/driver/console_text.h"
 #include "tests/testutil.h"
 
@@ -298,6 +306,38 @@ TEST(paging_bb, device_output_is_not_joined)
 	EXPECT_EQ(r.err, announce("L.TXT", "O.TXT") + summary(2));
 	EXPECT_EQ(files_in(d), (files_map{ { "L.TXT", "T\n" + x + "\n" },
 				   { "O.TXT", "T\r\n" + x + "\r\n..\r\n" } }));
+}
+
+/*
+ * Page files are never named after a device: under /DV1 the pages of an
+ * output on NUL, on a link to the null device or on a FIFO follow one
+ * another on it, each announced, as on standard output; no NUL1, DEV1,
+ * FIFO1 is made.
+ */
+TEST(paging_bb, device_output_takes_no_page_files)
+{
+	std::string d = make_tmpdir(), in = "T\n" + body(1, 150);
+	write_file(d + "/A.TXT", in);
+	ASSERT_EQ(symlink("/dev/null", (d + "/DEV").c_str()), 0);
+	ASSERT_EQ(mkfifo((d + "/FIFO").c_str(), 0600), 0);
+	const std::set<std::string> names{ "A.TXT", "DEV", "FIFO" };
+	for (const char *out : { "NUL", "DEV", "FIFO" }) {
+		/* the reader is there first: the pages fit the pipe's buffer */
+		int fd = open((d + "/FIFO").c_str(), O_RDONLY | O_NONBLOCK);
+		ASSERT_GE(fd, 0);
+		run_result r = run_detached({ "/B", "/DV1", "/O1", "A.TXT", out }, d);
+		EXPECT_EQ(r.status, 0) << out;
+		EXPECT_EQ(r.err, announce("A.TXT", out) + announce("A.TXT", out) + summary(150));
+		EXPECT_EQ(entries(d), names) << out;
+		std::string got;
+		char buf[4096];
+		ssize_t n;
+		while ((n = read(fd, buf, sizeof buf)) > 0)
+			got.append(buf, (size_t)n);
+		close(fd);
+		if (!strcmp(out, "FIFO"))
+			EXPECT_EQ(got, crlf("T\n" + body(1, 100) + "..\nT\n" + body(101, 150) + "..\n"));
+	}
 }
 
 /*

@@ -331,6 +331,50 @@ TEST(replace, named_beside_where_no_file_can_be_made_without_a_name)
 	}
 }
 
+/*
+ * A trial (a check's work on the option area) names nothing beside the
+ * file, without a name made there or not: the directory keeps its
+ * entries and its time, the new files killed runs left included, and
+ * the trial can only be dropped.  It is refused where the replacement
+ * would be.
+ */
+TEST(replace, a_trial_names_nothing_beside_the_file)
+{
+	for (int named : { 0, 1 }) {
+		std::string d = make_tmpdir(), bytes;
+		std::string p = old_file(d, bytes);
+		hstamp old;
+		write_file(d + "/.prog.new", bytes);
+		write_file(d + "/.prog.new.x3Fq9Z", "");
+		std::set<std::string> names = entries(d);
+		struct stat before = stat_of(d);
+
+		hatomic_named = named;
+		hfile *f = hreplace_trial(p.c_str(), &old);
+		ASSERT_TRUE(f) << named;
+		EXPECT_FALSE(hreplace_open(p.c_str(), &old)) << "one at a time";
+		EXPECT_EQ(entries(d), names) << named;
+		ASSERT_EQ(hseek(f, 10), 0);
+		hwrite("new", 3, f);
+		EXPECT_EQ(hreplace_commit(f, &old), -1) << named;
+		hatomic_named = 0;
+		EXPECT_TRUE(read_file(p) == bytes) << named;
+		EXPECT_TRUE(read_file(d + "/.prog.new") == bytes) << named;
+		EXPECT_EQ(entries(d), names) << named;
+		struct stat after = stat_of(d);
+		EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << named;
+		EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << named;
+
+		/* the next replacement works, and is a real one */
+		f = hreplace_open(p.c_str(), &old);
+		ASSERT_TRUE(f);
+		hreplace_drop(f);
+		chmod(p.c_str(), 0555);
+		EXPECT_FALSE(hreplace_trial(p.c_str(), &old)) << named;
+		EXPECT_FALSE(hreplace_trial((d + "/none").c_str(), &old)) << named;
+	}
+}
+
 TEST(replace, new_files_killed_runs_left_go_with_the_next_replacement)
 {
 	std::string d = make_tmpdir(), bytes;

@@ -235,6 +235,22 @@ TEST(host_file, same_file_under_other_names)
 	    (d + "/sub/./none.txt").c_str()));
 }
 
+/* A file the run put in place of another is asked about anew: no status of the older one is kept. */
+TEST(host_file, same_file_after_the_run_replaced_it)
+{
+	std::string d = make_tmpdir(), in = d + "/IN.TXT", link_name = d + "/LINK.TXT";
+	write_file(in, "old\r\n");
+	write_file(d + "/OTHER.TXT", "other\r\n");
+	EXPECT_FALSE(hsame_file(in.c_str(), (d + "/OTHER.TXT").c_str()));
+	hfile *f = hopen_out(in.c_str());
+	ASSERT_TRUE(f);
+	hputs("new\n", f);
+	ASSERT_EQ(0, hclose(f));
+	ASSERT_EQ(0, link(in.c_str(), link_name.c_str()));
+	EXPECT_TRUE(hsame_file(in.c_str(), link_name.c_str()));
+	EXPECT_FALSE(hsame_file(in.c_str(), (d + "/OTHER.TXT").c_str()));
+}
+
 TEST(host_file, pipes_are_not_rereadable)
 {
 	int p[2];

@@ -179,6 +179,32 @@ TEST(preview_page, nec_half_width_codes_take_one_cell)
 }
 
 /*
+ * What has no character to show: a control byte the output keeps (a tab
+ * under /T0, 7Fh), a byte that is none (80h, FDh) and a code without
+ * one stand as U+FFFD in the cells the host counts them in.
+ */
+TEST(preview_page, bytes_without_a_character)
+{
+	std::string d = make_tmpdir();
+	write_file(d + "/B.TXT", "T\n\tx\x7F\x80\xFD\xF0\x40y\n");
+	run_result r = run_moxel({ "/T0", "--preview=p.html", "B.TXT", "B.UP" }, d);
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(d + "/B.UP"), "T\r\n\tx\x7F\x80\xFD\xF0\x40y\r\n..\r\n");
+	std::string page = read_file(d + "/p.html"), row = "<div class=\"row\" id=\"f1r2\">";
+	size_t at = page.find(row);
+	ASSERT_NE(at, std::string::npos);
+	auto cell = [&](int left, const std::string &cls, const std::string &c) {
+		return "<span class=\"c" + cls + "\" style=\"left:" + std::to_string(left) + "px\">" + c +
+		       "</span>";
+	};
+	const std::string none = "\xEF\xBF\xBD";
+	EXPECT_EQ(page.substr(at, page.find("\n", at) - at),
+	    row + "<span class=\"rn\">2</span><span class=\"ln\">2</span><span class=\"g\">" +
+		cell(0, "", none) + cell(10, "", "x") + cell(20, "", none) + cell(30, "", none) +
+		cell(40, "", none) + cell(50, " w", none) + cell(70, "", "y") + "</span></div>");
+}
+
+/*
  * Every output of the run in order, the page files of one article too;
  * with --check nothing else is written; to standard output the section
  * is named so.
@@ -401,6 +427,43 @@ TEST(preview_page, never_over_a_response_file_signature_or_the_program)
 		EXPECT_NE(r.err.find("入力ファイルと出力ファイルが同じです."), std::string::npos)
 		    << path << r.err;
 		EXPECT_EQ(files_in(d), before) << path;
+	}
+}
+
+/*
+ * What an input's own options give is refused before anything is
+ * written, as the same option on the command line is: a MOXELO0
+ * signature that is the page, for the second input of a wildcard, and
+ * messages on standard output (/E1, on the command line or for a later
+ * input only) while the page goes there too.
+ */
+TEST(preview_page, an_inputs_own_options_are_refused_first)
+{
+	const std::string same = "入力ファイルと出力ファイルが同じです.",
+			  e1 = "エラーを標準出力に出すので(/E1), プレビューは標準出力に出せません. "
+			       "--preview=PATH にファイル名を指定して下さい.";
+	const std::vector<std::string> late_sig = { "MOXELF0=B.TXT", "MOXELO0=/S+P.HTM" },
+				       late_e1 = { "MOXELF0=B.TXT", "MOXELO0=/E1" };
+	struct {
+		std::vector<std::string> args, env;
+		std::string err;
+	} cases[] = {
+		{ { "--preview=P.HTM", "?.TXT", "o" }, late_sig, fatal_line("B.TXT", 0, same) },
+		{ { "/E1", "--preview=-", "?.TXT", "o" }, {}, fatal_line("A.TXT", 0, e1) },
+		{ { "--preview=/dev/stdout", "?.TXT", "o" }, late_e1, fatal_line("B.TXT", 0, e1) },
+	};
+	files_map before = { { "A.TXT", "A\na\n" }, { "B.TXT", "B\nb \001\n" },
+		{ "P.HTM", "sig\nold page\n" } };
+	for (auto &c : cases) {
+		std::string d = make_tmpdir();
+		for (auto &f : before)
+			write_file(d + "/" + f.first, f.second);
+		mkdir((d + "/o").c_str(), 0755);
+		run_result r = run_moxel(c.args, d, c.env);
+		EXPECT_EQ(r.status, 2) << c.args[0];
+		EXPECT_EQ(r.err, c.err) << c.args[0];
+		EXPECT_EQ(r.out, "") << c.args[0];
+		EXPECT_EQ(files_in(d), before) << c.args[0];
 	}
 }
 
