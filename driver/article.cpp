@@ -147,7 +147,7 @@ int run_article(void)
  */
 static int count_needs_check(const char *buf, const line_rec *r)
 {
-	return emit_enabled || !fast_paths || memchr(buf, '!', r->len);
+	return emit_enabled || !fast_paths || bang_may_move(buf, r->len);
 }
 
 static u32 page_size(u32 p);

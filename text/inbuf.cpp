@@ -53,27 +53,46 @@ static int fits_any(size_t len, int n)
 }
 
 /*
- * Whether a counting pass may count the len bytes of inbuf (their
- * record's bits given) as they stand, without respacing them: when
- * they fit the display lines whatever their characters (*bound -1), or
- * do as they stand with two columns to spare (*bound what they take
- * and the two).  The respacing changes no length, and adds one change
- * of kind at most: a blank that it leaves at the start of the line,
- * before double-byte text.
+ * Whether the check may move a "!" of the n bytes at s to the next line:
+ * one ends them, or a byte that the check may make a blank and trim
+ * does, and there is one among them.
  */
-static int count_bare(size_t len, unsigned bits, int *bound)
+int bang_may_move(const char *s, size_t n)
 {
-	*bound = -1;
-	if (fits_any(len, ib_count_cols))
-		return 1;
-	if (!(bits & LR_HIGH))
-		return 0; /* measured as cheaply as not */
-	line_rec t = { len, bits, -1, -1, 2, 2 };
-	line_shape(inbuf, &t);
-	int cols = t.width + !!(t.bits & LR_LONE) + 2;
-	if (cols > ib_count_cols)
+	u8 c = n ? (u8)s[n - 1] : 0;
+
+	return c == '!' || (c <= ' ' && n && memchr(s, '!', n));
+}
+
+/*
+ * A line that a counting pass only counts (no check, macro or code
+ * conversion looks at it, by its bits after the conversion) is counted
+ * as it stands when it fits the display lines anyway: whatever its
+ * characters, or as it stands with two columns to spare.  The
+ * respacing changes no length, and adds one change of kind at most: a
+ * blank that it leaves at the start of the line, before double-byte
+ * text.  The line of len bytes, its newline the last, is in inbuf; 1
+ * when it is counted so, *rec its record: its width -1 (not needed) or
+ * what it takes at most when respaced.
+ */
+static __attribute__((noinline)) int count_as_is(size_t len, unsigned bits, int one,
+    line_rec *rec)
+{
+	size_t n = len - 1;
+	line_rec t = { n, bits, -1, -1, 2, 2 };
+
+	if (!one || len > 81 || (bits & (LR_CODE | LR_DOLLAR)) || bang_may_move(inbuf, n))
 		return 0;
-	*bound = cols;
+	if (!fits_any(n, ib_count_cols)) {
+		if (!(bits & LR_HIGH) || !(bits & (LR_PAIR | LR_WIDE)))
+			return 0; /* as it stands already */
+		line_shape(inbuf, &t);
+		int cols = t.width + !!(t.bits & LR_LONE) + 2;
+		if (cols > ib_count_cols)
+			return 0;
+		t = { n, bits, -1, cols, 2, 2 };
+	}
+	*rec = t;
 	return 1;
 }
 
@@ -133,15 +152,9 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 		settled = 0; /* a code may have become a trailing blank */
 		marked = 0;
 	}
-	/*
-	 * a line that a counting pass only counts (no check, macro or output
-	 * looks at its bytes) is counted as it stands when it fits anyway
-	 */
-	int bare = 0, bound = -1;
-	if (ib_count_cols && *one && len <= 81 && !(bits & (LR_CODE | LR_DOLLAR)) &&
-	    !memchr(inbuf, '!', len))
-		bare = count_bare(len - 1, bits, &bound);
-	if (len > 81 || bare)
+	if (ib_count_cols && count_as_is(len, bits, *one, rec))
+		return len;
+	if (len > 81)
 		settled = 0;
 	else if (bits & (LR_PAIR | LR_WIDE)) {
 		if (marked ? respace_marks(inbuf, bits, &mk) : respace_bits(inbuf, len, bits))
@@ -154,9 +167,7 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 	if (fast_paths && *one && len <= 81) {
 		/* the line as it stands: its kind, and the columns ibgets charges */
 		rec->len = len - 1;
-		if (bare)
-			rec->width = bound; /* at least what it takes respaced */
-		else if ((bits & LR_HIGH) && marked && rec->len)
+		if ((bits & LR_HIGH) && marked && rec->len)
 			shape_marks(&mk, rec->len, rec);
 		else if (bits & LR_HIGH)
 			line_shape(inbuf, rec);

@@ -179,6 +179,7 @@ extern void (*ib_expand)(char *line);
  * whatever its characters) or what it takes at most when respaced.
  */
 extern int ib_count_cols;
+int bang_may_move(const char *s, size_t n); /* the check may move a "!" of the line */
 
 int ibgetc(hfile *f);
 void ibungetc(void);

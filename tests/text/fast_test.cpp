@@ -474,7 +474,9 @@ TEST(fast_paths, same_utf8_with_and_without)
 		{ "odd characters", "title\r\n" + odd + to_utf8(gen_text(8 << 10, 0, 32)) + odd },
 		{ "not UTF-8", "title\r\n" + odd + "\xe3\x81\r\n" + odd },
 		{ "overlong after two", "title\r\n" + odd + "\xe6\xbc\xa2\xe6\xbc\xa2\xe0\x82\xa2\xe6\xbc\xa2\r\n" + odd },
-		{ "overlong alone", "title\r\n" + odd + "\xe6\xbc\xa2\xe6\xbc\xa2\xe0\x82\xa2abc\r\n" + odd },
+		{ "overlong alone", "title\r\n" + odd + "\xe6\xbc\xa2\xe6\xbc\xa2\xe0\x82\xa2"
+							"abc\r\n" +
+					odd },
 		{ "surrogate after two", "title\r\n" + odd + "\xe6\xbc\xa2\xe6\xbc\xa2\xed\xa0\x80\xe6\xbc\xa2\r\n" + odd },
 		{ "second byte out of range", "title\r\n" + odd + "\xe6\xbc\xa2\xe6\xbc\xc2\xe6\xbc\xa2\r\n" + odd },
 		{ "cut at the end", "title\r\n" + odd + "\xe3\x81\x8b\xe3\x82" },
