@@ -54,14 +54,18 @@ static int fits_any(size_t len, int n)
 
 /*
  * Whether the check may move a "!" of the n bytes at s to the next line:
- * one ends them, or a byte that the check may make a blank and trim
- * does, and there is one among them.
+ * one ends them, or there is one among them and they end in a byte that
+ * the check's trimming may take away: a blank or a control byte (which
+ * it makes a blank), the second byte of a full-width space, or a lead
+ * byte alone.
  */
 int bang_may_move(const char *s, size_t n)
 {
 	u8 c = n ? (u8)s[n - 1] : 0;
 
-	return c == '!' || (c <= ' ' && n && memchr(s, '!', n));
+	if (c == '!')
+		return 1;
+	return n && (c <= ' ' || c == 0x40 || is_lead(c)) && memchr(s, '!', n);
 }
 
 /*
@@ -93,6 +97,28 @@ static __attribute__((noinline)) int count_as_is(size_t len, unsigned bits, int 
 		t = { n, bits, -1, cols, 2, 2 };
 	}
 	*rec = t;
+	return 1;
+}
+
+/*
+ * count_as_is of a line as the reader scanned it, in place of its
+ * normalising (its length is n then): the
+ * n bytes in inbuf, the newline the last, and *pre their record.  Such
+ * a line is left as it is by every step when it holds no tab, code, NUL
+ * or macro, and ends in a byte that is not blank, nor may be part of a
+ * full-width space or a lead byte alone; so that the line is the
+ * refill's, and its newline the terminator's place.
+ */
+static __attribute__((noinline)) int count_raw(int n, const line_rec *pre, line_rec *rec)
+{
+	size_t m = (size_t)n - 1;
+	u8 c = n > 1 ? (u8)inbuf[m - 1] : 0;
+
+	if (inbuf[m] != '\n' || pre->len != m || (pre->bits & (LR_TAB | LR_CODE | LR_DOLLAR)) ||
+	    c <= ' ' || c == '!' || c == 0x40 || is_lead(c) || !fits_any(m, ib_count_cols))
+		return 0;
+	inbuf[n] = 0;
+	*rec = { m, pre->bits, -1, -1, 2, 2 };
 	return 1;
 }
 
@@ -180,6 +206,17 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 	return len;
 }
 
+/* normalise in a counting pass: a line that no step changes is not looked at again. */
+static __attribute__((noinline)) size_t count_normalise(int n, line_rec *rec, int *one,
+    const line_rec *pre)
+{
+	if (pre && count_raw(n, pre, rec)) {
+		*one = 1;
+		return (size_t)n;
+	}
+	return normalise(n, rec, one, pre);
+}
+
 /*
  * Read the next physical line of f into inbuf and normalise it.  0 when
  * the buffer holds a line, -1 when the article's input has ended (the
@@ -221,7 +258,10 @@ static inline __attribute__((always_inline)) int refill(hfile *f)
 		line_too_long();
 
 	int one;
-	len = normalise(n, &ib_rec, &one, scanned ? &pre : 0);
+	if (__builtin_expect(ib_count_cols != 0, 0))
+		len = count_normalise(n, &ib_rec, &one, scanned ? &pre : 0);
+	else
+		len = normalise(n, &ib_rec, &one, scanned ? &pre : 0);
 	/* a line too wide for a display line is read again as its first piece */
 	if (long_set.fold && !cont && (n = fold_wide(f, inbuf, len, ib_rec.width)) != 0)
 		len = normalise(n, &ib_rec, &one, 0);
@@ -353,11 +393,12 @@ static int fits(const char *s, size_t len, int n, int fresh)
 {
 	if (len > (size_t)n)
 		return 0;
-	if (fits_any(len, n))
+	/* no byte takes more than three columns, nor a lone lead byte four */
+	if (3 * len + 1 <= (size_t)n)
 		return 1;
-	int cols = fresh && ib_rec.width >= 0 ? ib_rec.width + !!(ib_rec.bits & LR_LONE)
-					      : line_cols(s, len);
-	return cols <= n;
+	if (fresh && ib_rec.width >= 0)
+		return ib_rec.width + !!(ib_rec.bits & LR_LONE) <= n;
+	return fits_any(len, n) || line_cols(s, len) <= n;
 }
 
 /*

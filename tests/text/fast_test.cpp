@@ -436,6 +436,14 @@ TEST(fast_paths, same_on_edge_cases)
 					l += i % 4 != 3 ? "\x8a\xbf" : " a";
 				wide += l + std::string((size_t)a, 'x') + "\r\n";
 			}
+	/* and a "!" that the check moves once what follows it is trimmed */
+	for (const char *tail : { "!", "! ", "!\x81\x40", "!\x01", "!\t", "!\x88", "!x", "!\x81" })
+		for (int k = 2; k <= 40; k += 19) {
+			std::string l = "a";
+			for (int i = 0; i < k; i++)
+				l += "\x8a\xbf";
+			wide += l + tail + "\r\n";
+		}
 	texts.push_back({ "lines about the width", wide + "$tl$ lines\r\n" });
 	const std::vector<std::vector<std::string>> option_sets = {
 		{ "IN.TXT", "OUT.TXT" },
@@ -445,6 +453,7 @@ TEST(fast_paths, same_on_edge_cases)
 		{ "/CH1", "/CA1", "/T4", "/SW32", "/SW2", "IN.TXT", "OUT.TXT" },
 		{ "--fold", "/LT1", "IN.TXT", "OUT.TXT" },
 		{ "/RP3", "/M", "IN.TXT", "OUT.TXT" },
+		{ "/RP3", "/SW16", "/S+SIG.TXT", "IN.TXT", "OUT.TXT" },
 	};
 	for (const auto &t : texts)
 		for (const auto &args : option_sets)
