@@ -358,9 +358,9 @@ static void refuse_preview_clash(void)
 
 /*
  * What each input's own options (MOXELO0..9) will give, looked at before
- * anything is written: a signature that is the preview's page, or
- * messages on standard output (/E1) while the page goes there, is
- * refused before the first input is read, not at that input's turn.
+ * anything is written: a signature or a page file that is the preview's
+ * page, or messages on standard output (/E1) while the page goes there,
+ * is refused before the first input is read, not at that input's turn.
  */
 static void refuse_file_clash(void)
 {
@@ -378,6 +378,10 @@ static void refuse_file_clash(void)
 			cur_file_name = in_path;
 			if (pv_out && option_set.msg_to_stdout)
 				fatal_error(M_PVMSGOUT);
+			/* page files that only the input's own /DV makes */
+			if (out_file && strcmp(out_file, "-") && option_set.split_mode &&
+			    may_be_output(preview_path, p->name))
+				fatal_error(M_SAMEFILE);
 			/* each signature once, as the run opens it */
 			if (!option_set.signature_file[0] ||
 			    !strcmp(sig, option_set.signature_file))

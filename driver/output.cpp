@@ -385,6 +385,56 @@ int may_be_output(const char *file, const char *in_name)
 }
 
 /*
+ * The outputs this run has opened, each by its file, the name it was
+ * opened by and the input it was written for.  An existing file that is
+ * one of them holds an output of this run, and is not written over when
+ * it is reached under another name (a case variant found without
+ * regard to case, a link) or, with a name made from the input's (a
+ * template, a directory), for another input: x/a.txt and y/a.txt into
+ * one directory, as cp does not either.  One fixed out_file is written
+ * by every input, as ever.
+ */
+struct out_rec {
+	hident id;
+	char *name, *input;
+};
+static out_rec *outs;
+static size_t out_count;
+
+/* The output f, just opened under path for the current input. */
+static void note_output(hfile *f, const char *path)
+{
+	hident id;
+
+	if (hident_of(f, &id))
+		return;
+	out_rec *n = (out_rec *)realloc(outs, (out_count + 1) * sizeof *n);
+	if (!n)
+		fatal_error(M_NOMEM);
+	outs = n;
+	n += out_count;
+	if (!(n->name = strdup(path)) || !(n->input = strdup(in_path)))
+		fatal_error(M_NOMEM);
+	n->id = id;
+	out_count++;
+}
+
+/* Whether path holds another output of this run (see above). */
+static int other_output(const char *path, const char *name, const char *ext)
+{
+	hident id;
+	int made = strpbrk(name, "*?") || strpbrk(ext, "*?");
+
+	if (!out_count || hident_named(path, &id))
+		return 0;
+	for (size_t i = 0; i < out_count; i++)
+		if (outs[i].id.dev == id.dev && outs[i].id.ino == id.ino &&
+		    (strcmp(outs[i].name, path) || (made && strcmp(outs[i].input, in_path))))
+			return 1;
+	return 0;
+}
+
+/*
  * Compose the current output's name into path from the template pieces,
  * the input's name and the page number, announce it, and open it: the
  * new stream, the null device when an existing output may not be
@@ -436,7 +486,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 	}
 	hfile *f;
 	/* a descriptor of the run is written through: nothing is replaced */
-	if (file_exists(path) && !hheld_out(path) && !confirm_overwrite()) {
+	if (file_exists(path) && !hheld_out(path) && (other_output(path, name, ext) || !confirm_overwrite())) {
 		if (split)
 			fatal_error(M_ABORT);
 		/* a file not written: said, and the run's status tells it */
@@ -446,8 +496,8 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		out_kept = 1;
 		pv_kept();
 		f = hopen("NUL", "w");
-	} else
-		f = hopen_out(path); /* in place only once it is whole */
+	} else if ((f = hopen_out(path)) != 0) /* in place only once it is whole */
+		note_output(f, path);
 	if (!f)
 		fatal_error(M_OUTOPEN);
 	return f;

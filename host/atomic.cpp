@@ -211,10 +211,15 @@ hfile *hopen_out(const char *name)
 	if (old && access(path, W_OK) != 0)
 		return 0;
 	/* a link is followed: the file it names is the one replaced */
+	int found = gone; /* a new file at the name as looked up, no link between */
 	if (old && realpath(path, real) && strlen(real) < PATHSZ)
 		strcpy(path, real);
-	else if (!old && !gone && hn_follow_new(path))
-		return 0;
+	else if (!old && !gone) {
+		strcpy(real, path);
+		if (hn_follow_new(path))
+			return 0;
+		found = !strcmp(real, path);
+	}
 	for (int i = 0; i < SLOTS; i++)
 		if (!slots[i].used) {
 			s = &slots[i];
@@ -227,7 +232,7 @@ hfile *hopen_out(const char *name)
 		return 0;
 	strcpy(s->dst, path);
 	s->old = old;
-	s->found = gone;
+	s->found = found;
 	s->mode = st.st_mode & 0777; /* no set-id bits on a new text */
 	s->uid = st.st_uid;
 	s->gid = st.st_gid;
@@ -254,19 +259,16 @@ hfile *hopen_out(const char *name)
 		return 0;
 	}
 	s->used = 1;
-	FILE *fp = fdopen(s->fd, "w");
-	hfile *f = fp ? (hfile *)calloc(1, sizeof *f) : 0;
+	/* written in blocks through the descriptor: no stdio stream */
+	hfile *f = (hfile *)calloc(1, sizeof *f);
 	if (!f) {
-		if (fp)
-			fclose(fp);
-		else
-			close(s->fd);
+		close(s->fd);
 		if (s->tmp[0])
 			unlink(s->tmp);
 		s->used = 0;
 		return 0;
 	}
-	f->fp = fp;
+	f->wfd = s->fd;
 	f->text = 1;
 	f->own = 1;
 	f->pend = (int)(s - slots) + 1;
@@ -405,7 +407,7 @@ static int commit(pending *s)
 int hn_close_out(hfile *f)
 {
 	pending *s = &slots[f->pend - 1];
-	int r = s->dropped || fflush(f->fp) != 0 || ferror(f->fp) ? -1 : 0;
+	int r = s->dropped || f->wfail ? -1 : 0;
 
 	if (!r)
 		r = commit(s);
@@ -414,10 +416,9 @@ int hn_close_out(hfile *f)
 		hn_created_as_found(s->dst);
 	else if (!r && !s->old)
 		hn_created(s->dst);
-	struct stat st;
-	if (!r && fstat(s->fd, &st) == 0)
-		hn_wrote(&st);
-	if (fclose(f->fp) != 0)
+	if (!r)
+		hn_wrote_at(s->dst);
+	if (close(f->wfd) != 0)
 		r = -1;
 	if (r && s->tmp[0])
 		unlink(s->tmp);

@@ -45,33 +45,49 @@ static int canon(const char *name, char *out)
 }
 
 /*
- * The status of the first name of the last comparison that found its
- * file there, kept while the run changed no name so that it could lead
- * elsewhere: each page of a run compared with the input costs no look
- * at the input.
+ * The status of the first names of the last comparisons that found
+ * their file there, kept while the run changed no name so that it could
+ * lead elsewhere: each page or output of a run compared with its input
+ * and the program's own file costs no look at either.  The name asked
+ * longest ago gives its place to a new one.
  */
-static char kept_name[PATHSZ];
-static struct stat kept_st;
-static unsigned kept_moved;
-static int kept_ok;
+enum { KEPT = 4 };
+static char kept_name[KEPT][PATHSZ];
+static struct stat kept_st[KEPT];
+static unsigned kept_moved[KEPT], kept_asked[KEPT], asked;
+static int kept_ok[KEPT];
 
 int hsame_file(const char *a, const char *b)
 {
 	char pa[PATHSZ], pb[PATHSZ];
 	struct stat sa, sb;
-	int ea;
+	int ea = -1, k, last = 0;
 
-	if (kept_ok && kept_moved == hn_moved && !strcmp(a, kept_name)) {
-		ea = 1;
-		sa = kept_st;
-	} else {
+	asked++;
+	for (k = 0; k < KEPT; k++) {
+		if (!kept_ok[k] || kept_moved[k] != hn_moved) {
+			kept_ok[k] = 0;
+			last = kept_ok[last] ? k : last; /* a free place first */
+			continue;
+		}
+		if (!strcmp(a, kept_name[k])) {
+			ea = 1;
+			sa = kept_st[k];
+			kept_asked[k] = asked;
+			break;
+		}
+		if (kept_ok[last] && kept_asked[k] < kept_asked[last])
+			last = k;
+	}
+	if (ea < 0) {
 		int ma = hn_host_name(a, pa) < 0;
 		ea = !ma && hn_stat(pa, &sa) == 0;
-		kept_ok = ea && strlen(a) < sizeof kept_name;
-		if (kept_ok) {
-			strcpy(kept_name, a);
-			kept_st = sa;
-			kept_moved = hn_moved;
+		if (ea && strlen(a) < PATHSZ) {
+			strcpy(kept_name[last], a);
+			kept_st[last] = sa;
+			kept_moved[last] = hn_moved;
+			kept_asked[last] = asked;
+			kept_ok[last] = 1;
 		}
 	}
 	int mb = hn_host_name(b, pb) < 0;

@@ -46,7 +46,9 @@ struct hfile {
 	long rbase;	   /* file offset of rb[0] */
 	int rend, rerr;	   /* a read found the end; a read failed */
 	int pend;	   /* an output of hopen_out not yet in place */
-	/* such an output is written in blocks: its bytes gather here */
+	/* such an output is written in blocks past stdio: its bytes gather here */
+	int wfd;     /* its descriptor (fp is 0) */
+	int wfail;   /* a write to it failed */
 	char *wb;    /* the block, or 0 */
 	size_t wlen; /* bytes held */
 	int wnone;   /* no block could be had: written straight */

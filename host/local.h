@@ -25,7 +25,7 @@ int hn_find_nocase(const char *dir, char *want);   /* 0 when found */
 void hn_created(const char *path);		   /* a file this run made there */
 void hn_created_as_found(const char *path);	   /* one made at the name as looked up */
 extern unsigned hn_moved;			   /* changes of the run that may move what a name finds */
-void hn_wrote(const struct stat *st);		   /* a file this run put in place */
+void hn_wrote_at(const char *path);		   /* a file this run put in place */
 int hn_host_name(const char *name, char *out);	   /* host_name; -1 known missing */
 int hn_stat(const char *path, struct stat *st);	   /* stat, after hn_host_name of it */
 int hn_absent(const char *path);		   /* nothing there, by the look just made */
@@ -39,6 +39,7 @@ void hn_replace_abandon(void);
 /* stream.cpp: the FILE of a stream, the standard ones bound on first use */
 enum { HN_RBSZ = 64 * 1024 }; /* block of a file read as text */
 FILE *hn_fp(hfile *f);
+int hn_fd(hfile *f);				    /* the descriptor of a stream */
 int hn_write(hfile *f, const char *s, size_t n);    /* unconverted; 0 or -1 */
 int hn_drain(hfile *f);				    /* the write block out; 0 or -1 */
 int hn_refill(hfile *f);			    /* read.cpp: the next read block; 0 at none */

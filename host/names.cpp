@@ -259,9 +259,28 @@ static file_id *wrote_slot(file_id *t, size_t cap, dev_t dev, ino_t ino)
 	return &t[i];
 }
 
+/*
+ * The host paths of the files put in place whose device and inode are
+ * not in the table yet: looked at only when the table is asked, as a
+ * name differing only in case from an entry is rare and a file put in
+ * place is asked about never but then.
+ */
+static char **wrote_at;
+static size_t wrote_at_n, wrote_at_cap, wrote_at_done;
+
+static void note_wrote(const struct stat *st);
+
 /* Whether the file is one this run has put in place. */
 static int run_wrote(const struct stat *st)
 {
+	struct stat w;
+
+	for (; wrote_at_done < wrote_at_n; wrote_at_done++) {
+		if (stat(wrote_at[wrote_at_done], &w) == 0)
+			note_wrote(&w);
+		free(wrote_at[wrote_at_done]);
+		wrote_at[wrote_at_done] = 0;
+	}
 	return wrote_n && wrote_slot(wrote, wrote_cap, st->st_dev, st->st_ino)->used;
 }
 
@@ -281,7 +300,8 @@ int hn_find_nocase(const char *dir, char *want)
 		return -1;
 	char *name = *name_slot(t, want);
 	if (!name || hn_join_path(path, *dir ? dir : ".", name) ||
-	    lstat(path, &st) != 0 || (wrote_n && strcmp(name, want) && run_wrote(&st)))
+	    lstat(path, &st) != 0 ||
+	    ((wrote_n || wrote_at_n) && strcmp(name, want) && run_wrote(&st)))
 		return -1;
 	strcpy(want, name);
 	return 0;
@@ -312,6 +332,7 @@ static unsigned looked_moved;
  */
 static char gone[PATHSZ];
 static int gone_ok;
+static unsigned gone_moved;
 
 /*
  * Every change of this run to the names of the system (a file made
@@ -369,11 +390,10 @@ void hn_created(const char *path)
 		}
 }
 
-/* A file this run has put in place, new or replacing an older one. */
-void hn_wrote(const struct stat *st)
+/* The table holds the file. */
+static void note_wrote(const struct stat *st)
 {
-	memo_ok = looked_ok = gone_ok = 0; /* a lookup may now answer otherwise */
-	if (run_wrote(st))
+	if (wrote_n && wrote_slot(wrote, wrote_cap, st->st_dev, st->st_ino)->used)
 		return;
 	if (2 * (wrote_n + 1) > wrote_cap) {
 		size_t cap = wrote_cap ? 2 * wrote_cap : 64;
@@ -395,6 +415,35 @@ void hn_wrote(const struct stat *st)
 }
 
 /*
+ * A file this run has put in place at the host path, new or replacing
+ * an older one: no other name leads to it (a link is followed to the
+ * file), so what is there when the table is asked is that file.
+ */
+void hn_wrote_at(const char *path)
+{
+	struct stat st;
+
+	memo_ok = looked_ok = gone_ok = 0; /* a lookup may now answer otherwise */
+	if (wrote_at_n == wrote_at_cap) {
+		size_t cap = wrote_at_cap ? 2 * wrote_at_cap : 64;
+		char **n = (char **)realloc(wrote_at, cap * sizeof *n);
+		if (!n) {
+			if (stat(path, &st) == 0)
+				note_wrote(&st); /* short of memory: looked at now */
+			return;
+		}
+		wrote_at = n;
+		wrote_at_cap = cap;
+	}
+	if (!(wrote_at[wrote_at_n] = strdup(path))) {
+		if (stat(path, &st) == 0)
+			note_wrote(&st);
+		return;
+	}
+	wrote_at_n++;
+}
+
+/*
  * The deepest directory a lookup found there as written, with a "/" at
  * its end: it and the directories above it are not looked at again this
  * run, as a directory's names are read once a run.
@@ -409,8 +458,9 @@ static int dir_seen(const char *dir, size_t n)
 
 /*
  * The status of the host path as stat gives it: from the lookup just
- * made of it when that found no link there (then both say the same),
- * else asked.  The kept status serves once.
+ * made of it when that found a file but no link there (then both say
+ * the same) or nothing at all, else asked.  The kept status serves once;
+ * nothing there serves until the next lookup or change.
  */
 int hn_stat(const char *path, struct stat *st)
 {
@@ -420,6 +470,11 @@ int hn_stat(const char *path, struct stat *st)
 		return 0;
 	}
 	looked_ok = 0;
+	/* nothing there, not even a link: no stat finds a file */
+	if (gone_ok && gone_moved == hn_moved && !strcmp(path, gone)) {
+		errno = ENOENT;
+		return -1;
+	}
 	return stat(path, st);
 }
 
@@ -569,6 +624,7 @@ static int look_up(const char *name, char *out)
 		return 0;
 	/* missing under every case, and as written nothing at all */
 	gone_ok = none && !strcmp(gone, out);
+	gone_moved = hn_moved;
 	return -1;
 }
 

@@ -26,7 +26,7 @@ enum { WBSZ = HN_WBSZ };
 
 #define STD_TEXT \
 	{ \
-		0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 \
+		0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 \
 	}
 static hfile std_in = STD_TEXT, std_out = STD_TEXT, std_err = STD_TEXT;
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
@@ -75,10 +75,31 @@ int hlog(hfile *f)
 	return f->log;
 }
 
-/* n bytes as they are; 0 or -1. */
+/* The descriptor of f: an output of hopen_out has no FILE. */
+int hn_fd(hfile *f)
+{
+	return f->pend ? f->wfd : fileno(hn_fp(f));
+}
+
+/*
+ * n bytes as they are; 0 or -1.  An output of hopen_out is written as
+ * an unbuffered stdio stream writes: until every byte is written, and a
+ * failed write is kept as the stream's error.
+ */
 int hn_write(hfile *f, const char *s, size_t n)
 {
-	return fwrite_unlocked(s, 1, n, hn_fp(f)) == n ? 0 : -1;
+	if (!f->pend)
+		return fwrite_unlocked(s, 1, n, hn_fp(f)) == n ? 0 : -1;
+	while (n) {
+		ssize_t k = write(f->wfd, s, n);
+		if (k <= 0) {
+			f->wfail = 1;
+			return -1;
+		}
+		s += k;
+		n -= (size_t)k;
+	}
+	return 0;
 }
 
 /*
@@ -97,8 +118,7 @@ int hn_drain(hfile *f)
 
 /*
  * Whether the output of hopen_out f has its block, made on the first
- * write: nothing was written yet, so stdio need not buffer it again.
- * 0 when it goes without one (no memory for it).
+ * write.  0 when it goes without one (no memory for it).
  */
 static int has_block(hfile *f)
 {
@@ -108,7 +128,6 @@ static int has_block(hfile *f)
 		f->wnone = 1;
 		return 0;
 	}
-	setvbuf(hn_fp(f), 0, _IONBF, 0);
 	return 1;
 }
 
@@ -452,12 +471,14 @@ size_t hwrite(const void *buf, size_t n, hfile *f)
 /* Bytes as they are: no line-end translation, no terminal conversion. */
 size_t hwrite_raw(const void *buf, size_t n, hfile *f)
 {
+	if (f->pend)
+		return put_bytes(f, (const char *)buf, n) ? 0 : n; /* its block */
 	return hn_write(f, (const char *)buf, n) ? 0 : n;
 }
 
 int heof(hfile *f)
 {
-	if (f->rb)
+	if (f->rb || f->pend)
 		return f->eof || f->rend;
 	return f->eof || feof(hn_fp(f));
 }
@@ -465,6 +486,8 @@ int heof(hfile *f)
 /* herror of a standard stream not bound yet. */
 int hn_error(hfile *f)
 {
+	if (f->pend)
+		return f->rerr || f->wfail;
 	return f->rerr || ferror_unlocked(hn_fp(f));
 }
 
@@ -472,7 +495,10 @@ void hclearerr(hfile *f)
 {
 	f->eof = 0;
 	f->rend = f->rerr = 0;
-	clearerr(hn_fp(f));
+	if (f->pend)
+		f->wfail = 0;
+	else
+		clearerr(hn_fp(f));
 }
 
 long htell(hfile *f)
@@ -481,6 +507,8 @@ long htell(hfile *f)
 		return -1;
 	if (f->rb)
 		return f->rbase + (long)f->rpos;
+	if (f->pend)
+		return (long)lseek(f->wfd, 0, SEEK_CUR);
 	return ftell(hn_fp(f));
 }
 
@@ -501,6 +529,8 @@ int hseek(hfile *f, long pos)
 		f->rpos = f->rlen = 0;
 		return 0;
 	}
+	if (f->pend)
+		return pos >= 0 && lseek(f->wfd, pos, SEEK_SET) >= 0 ? 0 : -1;
 	return fseek(hn_fp(f), pos, SEEK_SET) == 0 ? 0 : -1;
 }
 
@@ -508,23 +538,29 @@ int hflush(hfile *f)
 {
 	int r = hn_drain(f);
 
+	if (f->pend)
+		return r;
 	return fflush(hn_fp(f)) == 0 && !r ? 0 : -1;
 }
 
 void hunbuffer(hfile *f)
 {
-	FILE *fp = hn_fp(f);
-
 	hn_drain(f);
+	if (f->pend)
+		return; /* written past stdio already */
+	FILE *fp = hn_fp(f);
 	fflush(fp);
 	setvbuf(fp, 0, _IONBF, 0);
 }
 
 int htruncate(hfile *f, long size)
 {
+	if (hn_drain(f))
+		return -1;
+	if (f->pend)
+		return ftruncate(f->wfd, size) == 0 ? 0 : -1;
 	FILE *fp = hn_fp(f);
-
-	if (hn_drain(f) || fflush(fp) != 0)
+	if (fflush(fp) != 0)
 		return -1;
 	return ftruncate(fileno(fp), size) == 0 ? 0 : -1;
 }

@@ -26,7 +26,7 @@ static int fid(hfile *f, struct stat *st)
 		st->st_mode = (mode_t)f->mode;
 		return 0;
 	}
-	if (fstat(fileno(hn_fp(f)), st) != 0)
+	if (fstat(hn_fd(f), st) != 0)
 		return -1;
 	if (f->own) {
 		f->known = 1;
@@ -72,7 +72,7 @@ long hsize(hfile *f)
 
 	if (hn_drain(f))
 		return -1;
-	return fstat(fileno(hn_fp(f)), &st) == 0 ? (long)st.st_size : -1;
+	return fstat(hn_fd(f), &st) == 0 ? (long)st.st_size : -1;
 }
 
 /*
@@ -199,7 +199,7 @@ int hident_of(hfile *f, hident *id)
 {
 	struct stat st;
 
-	if (fstat(fileno(hn_fp(f)), &st) != 0)
+	if (fstat(hn_fd(f), &st) != 0)
 		return -1;
 	id->dev = st.st_dev;
 	id->ino = st.st_ino;
@@ -230,7 +230,7 @@ int hident_named(const char *name, hident *id)
 	struct stat st;
 
 	host_name(name, path);
-	if (!path[0] || stat(path, &st) != 0)
+	if (!path[0] || hn_stat(path, &st) != 0)
 		return -1;
 	id->dev = st.st_dev;
 	id->ino = st.st_ino;

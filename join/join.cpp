@@ -396,6 +396,15 @@ __attribute__((noinline)) static void flush_short(void)
 	}
 }
 
+/* The one held line is written: the way most lines go, a physical line of one. */
+static inline void write_one(void)
+{
+	write_row(0, 1);
+	held_count = 0;
+	if (herror(out_stream))
+		fatal_error(M_WRITEERR);
+}
+
 /*
  * Write the held lines as one physical line, or only the first of them
  * when the line would be too short in bytes for its rows (lines rich in
@@ -408,11 +417,7 @@ int flush_joined(void)
 	if (!emit_enabled || !held_count)
 		return 0;
 	if (held_count == 1) {
-		/* the way most lines go: a physical line of one */
-		write_row(0, 1);
-		held_count = 0;
-		if (herror(out_stream))
-			fatal_error(M_WRITEERR);
+		write_one();
 		return 0;
 	}
 	for (int i = 0; i < held_count && i < 3; i++)
@@ -449,16 +454,14 @@ void put_line_kind(char *text, u16 flags, int kind)
 }
 
 /*
- * put_line of a line whose record r is the line's as it stands (its
- * length; its kind and shape when known).  r may change.
+ * put_line_rec the general way: the held lines that the line does not
+ * join are written, then it is held.
  */
-void put_line_rec(char *text, u16 flags, line_rec *r)
+static __attribute__((noinline)) void put_held(char *text, u16 flags, line_rec *r)
 {
 	int lim = option_set.join_lines;
 	int join, h;
 
-	if (!emit_enabled)
-		return;
 	if (!fast_paths)
 		r->len = strlen(text);
 	if (lim < 1)
@@ -492,6 +495,55 @@ void put_line_rec(char *text, u16 flags, line_rec *r)
 		held_width[h] = r->width;
 		held_last[h] = r->last;
 	}
+}
+
+/*
+ * Whether the one held line is one that the line whose record is r
+ * cannot join, as may_join would find without measuring anything.
+ */
+static int joins_not(const line_rec *r)
+{
+	if (option_set.join_mode == 0 || option_set.join_lines <= 1 || !r->len)
+		return 1;
+	if (option_set.join_mode != 1)
+		return 0;
+	if (held_len[0] < option_set.join_min)
+		return 1;
+	int k = held_kind[0];
+	return k == 0 || k == 3 || ((k == 1 || k == 2) && r->kind >= 0 && r->kind != k);
+}
+
+/*
+ * put_line of a line whose record r is the line's as it stands (its
+ * length; its kind and shape when known).  r may change.  The fast way
+ * takes the common line by itself: the one held line that it does not
+ * join is written, and it is held in the first slot.
+ */
+void put_line_rec(char *text, u16 flags, line_rec *r)
+{
+	if (!emit_enabled)
+		return;
+	if (!fast_paths) {
+		put_held(text, flags, r);
+		return;
+	}
+	if (held_count == 1 && joins_not(r))
+		write_one();
+	size_t n = r->len;
+	if (held_count || n > HELDSZ - 1) {
+		put_held(text, flags, r);
+		return;
+	}
+	memcpy(held_text[0], text, n);
+	held_text[0][n] = 0;
+	held_count = 1;
+	held_flags[0] = flags;
+	held_line_no[0] = cur_line_no;
+	held_file[0] = cur_file_name;
+	held_len[0] = n;
+	held_kind[0] = r->kind;
+	held_width[0] = r->width;
+	held_last[0] = r->last;
 }
 
 /*

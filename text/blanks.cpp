@@ -128,7 +128,8 @@ void expand_tabs(char *s)
 /*
  * expand_tabs of a line of len bytes (up to its NUL) whose record's bits
  * are bits; its new length.  Without LR_CODE it holds no byte of a NEC
- * half-width code, and its text between tabs is copied whole.
+ * half-width code, and its text between tabs is copied whole; so is that
+ * of a line whose bytes 0x84-0x86 start no such code.
  */
 size_t expand_tabs_n(char *s, size_t len, unsigned bits)
 {
@@ -136,12 +137,17 @@ size_t expand_tabs_n(char *s, size_t len, unsigned bits)
 		expand_tabs(s);
 		return strlen(s);
 	}
-	if (!option_set.tab_size || !(bits & LR_TAB))
+	unsigned ts = option_set.tab_size;
+	size_t out;
+	if (!ts || !(bits & LR_TAB))
 		return len;
-	if (!(bits & LR_CODE))
-		return tabs_by_search(s, len, option_set.tab_size);
-	expand_tabs(s);
-	return strlen(s);
+	if ((bits & LR_CODE) && !(option_set.sw_bits & SW_HALF2) && has_half_code(s, len)) {
+		expand_tabs(s);
+		return strlen(s);
+	}
+	if (len < MK_MAX && (out = tabs_marks(s, len, ts)) != (size_t)-1)
+		return out;
+	return tabs_by_search(s, len, ts);
 }
 
 /* An ASCII white-space byte: tab, newline, VT, FF, CR or space. */

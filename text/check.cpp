@@ -178,6 +178,26 @@ u16 harmful_check(char *s)
 }
 
 /*
+ * harmful_check, passed by at a look at the first byte when it starts
+ * none of the patterns: "#", "V", "\\" and the lead bytes of ★ and 番,
+ * the bits of a map of the byte values (harm_first).
+ */
+static inline int harm_first(u8 c)
+{
+	static const u64 firsts[4] = { 1ull << '#', 1ull << ('V' - 64) | 1ull << ('\\' - 64),
+		1ull << (0x81 - 128) | 1ull << (0x94 - 128), 0 };
+
+	return firsts[c >> 6] >> (c & 63) & 1;
+}
+
+static inline u16 harm_of(char *s)
+{
+	if (fast_paths && !harm_first((u8)s[0]))
+		return 0;
+	return harmful_check(s);
+}
+
+/*
  * A mixed line that ends in "!" keeps it behind a guard byte 0xA0 when
  * there is room and /SW16 is off; otherwise the run of "!" is pushed
  * back into the input to come out as the next line, and LF_BANG is set.
@@ -242,6 +262,26 @@ static int control_needed(unsigned bits)
 }
 
 /*
+ * What control_check reports of a line of n bytes without a control
+ * byte when only its gaiji are asked for: LF_GAIJI when a lead byte
+ * 0xEB-0xED at a character's start has a second byte that makes a
+ * user-defined code.  Those lead bytes are searched for, and only where
+ * one stands is the line walked back for its character starts.
+ */
+static u16 gaiji_flags(const char *s, size_t n)
+{
+	for (int lead = 0xEB; lead <= 0xED; lead++)
+		for (const char *p = s; (p = (const char *)memchr(p, lead, n - (size_t)(p - s))) != 0;
+		     p++) {
+			unsigned code = (unsigned)lead << 8 | (u8)p[1];
+			if (is_trail(p[1]) && in_ranges((u16)code, gaiji_codes, n_gaiji) &&
+			    char_starts(s, (size_t)(p - s)))
+				return LF_GAIJI;
+		}
+	return 0;
+}
+
+/*
  * The rest of check_rec for a line as the refill left it, with no
  * control byte: it is trimmed, and converting its pairs of blanks to
  * full-width spaces, those back, and the pairs by double-byte text
@@ -255,8 +295,10 @@ static u16 settled_check(char *s, line_rec *r, int kind, int width)
 	u16 flags = 0, harm;
 
 	if (control_needed(r->bits))
-		flags = control_check(s); /* it reports only */
-	if ((harm = harmful_check(s)) != 0) {
+		/* it reports only: when machine-dependent codes are not asked for, gaiji alone */
+		flags = (r->bits & LR_MARK) && option_set.machdep_check ? control_check(s)
+									: gaiji_flags(s, n);
+	if ((harm = harm_of(s)) != 0) {
 		flags |= harm;
 		r->len = n = strlen(s);
 		kind = -1;
@@ -273,13 +315,8 @@ static u16 settled_check(char *s, line_rec *r, int kind, int width)
 	return flags;
 }
 
-/*
- * check_line of a line whose record is r: the steps that its record
- * says find nothing are passed by, and the kind of the line checked goes
- * into the record when it is known (else -1).  A kind the record has is
- * the line's as long as no step changes its kinds of bytes.
- */
-u16 check_rec(char *s, line_rec *r)
+/* check_rec of a line that may need a step: kept apart, so that the common line pays for none of its state. */
+static __attribute__((noinline)) u16 check_steps(char *s, line_rec *r)
 {
 	size_t n = r->len;
 	unsigned bits = fast_paths ? r->bits : (unsigned)LR_ALL;
@@ -292,7 +329,7 @@ u16 check_rec(char *s, line_rec *r)
 	if (!(bits & (LR_TAB | LR_CTRL | LR_HIGH))) {
 		/* no control byte, no double-byte character: never mixed */
 		n = trim_end(s, n);
-		if ((harm = harmful_check(s)) != 0)
+		if ((harm = harm_of(s)) != 0)
 			n = strlen(s);
 		r->len = n;
 		r->kind = n ? 2 : 0;
@@ -307,7 +344,7 @@ u16 check_rec(char *s, line_rec *r)
 		flags = control_check(s); /* the length stays */
 	if ((n = trim_end(s, n)) != r->len)
 		kind = -1;
-	if ((harm = harmful_check(s)) != 0) {
+	if ((harm = harm_of(s)) != 0) {
 		flags |= harm;
 		n = strlen(s);
 		kind = -1;
@@ -340,4 +377,24 @@ u16 check_rec(char *s, line_rec *r)
 		r->len = strlen(s);
 	}
 	return flags;
+}
+
+/*
+ * check_line of a line whose record is r: the steps that its record
+ * says find nothing are passed by, and the kind of the line checked goes
+ * into the record when it is known (else -1).  A kind the record has is
+ * the line's as long as no step changes its kinds of bytes.  The common
+ * line, settled, of a known kind, with nothing to report or guard and no
+ * "!" to keep, comes out as it went in, its record as it was.
+ */
+u16 check_rec(char *s, line_rec *r)
+{
+	unsigned bits = r->bits;
+	size_t n = r->len;
+
+	if (fast_paths && (bits & LR_SETTLED) && (bits & (LR_TAB | LR_HIGH)) && !(bits & LR_CTRL) &&
+	    r->kind >= 0 && !control_needed(bits) && !harm_first((u8)s[0]) &&
+	    (r->kind != 3 || !n || s[n - 1] != '!'))
+		return 0;
+	return check_steps(s, r);
 }

@@ -149,9 +149,12 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 		bits = r.bits;
 	}
 	m = r.len;
+	unsigned white = bits & (LR_TAB | LR_CTRL);
 	if (bits & LR_TAB) {
 		m = expand_tabs_n(inbuf, m, bits);
 		bits |= LR_PAIR; /* the blanks of a tab */
+		if (option_set.tab_size)
+			white &= ~LR_TAB; /* the tabs left are second bytes */
 	}
 	if (m && is_lead(inbuf[m - 1]))
 		settled = 0; /* a lone lead byte goes, and the blanks before it stay */
@@ -159,7 +162,7 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 	line_marks mk;
 	int marked = fast_paths && m < MK_MAX;
 	if (marked) {
-		marks_of(inbuf, m, bits, &mk);
+		marks_of(inbuf, m, white, &mk);
 		len = trim_marks(inbuf, &mk);
 	} else
 		len = trim_end(inbuf, m);

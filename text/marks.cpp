@@ -159,3 +159,61 @@ void shape_marks(const line_marks *m, size_t n, line_rec *r)
 
 	shape_of_lead(m->lead & all, m->second & all, n, r);
 }
+
+/* The n bytes at r to w, sixteen a look: up to fifteen more are read and written. */
+static inline void move16(char *w, const char *r, size_t n)
+{
+	for (size_t k = 0; k < n; k += 16)
+		memcpy(w + k, r + k, 16);
+}
+
+/*
+ * expand_tabs of a line of len bytes (below MK_MAX) in a line buffer,
+ * where every character takes as many columns as it has bytes, as the
+ * search for tabs does it: the tabs that start characters are found by
+ * the masks of the line's lead bytes and tabs, and the text between
+ * them is moved sixteen bytes a look.  The new length, or -1 when the
+ * line would come near the end of the buffer: the search then takes it.
+ */
+size_t tabs_marks(char *s, size_t len, unsigned ts)
+{
+	const u8 *p = (const u8 *)s;
+	u64 lead = 0, tab = 0, all = low_bits(len);
+	unsigned fill[MK_MAX];
+	size_t out = 0, at = 0;
+
+	for (size_t i = 0; i < len; i += 16) {
+		v16 x = v16_load(p + i, 16, 0);
+		lead |= (u64)v16_lead(x) << i;
+		tab |= (u64)v16_eq(x, '\t') << i;
+	}
+	tab &= all & ~second_bytes(lead & all);
+	/* the columns first: a byte a column, a tab up to the next multiple of ts */
+	for (u64 t = tab; t; t &= t - 1) {
+		size_t i = (size_t)__builtin_ctzll(t);
+		out += i - at;
+		fill[i] = ts - (unsigned)(out % ts);
+		out += fill[i];
+		at = i + 1;
+	}
+	out += len - at;
+	if (out + 32 > LINESZ)
+		return (size_t)-1;
+	char copy[MK_MAX + 16];
+	char *w = s;
+	memcpy(copy, s, sizeof copy);
+	at = 0;
+	for (u64 t = tab; t; t &= t - 1) {
+		size_t i = (size_t)__builtin_ctzll(t);
+		move16(w, copy + at, i - at);
+		w += i - at;
+		if (fill[i] <= 16)
+			memcpy(w, "                ", 16);
+		else
+			memset(w, ' ', fill[i]);
+		w += fill[i];
+		at = i + 1;
+	}
+	move16(w, copy + at, len - at + 1); /* and the byte after the line */
+	return out;
+}

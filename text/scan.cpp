@@ -152,17 +152,13 @@ static inline int take_line(hfile *f, const char *p, size_t k, size_t end, char 
 #if defined(SCAN_AVX2)
 #define AVX2 __attribute__((target("avx2")))
 
-/* The byte before each byte of x, across its two halves: the top byte of last first. */
-static inline AVX2 __m256i before32(__m256i x, __m256i last)
-{
-	return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(last, x, 0x21), 15);
-}
-
 /*
  * The classes of a byte that the walk by thirty-two notes, each the
  * meet of a class of its low four bits and one of its high four: a tab,
- * another byte below 0x10 or one of 0x10-0x1F, 0xEC, 0x84-0x86, "$" and
- * 0xEB (a gaiji when a byte of 0x9F or above follows it, looked at apart).  Both tables stand twice, once for each half of a block.
+ * another byte below 0x10 or one of 0x10-0x1F, 0xEC, 0x84-0x86, "$",
+ * 0xEB (a gaiji when a byte of 0x9F or above follows it, looked at
+ * apart) and a byte 0x80 or above.  Both tables stand twice, once for
+ * each half of a block.
  */
 enum { C_TAB = 0x01,
 	C_CTRL0 = 0x02,
@@ -170,43 +166,19 @@ enum { C_TAB = 0x01,
 	C_GAIJI = 0x08,
 	C_CODE = 0x10,
 	C_DOLLAR = 0x20,
-	C_EB = 0x40 };
+	C_EB = 0x40,
+	C_HIGH = 0x80 };
 
+#define C_ANY (C_CTRL0 | C_CTRL1 | C_HIGH)
 #define LO_ROW \
-	C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, \
-	    C_CTRL0 | C_CTRL1 | C_CODE | C_DOLLAR, C_CTRL0 | C_CTRL1 | C_CODE, \
-	    C_CTRL0 | C_CTRL1 | C_CODE, C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, C_TAB | C_CTRL1, \
-	    C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1 | C_EB, C_CTRL0 | C_CTRL1 | C_GAIJI, \
-	    C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1, C_CTRL0 | C_CTRL1
-#define HI_ROW C_TAB | C_CTRL0, C_CTRL1, C_DOLLAR, 0, 0, 0, 0, 0, C_CODE, 0, 0, 0, 0, 0, C_GAIJI | C_EB, 0
+	C_ANY, C_ANY, C_ANY, C_ANY, C_ANY | C_CODE | C_DOLLAR, C_ANY | C_CODE, C_ANY | C_CODE, C_ANY, \
+	    C_ANY, C_TAB | C_CTRL1 | C_HIGH, C_ANY, C_ANY | C_EB, C_ANY | C_GAIJI, C_ANY, C_ANY, C_ANY
+#define HI_ROW \
+	C_TAB | C_CTRL0, C_CTRL1, C_DOLLAR, 0, 0, 0, 0, 0, C_CODE | C_HIGH, C_HIGH, C_HIGH, C_HIGH, \
+	    C_HIGH, C_HIGH, C_GAIJI | C_EB | C_HIGH, C_HIGH
 
 alignas(32) static const u8 lo_class[32] = { LO_ROW, LO_ROW };
 alignas(32) static const u8 hi_class[32] = { HI_ROW, HI_ROW };
-
-/* What the blocks of a line looked at so far hold, and its last block's blanks, 0x81 and 0xEB. */
-struct scan_acc32 {
-	__m256i high, cls, pair, wide, sp0, a0;
-};
-
-/* The next thirty-two bytes of the line into *a, the tests of acc_block. */
-static inline AVX2 void acc_block32(scan_acc32 *a, __m256i x)
-{
-	const __m256i low4 = _mm256_set1_epi8(0x0F);
-	__m256i lo = _mm256_shuffle_epi8(_mm256_load_si256((const __m256i *)lo_class),
-	    _mm256_and_si256(x, low4));
-	__m256i hi = _mm256_shuffle_epi8(_mm256_load_si256((const __m256i *)hi_class),
-	    _mm256_and_si256(_mm256_srli_epi16(x, 4), low4));
-
-	a->high = _mm256_or_si256(a->high, x);
-	a->cls = _mm256_or_si256(a->cls, _mm256_and_si256(lo, hi));
-	__m256i sp = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(' '));
-	a->pair = _mm256_or_si256(a->pair, _mm256_and_si256(sp, before32(sp, a->sp0)));
-	a->sp0 = sp;
-	__m256i a81 = _mm256_cmpeq_epi8(x, _mm256_set1_epi8((char)0x81));
-	__m256i a40 = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(0x40));
-	a->wide = _mm256_or_si256(a->wide, _mm256_and_si256(a40, before32(a81, a->a0)));
-	a->a0 = a81;
-}
 
 /* Whether a 0xEB among the n bytes at p has a byte of 0x9F or above after it there. */
 static int eb_gaiji(const char *p, size_t n)
@@ -221,26 +193,38 @@ static int eb_gaiji(const char *p, size_t n)
 	return 0;
 }
 
-/* The LR_ bits of what *a gathered from the len bytes at s, as acc_bits. */
-static inline AVX2 unsigned acc_bits32(const scan_acc32 *a, const char *s, size_t len)
+/* The LR_ bits that the classes of a byte give. */
+struct class_bits {
+	u16 bits[256];
+};
+
+static constexpr class_bits make_class_bits()
 {
-	__m128i c = _mm_or_si128(_mm256_castsi256_si128(a->cls), _mm256_extracti128_si256(a->cls, 1));
-	unsigned bits = 0, cls;
+	class_bits t = {};
+
+	for (int c = 0; c < 256; c++)
+		t.bits[c] = (u16)((c & C_HIGH ? LR_HIGH | LR_MARK : 0) | (c & C_CODE ? LR_CODE : 0) |
+				  (c & C_TAB ? LR_TAB : 0) | (c & (C_CTRL0 | C_CTRL1) ? LR_CTRL : 0) |
+				  (c & C_GAIJI ? LR_GAIJI : 0) | (c & C_DOLLAR ? LR_DOLLAR : 0));
+	return t;
+}
+
+static constexpr class_bits class_lr = make_class_bits();
+
+/* The LR_ bits of the classes the len bytes at s have, but for pairs. */
+static inline AVX2 unsigned cls_bits32(__m256i cls, const char *s, size_t len)
+{
+	__m128i c = _mm_or_si128(_mm256_castsi256_si128(cls), _mm256_extracti128_si256(cls, 1));
+	unsigned cl;
 
 	c = _mm_or_si128(c, _mm_srli_si128(c, 8));
 	c = _mm_or_si128(c, _mm_srli_si128(c, 4));
 	c = _mm_or_si128(c, _mm_srli_si128(c, 2));
 	c = _mm_or_si128(c, _mm_srli_si128(c, 1));
-	cls = (unsigned)_mm_cvtsi128_si32(c) & 0xFF;
-	if ((cls & (C_EB | C_GAIJI)) == C_EB && eb_gaiji(s, len))
-		cls |= C_GAIJI;
-	if (_mm256_movemask_epi8(a->high))
-		bits |= LR_HIGH | LR_MARK;
-	bits |= (cls & C_CODE ? LR_CODE : 0) | (cls & C_TAB ? LR_TAB : 0) |
-		(cls & (C_CTRL0 | C_CTRL1) ? LR_CTRL : 0) | (cls & C_GAIJI ? LR_GAIJI : 0) |
-		(cls & C_DOLLAR ? LR_DOLLAR : 0) | (_mm256_movemask_epi8(a->pair) ? LR_PAIR : 0) |
-		(_mm256_movemask_epi8(a->wide) ? LR_WIDE : 0);
-	return bits;
+	cl = (unsigned)_mm_cvtsi128_si32(c) & 0xFF;
+	if ((cl & (C_EB | C_GAIJI)) == C_EB && eb_gaiji(s, len))
+		cl |= C_GAIJI;
+	return class_lr.bits[cl];
 }
 
 /* The bytes of a block before k as they are, "A" from k on. */
@@ -255,23 +239,40 @@ static inline AVX2 __m256i cut_at32(__m256i x, size_t k)
 }
 
 /*
+ * x, as a value the compiler does not know: a constant of the walk made
+ * once and kept, where it would otherwise be made anew in every look.
+ */
+static inline AVX2 __m256i kept(__m256i x)
+{
+	__asm__(""
+		: "+x"(x));
+	return x;
+}
+
+/*
  * line_read by blocks of thirty-two bytes, where the processor has
  * AVX2: the same walk, the same answers.  A line that does not end
- * within the whole blocks the stream holds is left to hreadline.
+ * within the whole blocks the stream holds is left to hreadline.  The
+ * classes of its bytes gather in a vector; its blanks and full-width
+ * spaces side by side are found in the masks of the blocks.
  */
 static AVX2 int line_read32(hfile *f, char *buf, line_rec *r)
 {
-	const __m256i nl = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'),
-		      sub = _mm256_set1_epi8(0x1A);
+	const __m256i nl = kept(_mm256_set1_epi8('\n')), cr = kept(_mm256_set1_epi8('\r')),
+		      sub = kept(_mm256_set1_epi8(0x1A)), low4 = kept(_mm256_set1_epi8(0x0F));
+	const __m256i lo_t = _mm256_load_si256((const __m256i *)lo_class),
+		      hi_t = _mm256_load_si256((const __m256i *)hi_class);
+	const __m256i blank = kept(_mm256_set1_epi8(' ')), a81 = kept(_mm256_set1_epi8((char)0x81)),
+		      a40 = kept(_mm256_set1_epi8(0x40));
 	size_t k, len = (size_t)-1, end = (size_t)-1;
 	const char *p = hpeek(f, &k);
-	scan_acc32 a;
+	__m256i cls = _mm256_setzero_si256();
+	unsigned pair = 0, wide = 0, psp = 0, p81 = 0;
 
 	if (!p)
 		return 0;
 	if (k > LINESZ - 1)
 		k = LINESZ - 1; /* as much as hgetline keeps */
-	a.high = a.cls = a.pair = a.wide = a.sp0 = a.a0 = _mm256_setzero_si256();
 	for (size_t i = 0; i + 32 <= k; i += 32) {
 		__m256i x = _mm256_loadu_si256((const __m256i *)(p + i));
 		_mm256_storeu_si256((__m256i *)(buf + i), x);
@@ -288,7 +289,16 @@ static AVX2 int line_read32(hfile *f, char *buf, line_rec *r)
 				x = cut_at32(x, c);
 				len = i + c;
 			}
-			acc_block32(&a, x);
+			cls = _mm256_or_si256(cls, _mm256_and_si256(
+						       _mm256_shuffle_epi8(lo_t, _mm256_and_si256(x, low4)),
+						       _mm256_shuffle_epi8(hi_t, _mm256_and_si256(_mm256_srli_epi16(x, 4), low4))));
+			unsigned sp = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, blank));
+			unsigned b81 = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, a81));
+			unsigned b40 = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, a40));
+			pair |= sp & (sp << 1 | psp);
+			wide |= b40 & (b81 << 1 | p81);
+			psp = sp >> 31;
+			p81 = b81 >> 31;
 		}
 		if (stop) {
 			end = i + (size_t)__builtin_ctz(stop);
@@ -298,7 +308,7 @@ static AVX2 int line_read32(hfile *f, char *buf, line_rec *r)
 	if (!take_line(f, p, k, end, buf))
 		return 0;
 	r->len = len;
-	r->bits = acc_bits32(&a, buf, len);
+	r->bits = cls_bits32(cls, buf, len) | (pair ? LR_PAIR : 0) | (wide ? LR_WIDE : 0);
 	shape_by_bits(r);
 	return (int)end + 1;
 }

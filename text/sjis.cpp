@@ -289,17 +289,18 @@ int line_kind_n(const char *s, size_t n)
  * bits of lead (the first byte the lowest bit) and second bytes of
  * double-byte characters those of second, instead of a walk.
  */
-void shape_of_lead(u64 lead, u64 second, size_t n, line_rec *r)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+/* a copy that counts by the processor's popcnt, taken where it has one */
+__attribute__((target_clones("popcnt", "default")))
+#endif
+void
+shape_of_lead(u64 lead, u64 second, size_t n, line_rec *r)
 {
 	u64 all = n < 64 ? (1ull << n) - 1 : ~0ull;
 	u64 chars = all & ~second, dbl = chars & lead, sgl = chars & ~lead;
 	/* the changes of kind: a single-byte character before a double-byte one, or after */
 	u64 change = (sgl & (dbl >> 1)) | (dbl & (sgl >> 2));
-	/* the bits of change counted by pairs, by nibbles, by bytes */
-	change -= (change >> 1) & 0x5555555555555555ull;
-	change = (change & 0x3333333333333333ull) + ((change >> 2) & 0x3333333333333333ull);
-	change = (change + (change >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-	unsigned runs = 1 + (unsigned)((change * 0x0101010101010101ull) >> 56);
+	unsigned runs = 1 + (unsigned)__builtin_popcountll(change);
 	int lone = (int)(dbl >> (n - 1) & 1);
 	int last = 63 - __builtin_clzll(chars);
 

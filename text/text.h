@@ -159,6 +159,7 @@ size_t trim_marks(char *s, line_marks *m); /* trim_end of m->n bytes */
 void marks_add_newline(line_marks *m);
 int respace_marks(char *s, unsigned bits, line_marks *m); /* respace_bits of m->n bytes */
 void shape_marks(const line_marks *m, size_t n, line_rec *r);
+size_t tabs_marks(char *s, size_t len, unsigned ts); /* expand_tabs by masks, or -1 */
 
 /* ---- input line buffer (inbuf.cpp) ---- */
 enum { LINESZ = 1024 };

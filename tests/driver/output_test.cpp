@@ -344,7 +344,8 @@ TEST(overwrite, second_input_to_the_same_name_asks)
  * an output each, under every /O and also as page files: the lookup of
  * a name without regard to case does not find an output this run
  * wrote under another name.  A name the run did not write is still found
- * so: an older "out/b.txt" is what "B.TXT" asks about.
+ * so: an older "out/b.txt" is what "B.TXT" asks about, and once B.TXT's
+ * output is in it, b.txt's output does not replace that.
  */
 TEST(overwrite, outputs_differing_in_case_are_all_kept)
 {
@@ -379,6 +380,75 @@ TEST(overwrite, outputs_differing_in_case_are_all_kept)
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, announce("B.TXT", "out/B.TXT") + q_exists + kept("out/B.TXT") + summary(1));
 	EXPECT_EQ(files_in(d + "/out"), (files_map{ { "b.txt", "old\r\n" } }));
+	/*
+	 * under /O1 B.TXT's output replaces it; b.txt's own output is then
+	 * not written over that, under any /O: kept, and the status says so
+	 */
+	write_file(d + "/b.txt", "T\nlower b\n");
+	r = run_detached({ "/O1", "?.TXT", "out" }, d);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("B.TXT", "out/B.TXT") + summary(1) +
+			     announce("b.txt", "out/b.txt") + kept("out/b.txt") + summary(1));
+	EXPECT_EQ(files_in(d + "/out"), (files_map{ { "b.txt", "T\r\nb\r\n..\r\n" } }));
+	/* nor through a link to an output of the run */
+	std::string e = make_tmpdir();
+	write_file(e + "/a.txt", "T\na\n");
+	write_file(e + "/c.txt", "T\nc\n");
+	ASSERT_EQ(symlink("a.out", (e + "/c.out").c_str()), 0);
+	r = run_detached({ "/O1", "?.txt", "*.out" }, e);
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, announce("a.txt", "a.out") + summary(1) + announce("c.txt", "c.out") +
+			     kept("c.out") + summary(1));
+	EXPECT_EQ(read_file(e + "/a.out"), "T\r\na\r\n..\r\n");
+}
+
+/*
+ * With names made from the inputs' (a directory, a template), an output
+ * of the run is not replaced by the output of another input, under /O1
+ * too, as cp does not: x/a.txt and y/a.txt into d, a.doc and a.txt into
+ * "*.out"; the later one is kept back and the status is 1.  The same
+ * input given twice writes its output again, and one fixed out_file is
+ * written by every input, the last one's staying.
+ */
+TEST(overwrite, an_output_of_the_run_is_kept_from_another_input)
+{
+	struct {
+		std::vector<std::string> args;
+		int status;
+		std::string err, out, bytes;
+	} cases[] = {
+		{ { "x/a.txt", "y/a.txt", "d" }, 1,
+		    announce("x/a.txt", "d/a.txt") + summary(1) + announce("y/a.txt", "d/a.txt") +
+			kept("d/a.txt") + summary(1),
+		    "d/a.txt", "T\r\nx\r\n..\r\n" },
+		{ { "a.*", "*.out" }, 1,
+		    announce("a.doc", "a.out") + summary(1) + announce("a.txt", "a.out") +
+			kept("a.out") + summary(1),
+		    "a.out", "T\r\ndoc\r\n..\r\n" },
+		{ { "x/a.txt", "x/a.txt", "d" }, 0,
+		    announce("x/a.txt", "d/a.txt") + summary(1) + announce("x/a.txt", "d/a.txt") +
+			summary(1),
+		    "d/a.txt", "T\r\nx\r\n..\r\n" },
+		{ { "a.*", "one.out" }, 0,
+		    announce("a.doc", "one.out") + summary(1) + announce("a.txt", "one.out") +
+			summary(1),
+		    "one.out", "T\r\ntxt\r\n..\r\n" },
+	};
+	for (auto &c : cases) {
+		std::string d = make_tmpdir();
+		for (const char *sub : { "/x", "/y", "/d" })
+			mkdir((d + sub).c_str(), 0755);
+		write_file(d + "/x/a.txt", "T\nx\n");
+		write_file(d + "/y/a.txt", "T\ny\n");
+		write_file(d + "/a.doc", "T\ndoc\n");
+		write_file(d + "/a.txt", "T\ntxt\n");
+		std::vector<std::string> args = { "/O1" };
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		run_result r = run_detached(args, d);
+		EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
+		EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args.back();
+		EXPECT_EQ(read_file(d + "/" + c.out), c.bytes) << c.args[0] << " " << c.args.back();
+	}
 }
 
 struct tty_result {

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -91,6 +94,46 @@ TEST(host_stream, room_in_an_output_block)
 		EXPECT_FALSE(hroom(f, 4)) << mode;
 		hclose(f);
 	}
+}
+
+/*
+ * An output written whole takes bytes written as they are in their
+ * place among its text; a write that fails past the file-size limit
+ * shows in herror and in the close, and leaves no file under the name.
+ */
+TEST(host_stream, output_block_keeps_raw_bytes_in_place_and_fails_whole)
+{
+	std::string d = make_tmpdir();
+	hfile *f = hopen_out((d + "/OUT.TXT").c_str());
+	ASSERT_TRUE(f);
+	hputs("a\n", f);
+	EXPECT_EQ(hwrite_raw("b\n", 2, f), 2u);
+	hputs("c\n", f);
+	EXPECT_EQ(hflush(f), 0);
+	EXPECT_FALSE(herror(f));
+	EXPECT_EQ(hclose(f), 0);
+	EXPECT_EQ(read_file(d + "/OUT.TXT"), "a\r\nb\nc\r\n");
+
+	pid_t pid = fork();
+	if (pid == 0) {
+		struct rlimit rl = { 1000, 1000 };
+		signal(SIGXFSZ, SIG_IGN);
+		if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
+			_exit(2);
+		hfile *g = hopen_out((d + "/BIG.TXT").c_str());
+		if (!g)
+			_exit(3);
+		std::string line(99, 'x');
+		for (int i = 0; i < 400; i++)
+			hputs((line + "\n").c_str(), g);
+		int failed = hflush(g) != 0 && herror(g);
+		_exit(failed && hclose(g) == -1 ? 0 : 4);
+	}
+	int st = 0;
+	ASSERT_EQ(waitpid(pid, &st, 0), pid);
+	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+	struct stat big;
+	EXPECT_NE(stat((d + "/BIG.TXT").c_str(), &big), 0);
 }
 
 TEST(host_stream, positions_survive_cr_and_rewind_clears_the_end)

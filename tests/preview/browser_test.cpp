@@ -3,7 +3,8 @@
  * Chromium loads the page of the examples, and a script added to a copy
  * of it reads the rendered layout back: every row's grid is 80 cells
  * wide in pixels, every character in its own cells inside it, each
- * warning's mark on the row its list entry links to, and not one cell
+ * warning's mark on the row its list entry links to, no element or
+ * handler made of markup in the input or its names, and not one cell
  * moved when the page is drawn in another font at another size.
  * Skipped when no chromium is found on PATH.
  */
@@ -75,6 +76,16 @@ static const char measure[] = R"(<script>
 			bad.push('mark off its row ' + row.id);
 		marks.push(row.id);
 	});
+	/* nothing of the input became an element or a handler: the one script is this */
+	if (document.scripts.length != 1)
+		bad.push('scripts ' + document.scripts.length);
+	document.querySelectorAll('*').forEach(function (e) {
+		for (var i = 0; i < e.attributes.length; i++)
+			if (/^on/i.test(e.attributes[i].name))
+				bad.push('handler ' + e.tagName);
+		if (!/^(HTML|HEAD|META|TITLE|STYLE|SCRIPT|BODY|H1|H2|P|DIV|SPAN|A|OL|LI)$/.test(e.tagName))
+			bad.push('element ' + e.tagName);
+	});
 	var p = document.createElement('pre');
 	p.id = 'measured';
 	p.textContent = 'bad ' + bad.join(';') + '\nmarks ' + marks.join(',') +
@@ -130,6 +141,9 @@ TEST(preview_browser, layout_marks_and_fonts)
 	std::string d = make_tmpdir(), ex = std::string(MOXEL_SRC) + "/examples/";
 	for (const char *f : { "BBSMSG.TXT", "SIGN.SIG", "SARUMEN.TXT" })
 		write_file(d + "/" + f, read_file(ex + f));
+	/* markup in the text and the names, a warning's text on its row among it */
+	write_file(d + "/MARKUP.TXT", "<script>alert(1)</script>\n<b onclick=\"x()\">&amp;'\n"
+				      "\xEB\x9F</script><script>alert(2)</script>\n");
 	/* warnings of three kinds, one of them on a joined line's second row */
 	write_file(d + "/WARN.TXT", "Title\n" + std::string(44, 'a') + "\n"
 								       "\xEB\x9F gaiji\n\x87\x40 machdep\n" +
@@ -141,6 +155,7 @@ TEST(preview_browser, layout_marks_and_fonts)
 		{ { "/B", "/S+SIGN.SIG", "BBSMSG.TXT", "OUT.UP" }, "" },
 		{ { "/RP3", "/DV1", "SARUMEN.TXT", "P.*" }, "" },
 		{ { "/K1", "/L0", "WARN.TXT", "W.UP" }, "f1r3,f1r4,f1r5" },
+		{ { "MARKUP.TXT", "<img src=x onerror=alert(1)>.UP" }, "f1r3" },
 	};
 	for (const auto &run : runs) {
 		std::vector<std::string> args = run.args;

@@ -102,7 +102,8 @@ TEST(preview_page, rows_title_and_warnings)
 
 /*
  * The page is one for the whole run: --preview among a file's own
- * options (MOXELO0..9) neither moves it nor makes one.
+ * options (MOXELO0..9) neither moves it nor makes one, and a run that
+ * processes no input makes none.
  */
 TEST(preview_page, one_page_for_the_run)
 {
@@ -114,6 +115,11 @@ TEST(preview_page, one_page_for_the_run)
 	EXPECT_EQ(headings(read_file(d + "/p.html")), std::vector<std::string>{ "OUT.TXT" });
 	r = run_moxel({ "A.TXT", "OUT2.TXT" }, d, env);
 	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "OUT.TXT", "OUT2.TXT", "p.html" }));
+	for (const char *req : { "/H", "/HELP", "--help", "--version", "/WP" }) {
+		r = run_moxel({ "--preview=q.html", req }, d);
+		EXPECT_EQ(r.status, 0) << req << r.err;
+	}
 	EXPECT_EQ(entries(d), (std::set<std::string>{ "A.TXT", "OUT.TXT", "OUT2.TXT", "p.html" }));
 }
 
@@ -176,6 +182,50 @@ TEST(preview_page, nec_half_width_codes_take_one_cell)
 	    row + "<span class=\"rn\">2</span><span class=\"ln\">2</span><span class=\"g\">" +
 		cell(0, " ng", "A") + cell(10, " ng", "-") + cell(20, " ng", "\xEF\xBF\xBD") +
 		cell(30, "", "a") + cell(40, " w", "\xE3\x81\x82") + "</span></div>");
+}
+
+/*
+ * Nothing of the input becomes markup: its text, the names of the input
+ * and of the output, and a warning's line in the list are escaped where
+ * HTML would read them.
+ */
+TEST(preview_page, the_input_never_becomes_markup)
+{
+	std::string d = make_tmpdir();
+	mkdir((d + "/X").c_str(), 0755);
+	write_file(d + "/X/a&b<\"'>.TXT", "T\n<&\"'>\n\xEB\x9F</script>\n");
+	run_result r = run_moxel({ "--preview=p.html", "X/a&b<\"'>.TXT", "X/j:<b>.UP" }, d);
+	EXPECT_EQ(r.status, 1) << r.err;
+	std::string page = read_file(d + "/p.html");
+	standalone(page);
+	EXPECT_EQ(headings(page), std::vector<std::string>{ "X/j:&lt;b&gt;.UP" });
+	auto line = [&](const std::string &start) {
+		size_t at = page.find(start);
+		return at == std::string::npos ? "" : page.substr(at, page.find("\n", at) - at);
+	};
+	auto cell = [&](int left, const std::string &c) {
+		return "<span class=\"c\" style=\"left:" + std::to_string(left) + "px\">" + c + "</span>";
+	};
+	EXPECT_EQ(line("<div class=\"row\" id=\"f1r2\">"),
+	    "<div class=\"row\" id=\"f1r2\"><span class=\"rn\">2</span><span class=\"ln\">2</span>"
+	    "<span class=\"g\">" +
+		cell(0, "&lt;") + cell(10, "&amp;") + cell(20, "&quot;") + cell(30, "'") +
+		cell(40, "&gt;") + "</span></div>");
+	const std::string gaiji = to_utf8("外字があります.");
+	std::string script = "<span class=\"c w ng\" style=\"left:0px\" title=\"gaiji\">\xEF\xBF\xBD</span>";
+	const char *text[] = { "&lt;", "/", "s", "c", "r", "i", "p", "t", "&gt;" };
+	for (int i = 0; i < 9; i++)
+		script += cell(20 + 10 * i, text[i]);
+	EXPECT_EQ(line("<div class=\"row warn\" id=\"f1r3\">"),
+	    "<div class=\"row warn\" id=\"f1r3\"><span class=\"rn\">3</span><span class=\"ln\">3</span>"
+	    "<span class=\"g\">" +
+		script +
+		"</span><a class=\"mk\" href=\"#f1m0\" title=\"" + gaiji + "\">!</a>"
+									   "<span class=\"ms\">" +
+		gaiji + " </span></div>");
+	EXPECT_EQ(line("<li id=\"f1m0\">"), "<li id=\"f1m0\"><a href=\"#f1r3\">row 3</a>: "
+					    "X/a&amp;b&lt;&quot;'&gt;.TXT(3) : " +
+						gaiji + "</li>");
 }
 
 /*
@@ -433,8 +483,9 @@ TEST(preview_page, never_over_a_response_file_signature_or_the_program)
 /*
  * What an input's own options give is refused before anything is
  * written, as the same option on the command line is: a MOXELO0
- * signature that is the page, for the second input of a wildcard, and
- * messages on standard output (/E1, on the command line or for a later
+ * signature that is the page, for the second input of a wildcard, a
+ * page file of that input's own /DV1 that is the page, and messages on
+ * standard output (/E1, on the command line or for a later
  * input only) while the page goes there too.
  */
 TEST(preview_page, an_inputs_own_options_are_refused_first)
@@ -443,7 +494,8 @@ TEST(preview_page, an_inputs_own_options_are_refused_first)
 			  e1 = "エラーを標準出力に出すので(/E1), プレビューは標準出力に出せません. "
 			       "--preview=PATH にファイル名を指定して下さい.";
 	const std::vector<std::string> late_sig = { "MOXELF0=B.TXT", "MOXELO0=/S+P.HTM" },
-				       late_e1 = { "MOXELF0=B.TXT", "MOXELO0=/E1" };
+				       late_e1 = { "MOXELF0=B.TXT", "MOXELO0=/E1" },
+				       late_dv = { "MOXELF0=B.TXT", "MOXELO0=/DV1" };
 	struct {
 		std::vector<std::string> args, env;
 		std::string err;
@@ -451,6 +503,7 @@ TEST(preview_page, an_inputs_own_options_are_refused_first)
 		{ { "--preview=P.HTM", "?.TXT", "o" }, late_sig, fatal_line("B.TXT", 0, same) },
 		{ { "/E1", "--preview=-", "?.TXT", "o" }, {}, fatal_line("A.TXT", 0, e1) },
 		{ { "--preview=/dev/stdout", "?.TXT", "o" }, late_e1, fatal_line("B.TXT", 0, e1) },
+		{ { "--preview=o/B1", "?.TXT", "o" }, late_dv, fatal_line("B.TXT", 0, same) },
 	};
 	files_map before = { { "A.TXT", "A\na\n" }, { "B.TXT", "B\nb \001\n" },
 		{ "P.HTM", "sig\nold page\n" } };

@@ -445,6 +445,11 @@ TEST(fast_paths, same_on_edge_cases)
 			wide += l + tail + "\r\n";
 		}
 	texts.push_back({ "lines about the width", wide + "$tl$ lines\r\n" });
+	/* the lead bytes of user-defined codes at a character's start, after one, and as second bytes */
+	texts.push_back({ "gaiji and what only looks like one",
+	    "title\r\n\xeb\x9f\r\nab\xeb\x9e\xec\r\n\x8a\xec\x40\r\n\x8a\xeb\xa0x\r\n\xec\x40\xed\x3f\r\n"
+	    "\xed\x40\xed\x3f\r\n\xeb\xfd\xeb\xfc\r\n\x81\xec\xec\xfc!\r\n\xec\r\nx\xec\x7f\xec\x80\r\n"
+	    "\x87\x40\xeb\x9f\r\n\xec\x20\xec\x40\r\n" });
 	const std::vector<std::vector<std::string>> option_sets = {
 		{ "IN.TXT", "OUT.TXT" },
 		{ "/M", "/K1", "IN.TXT" },

@@ -1,7 +1,7 @@
 /*
  * marks_test.cpp - the steps of the refill done by a short line's masks
- * give what the plain walks give: the trim of trailing blanks, the
- * respacing and the shape, on lines of the bytes they decide on, up to
+ * give what the plain walks give: the tabs, the trim of trailing blanks,
+ * the respacing and the shape, on lines of the bytes they decide on, up to
  * the longest line the masks cover.
  */
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "run/run.h"
 #include "text/text.h"
 
 namespace {
@@ -114,6 +115,38 @@ TEST(marks, respacing_and_shape_as_the_plain_walks)
 			ASSERT_EQ(r.last, p.last) << l << " of " << n;
 			ASSERT_EQ(r.bits, p.bits) << l << " of " << n;
 		}
+	}
+}
+
+TEST(marks, tabs_as_the_plain_walk)
+{
+	static const unsigned sizes[] = { 8, 3, 79 };
+	unsigned seed = 9, ts0 = option_set.tab_size;
+	for (int k = 0; k < 30002; k++) {
+		std::string s = mixed_line(seed, MK_MAX - 1);
+		unsigned ts = sizes[k % 3];
+		if (k >= 30000) { /* twelve tabs of 79 fit a line buffer; twenty would not */
+			s = std::string(k == 30000 ? 12 : 20, '\t') + "a";
+			ts = 79;
+		}
+		char a[LINESZ] = {}, b[LINESZ] = {};
+		memcpy(a, s.data(), s.size());
+		memcpy(b, s.data(), s.size());
+		size_t n = tabs_marks(a, s.size(), ts);
+		if (k == 30001) {
+			/* left to the search, which knows a line too long */
+			EXPECT_EQ(n, (size_t)-1);
+			EXPECT_EQ(std::string(a), s);
+			continue;
+		}
+		ASSERT_NE(n, (size_t)-1) << testing::PrintToString(s) << " by " << ts;
+		option_set.tab_size = (u8)ts;
+		fast_paths = 0;
+		expand_tabs(b);
+		fast_paths = 1;
+		option_set.tab_size = (u8)ts0;
+		ASSERT_EQ(std::string(a, n), std::string(b)) << testing::PrintToString(s) << " by " << ts;
+		ASSERT_EQ(a[n], 0);
 	}
 }
 
