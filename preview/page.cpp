@@ -263,10 +263,21 @@ static int cut_rows(size_t b, size_t e, size_t *count)
 	return row + 1;
 }
 
-/* One character in its cells. */
+/*
+ * One character in its cells.  A lead byte with a byte after it that
+ * cannot end a character takes the two cells the host counts: U+FFFD in
+ * the first, that byte as it stands alone in the second.
+ */
 static void put_char(const pv_char *c)
 {
 	const char *s = pv.log + c->at;
+
+	if (c->n == 2 && !is_trail((u8)s[1])) {
+		pv_char a = { c->at, 1, c->row, c->cell }, b = { c->at + 1, 1, c->row, c->cell + 1 };
+		put_char(&a);
+		put_char(&b);
+		return;
+	}
 	u16 bad = c->n == 2 ? code_flags((u8)s[0] << 8 | (u8)s[1]) : 0;
 	int space = (c->n == 1 && s[0] == ' ') ||
 		    (c->n == 2 && (u8)s[0] == 0x81 && (u8)s[1] == 0x40);

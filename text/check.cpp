@@ -180,15 +180,19 @@ u16 harmful_check(char *s)
 /*
  * harmful_check, passed by at a look at the first byte when it starts
  * none of the patterns: "#", "V", "\\" and the lead bytes of ★ and 番,
- * the bits of a map of the byte values.
+ * the bits of a map of the byte values (harm_first).
  */
-static inline u16 harm_of(char *s)
+static inline int harm_first(u8 c)
 {
 	static const u64 firsts[4] = { 1ull << '#', 1ull << ('V' - 64) | 1ull << ('\\' - 64),
 		1ull << (0x81 - 128) | 1ull << (0x94 - 128), 0 };
-	u8 c = (u8)s[0];
 
-	if (fast_paths && !(firsts[c >> 6] >> (c & 63) & 1))
+	return firsts[c >> 6] >> (c & 63) & 1;
+}
+
+static inline u16 harm_of(char *s)
+{
+	if (fast_paths && !harm_first((u8)s[0]))
 		return 0;
 	return harmful_check(s);
 }
@@ -311,13 +315,8 @@ static u16 settled_check(char *s, line_rec *r, int kind, int width)
 	return flags;
 }
 
-/*
- * check_line of a line whose record is r: the steps that its record
- * says find nothing are passed by, and the kind of the line checked goes
- * into the record when it is known (else -1).  A kind the record has is
- * the line's as long as no step changes its kinds of bytes.
- */
-u16 check_rec(char *s, line_rec *r)
+/* check_rec of a line that may need a step: kept apart, so that the common line pays for none of its state. */
+static __attribute__((noinline)) u16 check_steps(char *s, line_rec *r)
 {
 	size_t n = r->len;
 	unsigned bits = fast_paths ? r->bits : (unsigned)LR_ALL;
@@ -378,4 +377,24 @@ u16 check_rec(char *s, line_rec *r)
 		r->len = strlen(s);
 	}
 	return flags;
+}
+
+/*
+ * check_line of a line whose record is r: the steps that its record
+ * says find nothing are passed by, and the kind of the line checked goes
+ * into the record when it is known (else -1).  A kind the record has is
+ * the line's as long as no step changes its kinds of bytes.  The common
+ * line, settled, of a known kind, with nothing to report or guard and no
+ * "!" to keep, comes out as it went in, its record as it was.
+ */
+u16 check_rec(char *s, line_rec *r)
+{
+	unsigned bits = r->bits;
+	size_t n = r->len;
+
+	if (fast_paths && (bits & LR_SETTLED) && (bits & (LR_TAB | LR_HIGH)) && !(bits & LR_CTRL) &&
+	    r->kind >= 0 && !control_needed(bits) && !harm_first((u8)s[0]) &&
+	    (r->kind != 3 || !n || s[n - 1] != '!'))
+		return 0;
+	return check_steps(s, r);
 }

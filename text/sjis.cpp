@@ -289,7 +289,8 @@ int line_kind_n(const char *s, size_t n)
  * bits of lead (the first byte the lowest bit) and second bytes of
  * double-byte characters those of second, instead of a walk.
  */
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+/* a copy that counts by the processor's popcnt, taken where it has one */
 __attribute__((target_clones("popcnt", "default")))
 #endif
 void

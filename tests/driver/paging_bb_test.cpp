@@ -335,8 +335,9 @@ TEST(paging_bb, device_output_takes_no_page_files)
 		while ((n = read(fd, buf, sizeof buf)) > 0)
 			got.append(buf, (size_t)n);
 		close(fd);
-		if (!strcmp(out, "FIFO"))
+		if (!strcmp(out, "FIFO")) {
 			EXPECT_EQ(got, crlf("T\n" + body(1, 100) + "..\nT\n" + body(101, 150) + "..\n"));
+		}
 	}
 }
 

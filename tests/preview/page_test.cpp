@@ -231,15 +231,17 @@ TEST(preview_page, the_input_never_becomes_markup)
 /*
  * What has no character to show: a control byte the output keeps (a tab
  * under /T0, 7Fh), a byte that is none (80h, FDh) and a code without
- * one stand as U+FFFD in the cells the host counts them in.
+ * one stand as U+FFFD in the cells the host counts them in; a lead byte
+ * before a byte that cannot end a character is U+FFFD, and that byte is
+ * shown in the second of their two cells.
  */
 TEST(preview_page, bytes_without_a_character)
 {
 	std::string d = make_tmpdir();
-	write_file(d + "/B.TXT", "T\n\tx\x7F\x80\xFD\xF0\x40y\n");
+	write_file(d + "/B.TXT", "T\n\tx\x7F\x80\xFD\xF0\x40y\x81<\n");
 	run_result r = run_moxel({ "/T0", "--preview=p.html", "B.TXT", "B.UP" }, d);
 	EXPECT_EQ(r.status, 0) << r.err;
-	EXPECT_EQ(read_file(d + "/B.UP"), "T\r\n\tx\x7F\x80\xFD\xF0\x40y\r\n..\r\n");
+	EXPECT_EQ(read_file(d + "/B.UP"), "T\r\n\tx\x7F\x80\xFD\xF0\x40y\x81<\r\n..\r\n");
 	std::string page = read_file(d + "/p.html"), row = "<div class=\"row\" id=\"f1r2\">";
 	size_t at = page.find(row);
 	ASSERT_NE(at, std::string::npos);
@@ -251,7 +253,8 @@ TEST(preview_page, bytes_without_a_character)
 	EXPECT_EQ(page.substr(at, page.find("\n", at) - at),
 	    row + "<span class=\"rn\">2</span><span class=\"ln\">2</span><span class=\"g\">" +
 		cell(0, "", none) + cell(10, "", "x") + cell(20, "", none) + cell(30, "", none) +
-		cell(40, "", none) + cell(50, " w", none) + cell(70, "", "y") + "</span></div>");
+		cell(40, "", none) + cell(50, " w", none) + cell(70, "", "y") + cell(80, "", none) +
+		cell(90, "", "&lt;") + "</span></div>");
 }
 
 /*

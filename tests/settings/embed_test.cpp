@@ -382,11 +382,16 @@ TEST_F(prog, a_run_waits_for_one_that_holds_the_program_and_says_why)
 	ASSERT_EQ(plain.status, 0);
 	struct stat st;
 	ASSERT_EQ(stat(exe.c_str(), &st), 0);
+	int held[2];
+	ASSERT_EQ(pipe(held), 0);
 	pid_t holder = fork();
 	if (holder == 0) {
+		close(held[0]);
 		int fd = open(exe.c_str(), O_RDONLY);
 		if (fd < 0 || flock(fd, LOCK_EX) != 0)
 			_exit(3);
+		(void)!write(held[1], "h", 1);
+		close(held[1]);
 		/* held until a run waits for it without end, that is after its note */
 		std::string waiting = ":" + std::to_string((unsigned long long)st.st_ino) + " ";
 		for (int i = 0; i < 20000; i++) {
@@ -399,7 +404,10 @@ TEST_F(prog, a_run_waits_for_one_that_holds_the_program_and_says_why)
 		}
 		_exit(4);
 	}
-	usleep(100000); /* the holder has the lock */
+	close(held[1]);
+	char c;
+	ASSERT_EQ(read(held[0], &c, 1), 1); /* the holder has the lock */
+	close(held[0]);
 	run_result r = run({ "/O1", "ART.TXT", "OUT.TXT" });
 	int hs;
 	waitpid(holder, &hs, 0);
