@@ -147,7 +147,7 @@ int run_article(void)
  */
 static int count_needs_check(const char *buf, const line_rec *r)
 {
-	return emit_enabled || !fast_paths || memchr(buf, '!', r->len);
+	return emit_enabled || !fast_paths || bang_may_move(buf, r->len);
 }
 
 static u32 page_size(u32 p);
@@ -424,6 +424,8 @@ u32 emit_article(void)
 	cur_section = 3;
 	sizes_n = 0;
 	moved.n = move_seen = 0;
+	/* a counting pass reads the lines of 80 columns only to count them */
+	ib_count_cols = !emit_enabled && fast_paths && !long_set.fold ? 80 : 0;
 	if (!emit_enabled && body_seen.ok && body_seen.start == article_start.pos)
 		body_again();
 	else {
@@ -447,6 +449,7 @@ u32 emit_article(void)
 		cur_line_no = line;
 		article_end = end;
 	}
+	ib_count_cols = 0;
 	while (flush_joined() > 0)
 		;
 	/*

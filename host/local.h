@@ -39,10 +39,11 @@ void hn_replace_abandon(void);
 /* stream.cpp: the FILE of a stream, the standard ones bound on first use */
 enum { HN_RBSZ = 64 * 1024 }; /* block of a file read as text */
 FILE *hn_fp(hfile *f);
-int hn_fd(hfile *f);				 /* the descriptor of a stream */
-int hn_write(hfile *f, const char *s, size_t n); /* unconverted; 0 or -1 */
-int hn_drain(hfile *f);				 /* the write block out; 0 or -1 */
-int hn_refill(hfile *f);			 /* read.cpp: the next read block; 0 at none */
+int hn_fd(hfile *f);				    /* the descriptor of a stream */
+int hn_write(hfile *f, const char *s, size_t n);    /* unconverted; 0 or -1 */
+int hn_drain(hfile *f);				    /* the write block out; 0 or -1 */
+int hn_refill(hfile *f);			    /* read.cpp: the next read block; 0 at none */
+size_t hn_read_past(hfile *f, char *buf, size_t n); /* read.cpp: bytes after the block */
 
 /* term.cpp: Shift-JIS text converted for a terminal of another locale */
 int term_wants(int fd);				   /* 1: convert what goes to fd */

@@ -15,22 +15,53 @@
 #include "host/host.h"
 #include "host/local.h"
 
-/* The next block of a block-read stream; 0 when there is none. */
-int hn_refill(hfile *f)
+/*
+ * Up to n bytes of a block-read stream read into buf: what read gives.
+ * -1 at an error, which stays; 0 at the end of the file.
+ */
+static ssize_t read_into(hfile *f, char *buf, size_t n)
 {
-	ssize_t n;
+	ssize_t k;
 
 	if (f->rend || f->rerr)
 		return 0;
 	do
-		n = read(fileno(f->fp), f->rb, HN_RBSZ);
-	while (n < 0 && errno == EINTR);
-	if (n < 0) {
+		k = read(fileno(f->fp), buf, n);
+	while (k < 0 && errno == EINTR);
+	if (k < 0) {
 		f->rbase += (long)f->rlen;
 		f->rpos = f->rlen = 0;
 		f->rerr = 1;
+	}
+	return k;
+}
+
+/*
+ * The bytes that follow a block-read stream's block, as many as buf
+ * has room for (n, a block or more), read straight into buf, past the
+ * stream's block: fewer only at its end.  0 at its end or an error.
+ */
+size_t hn_read_past(hfile *f, char *buf, size_t n)
+{
+	ssize_t k = read_into(f, buf, n);
+
+	if (k <= 0) {
+		if (!k)
+			f->rend = 1;
 		return 0;
 	}
+	f->rbase += (long)f->rlen + k;
+	f->rpos = f->rlen = 0;
+	return (size_t)k;
+}
+
+/* The next block of a block-read stream; 0 when there is none. */
+int hn_refill(hfile *f)
+{
+	ssize_t n = read_into(f, f->rb, HN_RBSZ);
+
+	if (n < 0)
+		return 0;
 	if (n == 0) {
 		/* the last block stays: a seek back into it reads nothing again */
 		f->rend = 1;

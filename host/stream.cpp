@@ -438,6 +438,13 @@ size_t hread(void *buf, size_t n, hfile *f)
 {
 	if (f->rb) {
 		size_t got = 0;
+		/* a block or more wanted past the block: not copied through it */
+		while (f->rpos >= f->rlen && n - got >= HN_RBSZ) {
+			size_t k = hn_read_past(f, (char *)buf + got, n - got);
+			if (!k)
+				return got;
+			got += k;
+		}
 		while (got < n && (f->rpos < f->rlen || hn_refill(f))) {
 			size_t k = f->rlen - f->rpos;
 			if (k > n - got)

@@ -15,6 +15,7 @@ int ib_cursor;
 u8 article_end;
 u32 ib_macro_lines;
 void (*ib_expand)(char *line);
+int ib_count_cols;
 
 /*
  * The record of the line a refill left in inbuf, while ib_fresh says
@@ -36,6 +37,89 @@ void line_too_long(void)
 	if (long_set.fold)
 		fatal_error(M_LONGLINE);
 	fatal_hint(M_LONGLINE, H_FOLD);
+}
+
+/*
+ * Whether a line of len bytes fits n host columns whatever its
+ * characters: it takes a column a byte, one more for a lone lead byte
+ * at its end, and two for each change of kind; a change from single-
+ * to double-byte text and back takes three bytes at least (two for the
+ * lone lead byte), so there are at most two changes for every three
+ * bytes and one.
+ */
+static int fits_any(size_t len, int n)
+{
+	return len + 1 + 4 * ((len + 1) / 3) <= (size_t)n;
+}
+
+/*
+ * Whether the check may move a "!" of the n bytes at s to the next line:
+ * one ends them, or there is one among them and they end in a byte that
+ * the check's trimming may take away: a blank or a control byte (which
+ * it makes a blank), the second byte of a full-width space, or a lead
+ * byte alone.
+ */
+int bang_may_move(const char *s, size_t n)
+{
+	u8 c = n ? (u8)s[n - 1] : 0;
+
+	if (c == '!')
+		return 1;
+	return n && (c <= ' ' || c == 0x40 || is_lead(c)) && memchr(s, '!', n);
+}
+
+/*
+ * A line that a counting pass only counts (no check, macro or code
+ * conversion looks at it, by its bits after the conversion) is counted
+ * as it stands when it fits the display lines anyway: whatever its
+ * characters, or as it stands with two columns to spare.  The
+ * respacing changes no length, and adds one change of kind at most: a
+ * blank that it leaves at the start of the line, before double-byte
+ * text.  The line of len bytes, its newline the last, is in inbuf; 1
+ * when it is counted so, *rec its record: its width -1 (not needed) or
+ * what it takes at most when respaced.
+ */
+static __attribute__((noinline)) int count_as_is(size_t len, unsigned bits, int one,
+    line_rec *rec)
+{
+	size_t n = len - 1;
+	line_rec t = { n, bits, -1, -1, 2, 2 };
+
+	if (!one || len > 81 || (bits & (LR_CODE | LR_DOLLAR)) || bang_may_move(inbuf, n))
+		return 0;
+	if (!fits_any(n, ib_count_cols)) {
+		if (!(bits & LR_HIGH) || !(bits & (LR_PAIR | LR_WIDE)))
+			return 0; /* as it stands already */
+		line_shape(inbuf, &t);
+		int cols = t.width + !!(t.bits & LR_LONE) + 2;
+		if (cols > ib_count_cols)
+			return 0;
+		t = { n, bits, -1, cols, 2, 2 };
+	}
+	*rec = t;
+	return 1;
+}
+
+/*
+ * count_as_is of a line as the reader scanned it, in place of its
+ * normalising (its length is n then): the
+ * n bytes in inbuf, the newline the last, and *pre their record.  Such
+ * a line is left as it is by every step when it holds no tab, code, NUL
+ * or macro, and ends in a byte that is not blank, nor may be part of a
+ * full-width space or a lead byte alone; so that the line is the
+ * refill's, and its newline the terminator's place.
+ */
+static __attribute__((noinline)) int count_raw(int n, const line_rec *pre, line_rec *rec)
+{
+	size_t m = (size_t)n - 1;
+	u8 c = n > 1 ? (u8)inbuf[m - 1] : 0;
+
+	if (inbuf[m] != '\n' || pre->len != m || (pre->bits & (LR_TAB | LR_CODE | LR_DOLLAR)) ||
+	    c <= ' ' || c == '!' || c == 0x40 || is_lead(c) || !fits_any(m, ib_count_cols))
+		return 0;
+	inbuf[n] = 0;
+	*rec = { m, pre->bits, -1, -1, 2, 2 };
+	return 1;
 }
 
 /*
@@ -97,6 +181,8 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 		settled = 0; /* a code may have become a trailing blank */
 		marked = 0;
 	}
+	if (ib_count_cols && count_as_is(len, bits, *one, rec))
+		return len;
 	if (len > 81)
 		settled = 0;
 	else if (bits & (LR_PAIR | LR_WIDE)) {
@@ -121,6 +207,17 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 		}
 	}
 	return len;
+}
+
+/* normalise in a counting pass: a line that no step changes is not looked at again. */
+static __attribute__((noinline)) size_t count_normalise(int n, line_rec *rec, int *one,
+    const line_rec *pre)
+{
+	if (pre && count_raw(n, pre, rec)) {
+		*one = 1;
+		return (size_t)n;
+	}
+	return normalise(n, rec, one, pre);
 }
 
 /*
@@ -164,7 +261,10 @@ static inline __attribute__((always_inline)) int refill(hfile *f)
 		line_too_long();
 
 	int one;
-	len = normalise(n, &ib_rec, &one, scanned ? &pre : 0);
+	if (__builtin_expect(ib_count_cols != 0, 0))
+		len = count_normalise(n, &ib_rec, &one, scanned ? &pre : 0);
+	else
+		len = normalise(n, &ib_rec, &one, scanned ? &pre : 0);
 	/* a line too wide for a display line is read again as its first piece */
 	if (long_set.fold && !cont && (n = fold_wide(f, inbuf, len, ib_rec.width)) != 0)
 		len = normalise(n, &ib_rec, &one, 0);
@@ -299,9 +399,9 @@ static int fits(const char *s, size_t len, int n, int fresh)
 	/* no byte takes more than three columns, nor a lone lead byte four */
 	if (3 * len + 1 <= (size_t)n)
 		return 1;
-	int cols = fresh && ib_rec.width >= 0 ? ib_rec.width + !!(ib_rec.bits & LR_LONE)
-					      : line_cols(s, len);
-	return cols <= n;
+	if (fresh && ib_rec.width >= 0)
+		return ib_rec.width + !!(ib_rec.bits & LR_LONE) <= n;
+	return fits_any(len, n) || line_cols(s, len) <= n;
 }
 
 /*

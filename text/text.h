@@ -103,8 +103,8 @@ struct line_rec {
 };
 
 /*
- * 1 when the reader's walk looks at thirty-two bytes at a time (AVX2),
- * 0 sixteen; -1 until the processor is asked.  The same bits either way;
+ * 1 when the reader's walk and line_scan look at thirty-two bytes at a
+ * time (AVX2), 0 sixteen; -1 until the processor is asked.  The same bits either way;
  * only the tests set it, to show that.
  */
 extern int wide_scan;
@@ -173,6 +173,14 @@ extern u32 ib_macro_lines; /* lines the refill gave the macros */
  * are in scope: set by the layer above that owns them (0: none).
  */
 extern void (*ib_expand)(char *line);
+/*
+ * The columns of the display lines a counting pass reads with ibgets
+ * while it only counts them (0: not counting).  A line that fits them
+ * as it stands is then not respaced: its record's width is -1 (it fits
+ * whatever its characters) or what it takes at most when respaced.
+ */
+extern int ib_count_cols;
+int bang_may_move(const char *s, size_t n); /* the check may move a "!" of the line */
 
 int ibgetc(hfile *f);
 void ibungetc(void);

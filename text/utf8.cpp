@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "run/run.h"
 #include "text/text.h"
+#include "text/vec.h"
 
 enum {
 	BLKSZ = 64 * 1024, /* bytes of a file converted at a time */
@@ -213,27 +214,110 @@ static size_t put_sjis(long cp, u8 *out, int *geta)
  * and *o moved past its bytes.  Such a character is ASCII, or valid
  * UTF-8 of two or three bytes that ends at least three bytes before e,
  * is not a kana that a sound mark follows, and was looked up before
- * with a Shift-JIS form.  The leads 0xE0 and 0xED, whose second bytes
- * have tighter bounds, are left to next_char.
+ * with a Shift-JIS form.  ASCII goes sixteen bytes a look.  A three-byte
+ * character is tested by one load of four bytes: its lead 0xE0-0xEF and
+ * two bytes 0x80-0xBF.  The overlong forms under 0xE0 are the code
+ * points below U+0800, left to next_char; the surrogates under 0xED
+ * are never looked up, so that the table has no form for them.
+ */
+typedef unsigned long long u64;
+
+/*
+ * The n bytes at p (3 to 8) as a word, the first the lowest; the bytes
+ * after them, up to p + 7, may be read and are then in the word.
+ */
+static inline u64 load_n(const u8 *p, int n)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	if (n > 4) {
+		u64 x;
+		memcpy(&x, p, sizeof x);
+		return x;
+	}
+	unsigned x;
+	memcpy(&x, p, sizeof x);
+	return x;
+#else
+	u64 x = 0;
+	for (int i = n; i--;)
+		x = x << 8 | p[i];
+	return x;
+#endif
+}
+
+/* A three-byte character's form, its lead 0xE0-0xEF, in the low 24 bits of a word. */
+enum { THREE_MASK = 0xC0C0F0,
+	THREE = 0x8080E0 };
+
+/* Its code point, the form being sure; from 0 for the overlong forms. */
+static inline unsigned three_cp(const u8 *p)
+{
+	return ((unsigned)p[0] << 12) + ((unsigned)p[1] << 6) + p[2] - 0xE2080;
+}
+
+/* Its Shift-JIS bytes into w and w past them. */
+static inline u8 *put_pair(u8 *w, const u8 *q)
+{
+	memcpy(w, q, 2); /* out has a byte to spare */
+	return w + (q[1] ? 2 : 1);
+}
+
+/*
+ * The run of characters from p (e the end) that need none of
+ * next_char's care, converted into out; the end of the run is returned,
+ * and *o moved past its bytes.  Such a character is ASCII, or valid
+ * UTF-8 of two or three bytes that ends at least three bytes before e,
+ * is not a kana that a sound mark follows, and was looked up before
+ * with a Shift-JIS form.  ASCII goes sixteen bytes a look, three-byte
+ * characters two a look where they come in pairs: their form is tested
+ * by one load.  The overlong forms under 0xE0 are the code points below
+ * U+0800, left to next_char; the surrogates under 0xED are never looked
+ * up, so that the table has no form for them.
  */
 static const u8 *quick_run(const u8 *p, const u8 *e, u8 **o)
 {
-	const u8 *end = p + (e - p > 6 ? e - p - 6 : 0);
+	const u8 *end = p + (e - p > 6 ? e - p - 6 : 0), *end2 = e - p > 8 ? e - 8 : p;
 	u8 *w = *o;
 	const u8 *q;
 
 	while (p < end) {
+		/* a sound mark's third byte after either of a pair: one at a time */
+		while (p < end2 &&
+		       (load_n(p, 6) & ((u64)THREE_MASK << 24 | THREE_MASK)) ==
+			   ((u64)THREE << 24 | THREE) &&
+		       p[5] - 0x99u > 1 && p[8] - 0x99u > 1) {
+			unsigned a = three_cp(p), b = three_cp(p + 3);
+			const u8 *qa = sjis_pair[a], *qb = sjis_pair[b];
+			if (a < 0x800 || b < 0x800 || !qa[0] || !qb[0])
+				break;
+			w = put_pair(put_pair(w, qa), qb);
+			p += 6;
+		}
+		if (p >= end)
+			break;
 		unsigned c = p[0];
 		if (c < 0x80) {
-			*w++ = (u8)c;
-			p++;
+			/* out has room for sixteen wherever the text has them */
+			while (end - p >= 16) {
+				unsigned m = v16_high(v16_load(p, 16, 0));
+				memcpy(w, p, 16);
+				if (m) {
+					unsigned k = (unsigned)__builtin_ctz(m);
+					p += k;
+					w += k;
+					break;
+				}
+				p += 16;
+				w += 16;
+			}
+			if (p < end && *p < 0x80)
+				*w++ = *p++;
 			continue;
 		}
-		if (c - 0xE1 < 0x0F && c != 0xED) {
-			unsigned b = p[1], d = p[2];
-			if (((b ^ 0x80) | (d ^ 0x80)) >= 0x40)
+		if ((load_n(p, 3) & THREE_MASK) == THREE) {
+			unsigned cp = three_cp(p);
+			if (cp < 0x800)
 				break;
-			unsigned cp = (c << 12) + (b << 6) + d - 0xE2080;
 			/* a kana, then U+3099 or U+309A: the rare third byte first */
 			if (p[5] - 0x99u <= 1 && p[4] == 0x82 && p[3] == 0xE3 &&
 			    cp - 0x3040 <= 0x30FE - 0x3040)
@@ -249,8 +333,7 @@ static const u8 *quick_run(const u8 *p, const u8 *e, u8 **o)
 			p += 2;
 		} else
 			break;
-		memcpy(w, q, 2); /* out has a byte to spare */
-		w += q[1] ? 2 : 1;
+		w = put_pair(w, q);
 	}
 	*o = w;
 	return p;

@@ -421,6 +421,30 @@ TEST(fast_paths, same_on_edge_cases)
 	    "abc!\r\nabc\x8a\xbf!\r\n!\r\n\x8a\xbf!!\r\n\x8a\xbf! \r\nabc\x88\r\n\x88\r\n"
 	    "\xf0\x40\x87\x40\xed\x40!\r\n" +
 		std::string("ab\0cd\r\n", 7) + "end without a newline\x88" });
+	/*
+	 * lines about as wide as a display line, whose blanks the respacing
+	 * makes narrower or wider: what a counting pass leaves as they stand
+	 */
+	std::string wide = "title\r\n";
+	for (const char *lead : { " ", "  ", "   ", "a\x81\x40"
+						    "b",
+		 "\x81\x40 ", " \x81\x40", "\x8a\xbf  a", "\x8a\xbf   \x8a\xbf", "a  \x8a\xbf" })
+		for (int k = 8; k <= 30; k += 2)
+			for (int a = 0; a <= 24; a += 3) {
+				std::string l = lead;
+				for (int i = 0; i < k; i++)
+					l += i % 4 != 3 ? "\x8a\xbf" : " a";
+				wide += l + std::string((size_t)a, 'x') + "\r\n";
+			}
+	/* and a "!" that the check moves once what follows it is trimmed */
+	for (const char *tail : { "!", "! ", "!\x81\x40", "!\x01", "!\t", "!\x88", "!x", "!\x81" })
+		for (int k = 2; k <= 40; k += 19) {
+			std::string l = "a";
+			for (int i = 0; i < k; i++)
+				l += "\x8a\xbf";
+			wide += l + tail + "\r\n";
+		}
+	texts.push_back({ "lines about the width", wide + "$tl$ lines\r\n" });
 	/* the lead bytes of user-defined codes at a character's start, after one, and as second bytes */
 	texts.push_back({ "gaiji and what only looks like one",
 	    "title\r\n\xeb\x9f\r\nab\xeb\x9e\xec\r\n\x8a\xec\x40\r\n\x8a\xeb\xa0x\r\n\xec\x40\xed\x3f\r\n"
@@ -434,6 +458,7 @@ TEST(fast_paths, same_on_edge_cases)
 		{ "/CH1", "/CA1", "/T4", "/SW32", "/SW2", "IN.TXT", "OUT.TXT" },
 		{ "--fold", "/LT1", "IN.TXT", "OUT.TXT" },
 		{ "/RP3", "/M", "IN.TXT", "OUT.TXT" },
+		{ "/RP3", "/SW16", "/S+SIG.TXT", "IN.TXT", "OUT.TXT" },
 	};
 	for (const auto &t : texts)
 		for (const auto &args : option_sets)
@@ -453,11 +478,21 @@ TEST(fast_paths, same_utf8_with_and_without)
 {
 	const std::string odd = "\xe3\x81\x8b\xe3\x82\x99\xe3\x81\xaf\xe3\x82\x9a\xe3\x81\x8b\xe3\x81\x8b"
 				"\xe3\x82\xa6\xe3\x82\x99 \xee\x80\x80\xf0\x9f\x98\x80\xe0\xb8\x81\xed\x95\x9c"
-				"\xc2\xa2\xce\xb1\xc2\xa0\xef\xbd\xb1\xef\xbd\x9e\xe3\x80\x9c\xe2\x80\x94\r\n";
+				"\xc2\xa2\xce\xb1\xc2\xa0\xef\xbd\xb1\xef\xbd\x9e\xe3\x80\x9c\xe2\x80\x94\r\n"
+				/* the same by twos of three bytes: a mark after either, the leads 0xE0 and 0xED */
+				"\xe6\xbc\xa2\xe3\x81\x8b\xe3\x82\x99\xe6\xbc\xa2\xe6\xbc\xa2\xe3\x81\xaf\xe3\x82\x9a"
+				"\xe6\xbc\xa2\xe0\xb8\x81\xe6\xbc\xa2\xed\x95\x9c\xe0\xb8\x81\xe6\xbc\xa2\xef\xbd\xb1"
+				"\xe6\xbc\xa2\xee\x80\x80\xe6\xbc\xa2\xe6\xbc\xa2\xe6\xbc\xa2\xe3\x82\x9a\r\n";
 	std::vector<std::pair<std::string, std::string>> texts = {
 		{ "clean", to_utf8(gen_text(96 << 10, 0, 31)) },
 		{ "odd characters", "title\r\n" + odd + to_utf8(gen_text(8 << 10, 0, 32)) + odd },
 		{ "not UTF-8", "title\r\n" + odd + "\xe3\x81\r\n" + odd },
+		{ "overlong after two", "title\r\n" + odd + "\xe6\xbc\xa2\xe6\xbc\xa2\xe0\x82\xa2\xe6\xbc\xa2\r\n" + odd },
+		{ "overlong alone", "title\r\n" + odd + "\xe6\xbc\xa2\xe6\xbc\xa2\xe0\x82\xa2"
+							"abc\r\n" +
+					odd },
+		{ "surrogate after two", "title\r\n" + odd + "\xe6\xbc\xa2\xe6\xbc\xa2\xed\xa0\x80\xe6\xbc\xa2\r\n" + odd },
+		{ "second byte out of range", "title\r\n" + odd + "\xe6\xbc\xa2\xe6\xbc\xc2\xe6\xbc\xa2\r\n" + odd },
 		{ "cut at the end", "title\r\n" + odd + "\xe3\x81\x8b\xe3\x82" },
 	};
 	for (int off = -7; off <= 1; off++) {

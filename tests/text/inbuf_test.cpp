@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -359,3 +360,49 @@ TEST_F(inbuf_t, stepping_back_too_far_is_fatal)
 }
 
 } // namespace
+
+/*
+ * What a counting pass leaves out of a line it only counts changes no
+ * count: on every line of up to seven bytes over blanks, single- and
+ * double-byte text, the bytes of a full-width space and a lead byte
+ * before a blank, and on longer random ones, the columns of a line
+ * (a column a byte, one for a lone lead byte, two a change of kind)
+ * are within the bound that lets a line of that length pass without
+ * being measured, and the respacing adds two at most to them.
+ */
+TEST(inbuf, counting_bounds)
+{
+	static const char alphabet[] = { 'a', ' ', '\x82', '\x81', '\x40', '\x88' };
+	auto cols = [](const std::string &s) {
+		int lone;
+		unsigned runs = kind_runs(s.data(), s.size(), &lone);
+		return s.size() + (size_t)lone + 2 * (runs ? runs - 1 : 0);
+	};
+	std::vector<std::string> lines;
+	std::function<void(std::string)> grow = [&](std::string s) {
+		lines.push_back(s);
+		if (s.size() < 7)
+			for (char c : alphabet)
+				grow(s + c);
+	};
+	grow("");
+	unsigned seed = 21;
+	for (int i = 0; i < 20000; i++) {
+		std::string s;
+		for (size_t n = 8 + (seed = seed * 1103515245u + 12345u) % 70; n--;)
+			s += alphabet[((seed = seed * 1103515245u + 12345u) >> 16) % 6];
+		lines.push_back(s);
+	}
+	for (int fast = 0; fast <= 1; fast++) {
+		fast_paths = fast;
+		for (const std::string &l : lines) {
+			size_t len = l.size();
+			ASSERT_LE(cols(l), len + 1 + 4 * ((len + 1) / 3)) << testing::PrintToString(l);
+			std::string r = l;
+			respace_bits(&r[0], r.size(), LR_ALL);
+			ASSERT_EQ(r.size(), len);
+			ASSERT_LE(cols(r), cols(l) + 2) << testing::PrintToString(l);
+		}
+	}
+	fast_paths = 1;
+}
