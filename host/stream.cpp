@@ -376,7 +376,8 @@ int hputn(const char *s, size_t left, hfile *f)
 	if (into_block(s, left, f))
 		return 0;
 	hn_fp(f);
-	if (!f->text)
+	/* a log keeps "\n" as it is: the text goes in one piece */
+	if (!f->text || f->log)
 		return put_bytes(f, s, left);
 	while (left) {
 		const char *nl = (const char *)memchr(s, '\n', left);
