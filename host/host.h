@@ -238,6 +238,7 @@ enum {
 struct hfind {
 	char name[256]; /* the entry found, without directory */
 	int attr;	/* its attribute bits */
+	hident id;	/* its file, as the search's stat found it */
 	char **list;	/* internal: the matches, sorted */
 	int count, next;
 };
