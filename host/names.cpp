@@ -261,11 +261,12 @@ static file_id *wrote_slot(file_id *t, size_t cap, dev_t dev, ino_t ino)
 
 /*
  * The host paths of the files put in place whose device and inode are
- * not in the table yet: looked at only when the table is asked, as a
- * name differing only in case from an entry is rare and a file put in
- * place is asked about never but then.
+ * not in the table yet, one after another with their NULs: looked at
+ * only when the table is asked, as a name differing only in case from
+ * an entry is rare and a file put in place is asked about never but
+ * then.  A few bytes a page file.
  */
-static char **wrote_at;
+static char *wrote_at;
 static size_t wrote_at_n, wrote_at_cap, wrote_at_done;
 
 static void note_wrote(const struct stat *st);
@@ -275,12 +276,13 @@ static int run_wrote(const struct stat *st)
 {
 	struct stat w;
 
-	for (; wrote_at_done < wrote_at_n; wrote_at_done++) {
-		if (stat(wrote_at[wrote_at_done], &w) == 0)
+	while (wrote_at_done < wrote_at_n) {
+		const char *path = wrote_at + wrote_at_done;
+		if (stat(path, &w) == 0)
 			note_wrote(&w);
-		free(wrote_at[wrote_at_done]);
-		wrote_at[wrote_at_done] = 0;
+		wrote_at_done += strlen(path) + 1;
 	}
+	wrote_at_n = wrote_at_done = 0; /* every one is in the table */
 	return wrote_n && wrote_slot(wrote, wrote_cap, st->st_dev, st->st_ino)->used;
 }
 
@@ -423,10 +425,14 @@ void hn_wrote_at(const char *path)
 {
 	struct stat st;
 
+	size_t k = strlen(path) + 1;
+
 	memo_ok = looked_ok = gone_ok = 0; /* a lookup may now answer otherwise */
-	if (wrote_at_n == wrote_at_cap) {
-		size_t cap = wrote_at_cap ? 2 * wrote_at_cap : 64;
-		char **n = (char **)realloc(wrote_at, cap * sizeof *n);
+	if (wrote_at_n + k > wrote_at_cap) {
+		size_t cap = wrote_at_cap ? 2 * wrote_at_cap : 1024;
+		while (cap < wrote_at_n + k)
+			cap *= 2;
+		char *n = (char *)realloc(wrote_at, cap);
 		if (!n) {
 			if (stat(path, &st) == 0)
 				note_wrote(&st); /* short of memory: looked at now */
@@ -435,12 +441,8 @@ void hn_wrote_at(const char *path)
 		wrote_at = n;
 		wrote_at_cap = cap;
 	}
-	if (!(wrote_at[wrote_at_n] = strdup(path))) {
-		if (stat(path, &st) == 0)
-			note_wrote(&st);
-		return;
-	}
-	wrote_at_n++;
+	memcpy(wrote_at + wrote_at_n, path, k);
+	wrote_at_n += k;
 }
 
 /*

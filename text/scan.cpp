@@ -249,30 +249,106 @@ static inline AVX2 __m256i kept(__m256i x)
 	return x;
 }
 
+/* The constants of the walk by thirty-two, and what the blocks of a line walked so far hold. */
+struct walk32 {
+	__m256i low4, lo_t, hi_t, blank, a81, a40; /* made once a line */
+	__m256i cls;				   /* the classes of its bytes */
+	unsigned pair, wide, psp, p81;		   /* pairs found; the last block's last blank, 0x81 */
+};
+
+static inline AVX2 void walk_start(walk32 *w)
+{
+	w->low4 = kept(_mm256_set1_epi8(0x0F));
+	w->lo_t = _mm256_load_si256((const __m256i *)lo_class);
+	w->hi_t = _mm256_load_si256((const __m256i *)hi_class);
+	w->blank = kept(_mm256_set1_epi8(' '));
+	w->a81 = kept(_mm256_set1_epi8((char)0x81));
+	w->a40 = kept(_mm256_set1_epi8(0x40));
+	w->cls = _mm256_setzero_si256();
+	w->pair = w->wide = w->psp = w->p81 = 0;
+}
+
+/*
+ * The next thirty-two bytes x of the line into *w: their classes, and
+ * two blanks or the bytes of a full-width space side by side, found in
+ * the masks of the block, across blocks too.
+ */
+static inline AVX2 void walk_block(walk32 *w, __m256i x)
+{
+	w->cls = _mm256_or_si256(w->cls,
+	    _mm256_and_si256(_mm256_shuffle_epi8(w->lo_t, _mm256_and_si256(x, w->low4)),
+		_mm256_shuffle_epi8(w->hi_t, _mm256_and_si256(_mm256_srli_epi16(x, 4), w->low4))));
+	unsigned sp = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, w->blank));
+	unsigned b81 = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, w->a81));
+	unsigned b40 = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, w->a40));
+	w->pair |= sp & (sp << 1 | w->psp);
+	w->wide |= b40 & (b81 << 1 | w->p81);
+	w->psp = sp >> 31;
+	w->p81 = b81 >> 31;
+}
+
+/* The LR_ bits of what *w gathered from the len bytes at s. */
+static inline AVX2 unsigned walk_bits(const walk32 *w, const char *s, size_t len)
+{
+	return cls_bits32(w->cls, s, len) | (w->pair ? LR_PAIR : 0) | (w->wide ? LR_WIDE : 0);
+}
+
+/*
+ * scan_n by blocks of thirty-two bytes, where the processor has AVX2:
+ * the same bits.  A short last block within room is loaded whole, its
+ * bytes past the line made "A"; one that room does not hold is copied
+ * out first.
+ */
+static AVX2 unsigned scan_n32(const u8 *s, size_t *np, size_t room)
+{
+	size_t n = *np;
+	walk32 w;
+
+	walk_start(&w);
+	for (size_t i = 0; i < n; i += 32) {
+		size_t rem = n - i;
+		__m256i x;
+		if (rem >= 32 || room - i >= 32)
+			x = _mm256_loadu_si256((const __m256i *)(s + i));
+		else {
+			u8 b[32];
+			memset(b, 'A', sizeof b);
+			memcpy(b, s + i, rem);
+			x = _mm256_loadu_si256((const __m256i *)b);
+		}
+		unsigned cut = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_setzero_si256()));
+		if (rem < 32)
+			cut |= 1u << rem;
+		if (cut) {
+			/* the line ends at its NUL, or the block at the line's end */
+			size_t c = (size_t)__builtin_ctz(cut);
+			x = cut_at32(x, c);
+			if (c < rem)
+				n = *np = i + c;
+		}
+		walk_block(&w, x);
+	}
+	return walk_bits(&w, (const char *)s, n);
+}
+
 /*
  * line_read by blocks of thirty-two bytes, where the processor has
  * AVX2: the same walk, the same answers.  A line that does not end
- * within the whole blocks the stream holds is left to hreadline.  The
- * classes of its bytes gather in a vector; its blanks and full-width
- * spaces side by side are found in the masks of the blocks.
+ * within the whole blocks the stream holds is left to hreadline.
  */
 static AVX2 int line_read32(hfile *f, char *buf, line_rec *r)
 {
 	const __m256i nl = kept(_mm256_set1_epi8('\n')), cr = kept(_mm256_set1_epi8('\r')),
-		      sub = kept(_mm256_set1_epi8(0x1A)), low4 = kept(_mm256_set1_epi8(0x0F));
-	const __m256i lo_t = _mm256_load_si256((const __m256i *)lo_class),
-		      hi_t = _mm256_load_si256((const __m256i *)hi_class);
-	const __m256i blank = kept(_mm256_set1_epi8(' ')), a81 = kept(_mm256_set1_epi8((char)0x81)),
-		      a40 = kept(_mm256_set1_epi8(0x40));
+		      sub = kept(_mm256_set1_epi8(0x1A));
 	size_t k, len = (size_t)-1, end = (size_t)-1;
 	const char *p = hpeek(f, &k);
-	__m256i cls = _mm256_setzero_si256();
-	unsigned pair = 0, wide = 0, psp = 0, p81 = 0;
+	walk32 w;
 
 	if (!p)
 		return 0;
 	if (k > LINESZ - 1)
 		k = LINESZ - 1; /* as much as hgetline keeps */
+	walk_start(&w);
 	for (size_t i = 0; i + 32 <= k; i += 32) {
 		__m256i x = _mm256_loadu_si256((const __m256i *)(p + i));
 		_mm256_storeu_si256((__m256i *)(buf + i), x);
@@ -289,16 +365,7 @@ static AVX2 int line_read32(hfile *f, char *buf, line_rec *r)
 				x = cut_at32(x, c);
 				len = i + c;
 			}
-			cls = _mm256_or_si256(cls, _mm256_and_si256(
-						       _mm256_shuffle_epi8(lo_t, _mm256_and_si256(x, low4)),
-						       _mm256_shuffle_epi8(hi_t, _mm256_and_si256(_mm256_srli_epi16(x, 4), low4))));
-			unsigned sp = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, blank));
-			unsigned b81 = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, a81));
-			unsigned b40 = (unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, a40));
-			pair |= sp & (sp << 1 | psp);
-			wide |= b40 & (b81 << 1 | p81);
-			psp = sp >> 31;
-			p81 = b81 >> 31;
+			walk_block(&w, x);
 		}
 		if (stop) {
 			end = i + (size_t)__builtin_ctz(stop);
@@ -308,7 +375,7 @@ static AVX2 int line_read32(hfile *f, char *buf, line_rec *r)
 	if (!take_line(f, p, k, end, buf))
 		return 0;
 	r->len = len;
-	r->bits = cls_bits32(cls, buf, len) | (pair ? LR_PAIR : 0) | (wide ? LR_WIDE : 0);
+	r->bits = walk_bits(&w, buf, len);
 	shape_by_bits(r);
 	return (int)end + 1;
 }
@@ -441,6 +508,18 @@ int line_read(hfile *f, char *buf, line_rec *r)
 }
 #endif
 
+/* scan_n, thirty-two bytes a look where the processor has AVX2 and wide_scan allows it. */
+static __attribute__((noinline)) unsigned scan_any(const u8 *s, size_t *np, size_t room)
+{
+#if defined(SCAN_AVX2)
+	if (wide_scan < 0)
+		wide_scan = __builtin_cpu_supports("avx2") != 0;
+	if (wide_scan && *np >= 48)
+		return scan_n32(s, np, room); /* a shorter line is fewer looks by sixteen */
+#endif
+	return scan_n(s, np, room);
+}
+
 /*
  * Walk s up to its NUL once: its length, and the LR_ bits of the bytes
  * it holds.
@@ -448,7 +527,7 @@ int line_read(hfile *f, char *buf, line_rec *r)
 void line_scan(const char *s, line_rec *r)
 {
 	r->len = strlen(s);
-	r->bits = scan_n((const u8 *)s, &r->len, r->len);
+	r->bits = scan_any((const u8 *)s, &r->len, r->len);
 	shape_by_bits(r);
 }
 

@@ -103,8 +103,8 @@ struct line_rec {
 };
 
 /*
- * 1 when the reader's walk looks at thirty-two bytes at a time (AVX2),
- * 0 sixteen; -1 until the processor is asked.  The same bits either way;
+ * 1 when the reader's walk and line_scan look at thirty-two bytes at a
+ * time (AVX2), 0 sixteen; -1 until the processor is asked.  The same bits either way;
  * only the tests set it, to show that.
  */
 extern int wide_scan;

@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "settings/settings.h"
@@ -126,6 +127,47 @@ TEST(scan, walks_agree_with_the_scan_and_each_other)
  * clear, the control check finds no gaiji, and where the check finds
  * one, the bit is set.
  */
+/*
+ * line_scan by thirty-two bytes a look gives the records the walk by
+ * sixteen gives, on the texts of the random lines (up to a NUL), each
+ * in a buffer of its own size, so that a look past its end is caught.
+ */
+TEST(scan, line_scan_walks_agree)
+{
+#if defined(__x86_64__)
+	if (!__builtin_cpu_supports("avx2"))
+		GTEST_SKIP() << "no AVX2";
+#else
+	GTEST_SKIP() << "no AVX2";
+#endif
+	std::string text = random_lines(4);
+	/* and pairs of bytes that the tests see side by side across the end of a block */
+	static const char *const pairs[] = { "  ", "\x81\x40", "\xeb\x9f", "\xeb\x40" };
+	for (size_t len = 48; len <= 100; len += 13)
+		for (size_t at : { 30, 31, 32, 62, 63, 64 })
+			for (const char *p : pairs)
+				if (at + 2 <= len)
+					text += std::string(at, 'a') + p + std::string(len - at - 2, 'b') + "\n";
+	size_t at = 0, lines = 0;
+	while (at < text.size()) {
+		size_t nl = text.find('\n', at);
+		if (nl == std::string::npos)
+			nl = text.size();
+		std::vector<char> b(text.begin() + (long)at, text.begin() + (long)nl);
+		b.push_back(0);
+		line_rec r[2];
+		for (int wide = 0; wide < 2; wide++) {
+			wide_scan = wide;
+			line_scan(b.data(), &r[wide]);
+		}
+		wide_scan = -1;
+		ASSERT_EQ(rec_text(r[1]), rec_text(r[0])) << testing::PrintToString(std::string(b.data()));
+		at = nl + 1;
+		lines++;
+	}
+	EXPECT_GT(lines, 1000u);
+}
+
 TEST(scan, gaiji_bit_is_sure_when_clear)
 {
 	static const char bytes[] = { '\xEB', '\xEC', '\xED', '\xEA', '\x9E', '\x9F', '\xA0',
