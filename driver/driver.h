@@ -13,6 +13,8 @@
 /* ---- entry and file loop (main.cpp) ---- */
 struct in_node {
 	char *name; /* as found, without directory */
+	hident id;  /* its file, as the search found it */
+	int id_ok;  /* id holds it (not so for standard input) */
 	in_node *next;
 };
 
@@ -47,8 +49,8 @@ hfile *open_output(char *path, const char *drv, const char *dir,
     const char *name, const char *ext, const char *in_name);
 void fill_wildcards(const char *src, char *tmpl);
 int may_be_output(const char *file, const char *in_name);
-void note_input(const char *path); /* an input of the run: never written over */
-int is_input(const char *path);	   /* names an input of the run */
+void note_input(in_node *n, const char *path); /* an input of the run: never written over */
+int is_input(const char *path);		       /* names an input of the run */
 int output_is_input(const char *in_path, const char *in_name);
 int file_exists(const char *path);
 int confirm_overwrite(void);

@@ -29,6 +29,7 @@ static in_node *input_node(const char *name)
 
 	if (!n || !(n->name = strdup(name)))
 		fatal_error(M_NOMEM);
+	n->id_ok = 0;
 	n->next = 0;
 	return n;
 }
@@ -48,6 +49,8 @@ in_node *find_input_files(const char *pattern)
 		return 0;
 	do {
 		*tail = input_node(f.name);
+		(*tail)->id = f.id;
+		(*tail)->id_ok = 1;
 		tail = &(*tail)->next;
 	} while (!hfind_next(&f));
 	hfind_close(&f);
@@ -317,7 +320,7 @@ static void refuse_later_input(void)
 					continue;
 				merge_path(in_path, drv, dir, p->name, "");
 				if (!pass) {
-					note_input(in_path);
+					note_input(p, in_path);
 					continue;
 				}
 				if (option_set.split_mode || (fixed && first))

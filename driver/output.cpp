@@ -300,7 +300,7 @@ static void output_name(char *path, const char *drv, const char *dir,
  * output is written over one, whatever its turn.
  */
 static hident *in_ids;
-static size_t in_id_count, in_id_sorted;
+static size_t in_id_count, in_id_cap, in_id_sorted;
 
 /* The order of two file identities, for the sort and the search. */
 static int id_order(const void *a, const void *b)
@@ -312,16 +312,29 @@ static int id_order(const void *a, const void *b)
 	return x->ino < y->ino ? -1 : x->ino > y->ino;
 }
 
-void note_input(const char *path)
+/* Room in the table *t of *cap records of size bytes for one more after count. */
+static void *grow(void *t, size_t count, size_t *cap, size_t size)
+{
+	if (count < *cap)
+		return t;
+	size_t nc = *cap ? *cap * 2 : 64;
+	void *n = realloc(t, nc * size);
+	if (!n)
+		fatal_error(M_NOMEM);
+	*cap = nc;
+	return n;
+}
+
+/* The input n at path: the file its search found, else the one there now. */
+void note_input(in_node *n, const char *path)
 {
 	hident id;
 
-	if (hident_named(path, &id))
+	if (n->id_ok)
+		id = n->id;
+	else if (hident_named(path, &id))
 		return;
-	hident *n = (hident *)realloc(in_ids, (in_id_count + 1) * sizeof *n);
-	if (!n)
-		fatal_error(M_NOMEM);
-	in_ids = n;
+	in_ids = (hident *)grow(in_ids, in_id_count, &in_id_cap, sizeof *in_ids);
 	in_ids[in_id_count++] = id;
 }
 
@@ -386,20 +399,39 @@ int may_be_output(const char *file, const char *in_name)
 
 /*
  * The outputs this run has opened, each by its file, the name it was
- * opened by and the input it was written for.  An existing file that is
- * one of them holds an output of this run, and is not written over when
- * it is reached under another name (a case variant found without
- * regard to case, a link) or, with a name made from the input's (a
- * template, a directory), for another input: x/a.txt and y/a.txt into
- * one directory, as cp does not either.  One fixed out_file is written
- * by every input, as ever.
+ * opened by (a hash of it) and the file of the input it was written
+ * for.  An existing file that is one of them holds an output of this
+ * run, and is not written over when it is reached under another name (a
+ * case variant found without regard to case, a link) or, with a name
+ * made from the input's (a template, a directory), for another input:
+ * x/a.txt and y/a.txt into one directory, as cp does not either.  One
+ * fixed out_file is written by every input, as ever, and an input named
+ * twice (in/a.txt and ./in/a.txt) is one input.
  */
 struct out_rec {
-	hident id;
-	char *name, *input;
+	hident id, in;
+	unsigned long long name;
 };
 static out_rec *outs;
-static size_t out_count;
+static size_t out_count, out_cap;
+
+/* A hash of the path (FNV-1a). */
+static unsigned long long name_hash(const char *path)
+{
+	unsigned long long h = 14695981039346656037ull;
+
+	for (const u8 *p = (const u8 *)path; *p; p++)
+		h = (h ^ *p) * 1099511628211ull;
+	return h;
+}
+
+/* The file of the current input; standard input stands for itself. */
+static hident cur_input(void)
+{
+	hident none = { ~0ull, 0 };
+
+	return cur_node && cur_node->id_ok ? cur_node->id : none;
+}
 
 /* The output f, just opened under path for the current input. */
 static void note_output(hfile *f, const char *path)
@@ -408,15 +440,11 @@ static void note_output(hfile *f, const char *path)
 
 	if (hident_of(f, &id))
 		return;
-	out_rec *n = (out_rec *)realloc(outs, (out_count + 1) * sizeof *n);
-	if (!n)
-		fatal_error(M_NOMEM);
-	outs = n;
-	n += out_count;
-	if (!(n->name = strdup(path)) || !(n->input = strdup(in_path)))
-		fatal_error(M_NOMEM);
+	outs = (out_rec *)grow(outs, out_count, &out_cap, sizeof *outs);
+	out_rec *n = outs + out_count++;
 	n->id = id;
-	out_count++;
+	n->in = cur_input();
+	n->name = name_hash(path);
 }
 
 /* Whether path holds another output of this run (see above). */
@@ -427,9 +455,11 @@ static int other_output(const char *path, const char *name, const char *ext)
 
 	if (!out_count || hident_named(path, &id))
 		return 0;
+	unsigned long long h = name_hash(path);
+	hident in = cur_input();
 	for (size_t i = 0; i < out_count; i++)
 		if (outs[i].id.dev == id.dev && outs[i].id.ino == id.ino &&
-		    (strcmp(outs[i].name, path) || (made && strcmp(outs[i].input, in_path))))
+		    (outs[i].name != h || (made && (outs[i].in.dev != in.dev || outs[i].in.ino != in.ino))))
 			return 1;
 	return 0;
 }

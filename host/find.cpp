@@ -204,12 +204,15 @@ static int attr_of(const struct stat *st)
 }
 
 /*
- * A match is kept as its attribute byte and its name after it, so that
- * the name, once found, is not asked about again.
+ * A match is kept as its file's identity, its attribute byte and its
+ * name after them, so that the name, once found, is not asked about
+ * again.
  */
+enum { MHEAD = sizeof(hident) + 1 };
+
 static int cmp_names(const void *a, const void *b)
 {
-	return strcmp(*(char *const *)a + 1, *(char *const *)b + 1);
+	return strcmp(*(char *const *)a + MHEAD, *(char *const *)b + MHEAD);
 }
 
 static void drop_list(hfind *f)
@@ -229,8 +232,10 @@ static int admitted(const struct stat *st, int attr)
 	return 1;
 }
 
-static int add_match(hfind *f, const char *name, int attr, int *cap)
+static int add_match(hfind *f, const char *name, const struct stat *st, int attr, int *cap)
 {
+	hident id = { (unsigned long long)st->st_dev, (unsigned long long)st->st_ino };
+
 	size_t n = strlen(name);
 
 	if (f->count == *cap) {
@@ -241,11 +246,12 @@ static int add_match(hfind *f, const char *name, int attr, int *cap)
 		f->list = l;
 		*cap = nc;
 	}
-	char *e = (char *)malloc(n + 2);
+	char *e = (char *)malloc(MHEAD + n + 1);
 	if (!e)
 		return -1;
-	e[0] = (char)attr;
-	memcpy(e + 1, name, n + 1);
+	memcpy(e, &id, sizeof id);
+	e[sizeof id] = (char)attr;
+	memcpy(e + MHEAD, name, n + 1);
 	f->list[f->count++] = e;
 	return 0;
 }
@@ -280,7 +286,7 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 		const char *found = b ? b + 1 : path;
 		if (hn_device(last, "CON") || hn_device(last, "NUL"))
 			found = last; /* a device keeps its DOS name */
-		if (add_match(f, found, attr_of(&st), &cap))
+		if (add_match(f, found, &st, attr_of(&st), &cap))
 			return -1;
 		return hfind_next(f);
 	}
@@ -312,7 +318,7 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 			continue;
 		if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
 			continue;
-		if (add_match(f, e->d_name, attr_of(&st), &cap)) {
+		if (add_match(f, e->d_name, &st, attr_of(&st), &cap)) {
 			closedir(d);
 			drop_list(f);
 			return -1;
@@ -331,8 +337,9 @@ int hfind_next(hfind *f)
 	if (!f->list || f->next >= f->count)
 		return -1;
 	const char *e = f->list[f->next++];
-	snprintf(f->name, sizeof f->name, "%s", e + 1);
-	f->attr = (u8)e[0];
+	snprintf(f->name, sizeof f->name, "%s", e + MHEAD);
+	memcpy(&f->id, e, sizeof f->id);
+	f->attr = (u8)e[sizeof f->id];
 	return 0;
 }
 

@@ -433,11 +433,25 @@ TEST(overwrite, an_output_of_the_run_is_kept_from_another_input)
 		    announce("a.doc", "one.out") + summary(1) + announce("a.txt", "one.out") +
 			summary(1),
 		    "one.out", "T\r\ntxt\r\n..\r\n" },
+		/* one input under other names: as written, another case, a linked directory */
+		{ { "./x/a.txt", "x/a.txt", "d" }, 0,
+		    announce("./x/a.txt", "d/a.txt") + summary(1) + announce("x/a.txt", "d/a.txt") +
+			summary(1),
+		    "d/a.txt", "T\r\nx\r\n..\r\n" },
+		{ { "x/a.txt", "X/A.TXT", "d" }, 0,
+		    announce("x/a.txt", "d/a.txt") + summary(1) + announce("X/a.txt", "d/a.txt") +
+			summary(1),
+		    "d/a.txt", "T\r\nx\r\n..\r\n" },
+		{ { "x/*.txt", "l/*.txt", "d" }, 0,
+		    announce("x/a.txt", "d/a.txt") + summary(1) + announce("l/a.txt", "d/a.txt") +
+			summary(1),
+		    "d/a.txt", "T\r\nx\r\n..\r\n" },
 	};
 	for (auto &c : cases) {
 		std::string d = make_tmpdir();
 		for (const char *sub : { "/x", "/y", "/d" })
 			mkdir((d + sub).c_str(), 0755);
+		ASSERT_EQ(symlink("x", (d + "/l").c_str()), 0);
 		write_file(d + "/x/a.txt", "T\nx\n");
 		write_file(d + "/y/a.txt", "T\ny\n");
 		write_file(d + "/a.doc", "T\ndoc\n");
