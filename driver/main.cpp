@@ -548,6 +548,7 @@ int moxel_main(int argc, char **argv)
 	in_stream = hin;
 	out_stream = hout;
 	msg_stream = herr;
+	console_begin();
 	find_own_exe(argv[0]);
 	hpath_dir(own_exe_path, exe_dir); /* a host directory, as it is */
 	set_defaults();

@@ -52,6 +52,7 @@ struct hfile {
 	char *wb;    /* the block, or 0 */
 	size_t wlen; /* bytes held */
 	int wnone;   /* no block could be had: written straight */
+	size_t wraw; /* bytes as they are leave at each multiple of it; 0 unknown */
 	/* what the file is, noted when it was opened (an open file stays it) */
 	int known;
 	unsigned long dev, ino;

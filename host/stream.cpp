@@ -26,7 +26,7 @@ enum { WBSZ = HN_WBSZ };
 
 #define STD_TEXT \
 	{ \
-		0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 \
+		0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 \
 	}
 static hfile std_in = STD_TEXT, std_out = STD_TEXT, std_err = STD_TEXT;
 hfile *hin = &std_in, *hout = &std_out, *herr = &std_err;
@@ -376,7 +376,8 @@ int hputn(const char *s, size_t left, hfile *f)
 	if (into_block(s, left, f))
 		return 0;
 	hn_fp(f);
-	if (!f->text)
+	/* a log keeps "\n" as it is: the text goes in one piece */
+	if (!f->text || f->log)
 		return put_bytes(f, s, left);
 	while (left) {
 		const char *nl = (const char *)memchr(s, '\n', left);
@@ -472,11 +473,43 @@ size_t hwrite(const void *buf, size_t n, hfile *f)
 	return fwrite(buf, 1, n, hn_fp(f));
 }
 
+/*
+ * n bytes as they are to an output of hopen_out; 0 or -1.  They gather
+ * in its block and leave at each multiple of the file's block size, as
+ * from a buffered stdio stream, so that a write that fails (the disk
+ * full, a size limit) is seen after the same line as it always was.
+ */
+static int put_raw(hfile *f, const char *s, size_t n)
+{
+	if (f->wnone || !has_block(f))
+		return hn_write(f, s, n);
+	if (!f->wraw) {
+		struct stat st;
+		f->wraw = fstat(f->wfd, &st) == 0 && st.st_blksize > 0 ? (size_t)st.st_blksize : 8192;
+		if (f->wraw > WBSZ)
+			f->wraw = WBSZ;
+	}
+	while (n) {
+		if (f->wlen >= f->wraw && hn_drain(f))
+			return -1;
+		size_t k = f->wraw - f->wlen;
+		if (k > n)
+			k = n;
+		memcpy(f->wb + f->wlen, s, k);
+		f->wlen += k;
+		s += k;
+		n -= k;
+		if (f->wlen == f->wraw && hn_drain(f))
+			return -1;
+	}
+	return 0;
+}
+
 /* Bytes as they are: no line-end translation, no terminal conversion. */
 size_t hwrite_raw(const void *buf, size_t n, hfile *f)
 {
 	if (f->pend)
-		return put_bytes(f, (const char *)buf, n) ? 0 : n; /* its block */
+		return put_raw(f, (const char *)buf, n) ? 0 : n;
 	return hn_write(f, (const char *)buf, n) ? 0 : n;
 }
 

@@ -47,9 +47,30 @@ static u16 sjis_cache[0x10000];
 
 /*
  * The same as bytes in order: one byte and a 0, or the two of a
- * double-byte code (whose second byte is never 0); 0 0 for none.
+ * double-byte code (whose second byte is never 0); 0 0 for none.  The
+ * characters of two UTF-8 bytes by their code point; those of three by
+ * their bytes as they stand, the lead's low four bits and the two
+ * others (three_at), so that the quick run reads the place without
+ * making the code point.  Only the pages of characters met are touched.
  */
-static u8 sjis_pair[0x10000][2];
+static u8 two_pair[0x800][2];
+static u8 three_pair[16 << 16][2];
+
+/* The place in three_pair of the three bytes at the bottom of x, the lead lowest. */
+static inline unsigned three_at(unsigned x)
+{
+	return __builtin_bswap32(x) >> 8 & 0xFFFFF;
+}
+
+/* The bytes of the Shift-JIS form of cp, U+0080 to U+FFFF, as the quick run reads them. */
+static u8 *pair_of(long cp)
+{
+	if (cp < 0x800)
+		return two_pair[cp];
+	unsigned c = 0xE0 | (unsigned)(cp >> 12), b = 0x80 | (unsigned)(cp >> 6 & 0x3F),
+		 d = 0x80 | (unsigned)(cp & 0x3F);
+	return three_pair[three_at(c | b << 8 | d << 16)];
+}
 
 /*
  * Lines of the converted input and signature that hold a 〓 put in
@@ -90,8 +111,9 @@ static unsigned sjis_code(long cp)
 			break;
 	if (i < sizeof alternates / sizeof alternates[0]) {
 		unsigned code = alternates[i].sjis;
-		sjis_pair[cp][0] = (u8)(code > 0xFF ? code >> 8 : code);
-		sjis_pair[cp][1] = (u8)(code > 0xFF ? code : 0);
+		u8 *q = pair_of(cp);
+		q[0] = (u8)(code > 0xFF ? code >> 8 : code);
+		q[1] = (u8)(code > 0xFF ? code : 0);
 		return sjis_cache[cp] = (u16)code;
 	}
 	if (cp >= 0xE000 && cp <= 0xF8FF)
@@ -102,7 +124,7 @@ static unsigned sjis_code(long cp)
 	sjis_cache[cp] = n == 2 ? (u16)(b[0] << 8 | b[1]) : n == 1 ? b[0]
 								   : (u16)NONE;
 	if (n > 0)
-		memcpy(sjis_pair[cp], b, (size_t)n);
+		memcpy(pair_of(cp), b, (size_t)n);
 	return sjis_cache[cp];
 }
 
@@ -208,18 +230,6 @@ static size_t put_sjis(long cp, u8 *out, int *geta)
 	return 1;
 }
 
-/*
- * The run of characters from p (e the end) that need none of
- * next_char's care, converted into out; the end of the run is returned,
- * and *o moved past its bytes.  Such a character is ASCII, or valid
- * UTF-8 of two or three bytes that ends at least three bytes before e,
- * is not a kana that a sound mark follows, and was looked up before
- * with a Shift-JIS form.  ASCII goes sixteen bytes a look.  A three-byte
- * character is tested by one load of four bytes: its lead 0xE0-0xEF and
- * two bytes 0x80-0xBF.  The overlong forms under 0xE0 are the code
- * points below U+0800, left to next_char; the surrogates under 0xED
- * are never looked up, so that the table has no form for them.
- */
 typedef unsigned long long u64;
 
 /*
@@ -249,12 +259,6 @@ static inline u64 load_n(const u8 *p, int n)
 enum { THREE_MASK = 0xC0C0F0,
 	THREE = 0x8080E0 };
 
-/* Its code point, the form being sure; from 0 for the overlong forms. */
-static inline unsigned three_cp(const u8 *p)
-{
-	return ((unsigned)p[0] << 12) + ((unsigned)p[1] << 6) + p[2] - 0xE2080;
-}
-
 /* Its Shift-JIS bytes into w and w past them. */
 static inline u8 *put_pair(u8 *w, const u8 *q)
 {
@@ -267,12 +271,12 @@ static inline u8 *put_pair(u8 *w, const u8 *q)
  * next_char's care, converted into out; the end of the run is returned,
  * and *o moved past its bytes.  Such a character is ASCII, or valid
  * UTF-8 of two or three bytes that ends at least three bytes before e,
- * is not a kana that a sound mark follows, and was looked up before
- * with a Shift-JIS form.  ASCII goes sixteen bytes a look, three-byte
+ * is not followed by a sound mark, and was looked up before with a
+ * Shift-JIS form.  ASCII goes sixteen bytes a look, three-byte
  * characters two a look where they come in pairs: their form is tested
- * by one load.  The overlong forms under 0xE0 are the code points below
- * U+0800, left to next_char; the surrogates under 0xED are never looked
- * up, so that the table has no form for them.
+ * by one load, and their bytes find their Shift-JIS form.  The overlong
+ * forms under 0xE0 and the surrogates under 0xED have no code point
+ * that is looked up, so no form in the table: next_char takes them.
  */
 static const u8 *quick_run(const u8 *p, const u8 *e, u8 **o)
 {
@@ -282,13 +286,14 @@ static const u8 *quick_run(const u8 *p, const u8 *e, u8 **o)
 
 	while (p < end) {
 		/* a sound mark's third byte after either of a pair: one at a time */
+		u64 x;
 		while (p < end2 &&
-		       (load_n(p, 6) & ((u64)THREE_MASK << 24 | THREE_MASK)) ==
+		       ((x = load_n(p, 6)) & ((u64)THREE_MASK << 24 | THREE_MASK)) ==
 			   ((u64)THREE << 24 | THREE) &&
 		       p[5] - 0x99u > 1 && p[8] - 0x99u > 1) {
-			unsigned a = three_cp(p), b = three_cp(p + 3);
-			const u8 *qa = sjis_pair[a], *qb = sjis_pair[b];
-			if (a < 0x800 || b < 0x800 || !qa[0] || !qb[0])
+			const u8 *qa = three_pair[three_at((unsigned)x)],
+				 *qb = three_pair[three_at((unsigned)(x >> 24))];
+			if (!qa[0] || !qb[0])
 				break;
 			w = put_pair(put_pair(w, qa), qb);
 			p += 6;
@@ -314,20 +319,17 @@ static const u8 *quick_run(const u8 *p, const u8 *e, u8 **o)
 				*w++ = *p++;
 			continue;
 		}
-		if ((load_n(p, 3) & THREE_MASK) == THREE) {
-			unsigned cp = three_cp(p);
-			if (cp < 0x800)
+		unsigned t = (unsigned)load_n(p, 3);
+		if ((t & THREE_MASK) == THREE) {
+			/* U+3099 or U+309A after it: the rare third byte first */
+			if (p[5] - 0x99u <= 1 && p[4] == 0x82 && p[3] == 0xE3)
 				break;
-			/* a kana, then U+3099 or U+309A: the rare third byte first */
-			if (p[5] - 0x99u <= 1 && p[4] == 0x82 && p[3] == 0xE3 &&
-			    cp - 0x3040 <= 0x30FE - 0x3040)
-				break;
-			q = sjis_pair[cp];
+			q = three_pair[three_at(t)];
 			if (!q[0])
 				break;
 			p += 3;
 		} else if (c - 0xC2 < 0xE0 - 0xC2 && (p[1] ^ 0x80) < 0x40) {
-			q = sjis_pair[(c & 0x1F) << 6 | (p[1] & 0x3F)];
+			q = two_pair[(c & 0x1F) << 6 | (p[1] & 0x3F)];
 			if (!q[0])
 				break;
 			p += 2;

@@ -504,6 +504,19 @@ TEST(whole_output, file_size_limit)
 	    writeerr))
 	    << r.err;
 	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", in }, { "OUT.TXT", "old\r\n" } })));
+
+	/*
+	 * In UTF-8 too the failed write shows after the line that made it,
+	 * not only when the output ends (the whole output is less than one
+	 * output block here, its limit less than one block of the file).
+	 */
+	const std::string shorter = "T\n" + body(600);
+	write_file(d + "/A.TXT", shorter);
+	o.fsize = 2048;
+	r = finish(start({ "/L0", "/M", "/O1", "--output-utf8", "A.TXT", "OUT.TXT" }, d, o));
+	EXPECT_EQ(r.status, 2);
+	EXPECT_TRUE(ends_fatal(r.err, announce("A.TXT", "OUT.TXT"), "A.TXT", writeerr)) << r.err;
+	EXPECT_TRUE(same_files(files_in(d), (files_map{ { "A.TXT", shorter }, { "OUT.TXT", "old\r\n" } })));
 }
 
 /*
