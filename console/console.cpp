@@ -28,12 +28,32 @@ static const char *shown_name(void)
  * Messages on f without colour: NO_COLOR set and not empty, or f a log
  * in the locale's character set, which takes no escape sequences.
  */
+static int color_env = -1; /* NO_COLOR set and not empty; -1: not read yet */
+
 static int no_color(hfile *f)
 {
 	if (hlog(f))
 		return 1;
-	const char *v = hgetenv("NO_COLOR");
-	return v && v[0];
+	if (color_env < 0) {
+		const char *v = hgetenv("NO_COLOR");
+		color_env = v && v[0];
+	}
+	return color_env;
+}
+
+/* A run begins: the environment is read afresh for its messages. */
+void console_begin(void)
+{
+	color_env = -1;
+}
+
+/* Whether s has no byte beyond ASCII: a name that goes out as any text. */
+static int ascii_only(const char *s, size_t n)
+{
+	for (size_t i = 0; i < n; i++)
+		if ((u8)s[i] >= 0x80)
+			return 0;
+	return 1;
 }
 
 /*
@@ -45,21 +65,33 @@ static int no_color(hfile *f)
 static void message_line(hfile *f, const char *color, const char *kind,
     const char *text, const char *name)
 {
-	const char *at = name ? strstr(text, "%s") : 0;
-
+	const char *at = name ? strstr(text, "%s") : 0, *shown = shown_name();
 	char buf[1024], num[24];
 	size_t k = sizeof num, nk = strlen(kind), nt = at ? (size_t)(at - text) : strlen(text);
+	size_t nc = color ? strlen(color) : 0, ns = strlen(shown), len = 0;
 	unsigned long n = cur_line_no;
 
-	if (color)
-		hputs(color, f);
-	hputname(shown_name(), f);
-	/* "(line) : kind : text", made by hand: a dirty file has one a line */
 	do
 		num[--k] = (char)('0' + n % 10);
 	while (n /= 10);
-	size_t nn = sizeof num - k, len = 0;
-	if (nn + nk + nt + 8 > sizeof buf) {
+	size_t nn = sizeof num - k;
+	/*
+	 * "(line) : kind : text", made by hand: a dirty file has one a line.
+	 * With a name of ASCII, which goes out as any text does, the whole
+	 * line is one write.
+	 */
+	int whole = !at && ascii_only(shown, ns) && nc + ns + nn + nk + nt + 16 <= sizeof buf;
+	if (whole) {
+		if (color)
+			memcpy(buf, color, nc);
+		memcpy(buf + nc, shown, ns);
+		len = nc + ns;
+	} else {
+		if (color)
+			hputs(color, f);
+		hputname(shown, f);
+	}
+	if (nn + nk + nt + 8 > sizeof buf - len) {
 		hprintf(f, "(%lu) : %s : %.*s", cur_line_no, kind, (int)nt, text);
 	} else {
 		buf[len++] = '(';
@@ -73,6 +105,15 @@ static void message_line(hfile *f, const char *color, const char *kind,
 		len += 3;
 		memcpy(buf + len, text, nt);
 		len += nt;
+		if (whole) {
+			if (color) {
+				memcpy(buf + len, "\033[0m", 4);
+				len += 4;
+			}
+			buf[len++] = '\n';
+			hputn(buf, len, f);
+			return;
+		}
 		hputn(buf, len, f);
 	}
 	if (at) {

@@ -24,6 +24,7 @@ extern hfile *msg_stream;	  /* error lines and questions */
 extern u16 error_count;		  /* error lines of this pass */
 extern int emit_enabled;	  /* 0 during counting passes */
 
+void console_begin(void); /* a run begins: its environment read afresh */
 [[noreturn]] void fatal_error(const char *text);
 /* a fatal line with more after it: begin, pieces (plain, or a name), end */
 void fatal_begin(const char *text);

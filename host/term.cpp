@@ -136,25 +136,21 @@ static int trail_byte(int c)
 	return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
 }
 
+/* each character's form as converted once, by its code; 0: not yet */
+static u8 seen_len[0x10000];
+static char seen[0x10000][4];
+
 /*
- * One non-ASCII character (one byte, or a lead and a trail byte) into
- * out, which has room for 16 bytes; its length there.  What does not
- * convert, and the user-defined area F040-F9FC that the locale has no
- * glyph for, is U+FFFD.
+ * One non-ASCII character (one byte, or a lead and a trail byte) of
+ * that code into out, which has room for 16 bytes, converted; its
+ * length there.  What does not convert, and the user-defined area
+ * F040-F9FC that the locale has no glyph for, is U+FFFD.
  */
-static inline size_t put_char(const u8 *c, size_t n, char *out)
+static size_t __attribute__((noinline)) convert_char(const u8 *c, size_t n, unsigned code, char *out)
 {
-	/* each character's form as converted once, by its code; 0: not yet */
-	static u8 seen_len[0x10000];
-	static char seen[0x10000][4];
-	unsigned code = n == 2 ? (unsigned)c[0] << 8 | c[1] : c[0];
 	char *in = (char *)c, *o = out;
 	size_t inleft = n, outleft = 16;
 
-	if (seen_len[code]) {
-		memcpy(out, seen[code], 4);
-		return seen_len[code];
-	}
 	if (n == 2 && c[0] >= 0xF0 && c[0] <= 0xF9)
 		inleft = 0;
 	else if (iconv(term_cd, &in, &inleft, &o, &outleft) == (size_t)-1)
@@ -171,54 +167,134 @@ static inline size_t put_char(const u8 *c, size_t n, char *out)
 	return len;
 }
 
-/*
- * Write n bytes of Shift-JIS text to f, converted.  A lead byte that
- * ends the text waits in f->lead for the next write; a lead byte
- * followed by a byte that cannot end a character is shown as U+FFFD and
- * the byte after it stands on its own.
- */
-int term_write(hfile *f, const char *s, size_t n)
+/* convert_char, from the forms already converted where it can. */
+static inline size_t put_char(const u8 *c, size_t n, char *out)
 {
-	const u8 *p = (const u8 *)s, *end = p + n;
-	char buf[1024];
+	unsigned code = n == 2 ? (unsigned)c[0] << 8 | c[1] : c[0];
+
+	if (seen_len[code]) {
+		memcpy(out, seen[code], 4);
+		return seen_len[code];
+	}
+	return convert_char(c, n, code, out);
+}
+
+/*
+ * The bytes from *pp to end converted into out, which has room for
+ * size bytes, until they are all done or out has less than 32 bytes of
+ * room left; *pp moved past what was done, the length written.  A lead
+ * byte that ends the text waits in *lead for the next write; a lead
+ * byte followed by a byte that cannot end a character is shown as
+ * U+FFFD and the byte after it stands on its own.
+ */
+static size_t convert_run(int *lead, const u8 **pp, const u8 *end, char *out, size_t size)
+{
+	const u8 *p = *pp;
 	size_t len = 0;
 
-	while (p < end) {
-		if (len > sizeof buf - 32) {
-			if (hn_write(f, buf, len))
-				return -1;
-			len = 0;
-		}
-		if (f->lead) {
-			u8 c[2] = { (u8)f->lead, *p };
-			f->lead = 0;
+	while (p < end && len <= size - 32) {
+		if (*lead) {
+			u8 c[2] = { (u8)*lead, *p };
+			*lead = 0;
 			if (trail_byte(*p)) {
-				len += put_char(c, 2, buf + len);
+				len += put_char(c, 2, out + len);
 				p++;
 			} else {
-				memcpy(buf + len, bad_char, bad_len);
+				memcpy(out + len, bad_char, bad_len);
 				len += bad_len;
 			}
 			continue;
 		}
 		if (*p < 0x80) {
-			/* a run of ASCII as it is, as much as buf takes */
-			size_t room = sizeof buf - len;
+			/* a run of ASCII as it is, as much as out takes */
+			size_t room = size - len;
 			const u8 *stop = (size_t)(end - p) < room ? end : p + room;
+			while (stop - p >= 8) {
+				/* eight bytes at a time while none is beyond ASCII */
+				unsigned long long w;
+				memcpy(&w, p, 8);
+				if (w & 0x8080808080808080ULL)
+					break;
+				memcpy(out + len, &w, 8);
+				len += 8;
+				p += 8;
+			}
 			while (p < stop && *p < 0x80)
-				buf[len++] = (char)*p++;
+				out[len++] = (char)*p++;
 			continue;
 		}
 		if (!lead_byte(*p))
-			len += put_char(p++, 1, buf + len);
+			len += put_char(p++, 1, out + len);
 		else if (p + 1 < end && trail_byte(p[1])) {
-			/* a whole character: no wait in f->lead */
-			len += put_char(p, 2, buf + len);
+			/* a whole character: no wait in *lead */
+			len += put_char(p, 2, out + len);
 			p += 2;
 		} else
-			f->lead = *p++;
+			*lead = *p++;
 	}
-	return len ? hn_write(f, buf, len) : 0;
+	*pp = p;
+	return len;
+}
+
+/*
+ * The last texts converted that did not begin in ASCII, as they came
+ * and as they went out, and the lead byte left waiting after each.  A
+ * dirty file's messages differ in their ASCII beginning alone (a name
+ * and a line number) and are converted once.
+ */
+static struct memo {
+	u8 in[256];
+	char out[sizeof in * 16 + 32];
+	size_t nin, nout;
+	int lead;
+} memos[4];
+static unsigned memo_next; /* the one to take a new text */
+
+/* The converted form of the r bytes at q, as memos hold it. */
+static const struct memo *memo_of(const u8 *q, size_t r)
+{
+	for (const struct memo *m = memos; m < memos + 4; m++)
+		if (m->nin == r && !memcmp(q, m->in, r))
+			return m;
+	struct memo *m = &memos[memo_next++ % 4];
+	const u8 *at = q;
+	m->lead = 0;
+	m->nout = convert_run(&m->lead, &at, q + r, m->out, sizeof m->out);
+	memcpy(m->in, q, r);
+	m->nin = r;
+	return m;
+}
+
+/* Write n bytes of Shift-JIS text to f, converted (convert_run). */
+int term_write(hfile *f, const char *s, size_t n)
+{
+	const u8 *p = (const u8 *)s, *end = p + n, *q = p;
+	char buf[1024];
+
+	for (unsigned long long w; end - q >= 8; q += 8) {
+		memcpy(&w, q, 8);
+		if (w & 0x8080808080808080ULL)
+			break;
+	}
+	while (q < end && *q < 0x80)
+		q++;
+	size_t k = (size_t)(q - p), r = (size_t)(end - q);
+	if (!f->lead && r && r <= sizeof memos[0].in) {
+		const struct memo *m = memo_of(q, r);
+		f->lead = m->lead;
+		if (k + m->nout <= sizeof buf) {
+			memcpy(buf, p, k);
+			memcpy(buf + k, m->out, m->nout);
+			return hn_write(f, buf, k + m->nout);
+		}
+		return (k && hn_write(f, s, k)) || hn_write(f, m->out, m->nout) ? -1 : 0;
+	}
+	while (p < end) {
+		size_t len = convert_run(&f->lead, &p, end, buf, sizeof buf);
+		if (hn_write(f, buf, len))
+			return -1;
+	}
+	return 0;
 }
 
 /*
@@ -233,6 +309,12 @@ int term_name_raw(const char *s)
 	int wide = 0, n;
 
 	if (term_state <= 0)
+		return 0;
+	/* a name of ASCII alone is no UTF-8 beyond it */
+	const u8 *q = p;
+	while (q < end && *q < 0x80)
+		q++;
+	if (q == end)
 		return 0;
 	while (p < end) {
 		long c = hutf8_char(p, end, &n);

@@ -178,21 +178,27 @@ u16 harmful_check(char *s)
 }
 
 /*
- * harmful_check, passed by at a look at the first byte when it starts
- * none of the patterns: "#", "V", "\\" and the lead bytes of ★ and 番,
- * the bits of a map of the byte values (harm_first).
+ * harmful_check, passed by at a look when the line starts none of the
+ * patterns: its first byte is not "#", "V", "\\" or a lead byte of ★ or
+ * 番 (the bits of a map of the byte values), or its first two are not
+ * ★ or 番 (may_harm).
  */
-static inline int harm_first(u8 c)
+static inline int may_harm(const char *s)
 {
 	static const u64 firsts[4] = { 1ull << '#', 1ull << ('V' - 64) | 1ull << ('\\' - 64),
 		1ull << (0x81 - 128) | 1ull << (0x94 - 128), 0 };
+	u8 c = (u8)s[0];
 
-	return firsts[c >> 6] >> (c & 63) & 1;
+	if (!(firsts[c >> 6] >> (c & 63) & 1))
+		return 0;
+	if (c == 0x81)
+		return (u8)s[1] == 0x9A;
+	return c != 0x94 || (u8)s[1] == 0xD4;
 }
 
 static inline u16 harm_of(char *s)
 {
-	if (fast_paths && !harm_first((u8)s[0]))
+	if (fast_paths && !may_harm(s))
 		return 0;
 	return harmful_check(s);
 }
@@ -393,7 +399,7 @@ u16 check_rec(char *s, line_rec *r)
 	size_t n = r->len;
 
 	if (fast_paths && (bits & LR_SETTLED) && (bits & (LR_TAB | LR_HIGH)) && !(bits & LR_CTRL) &&
-	    r->kind >= 0 && !control_needed(bits) && !harm_first((u8)s[0]) &&
+	    r->kind >= 0 && !control_needed(bits) && !may_harm(s) &&
 	    (r->kind != 3 || !n || s[n - 1] != '!'))
 		return 0;
 	return check_steps(s, r);

@@ -169,6 +169,7 @@ TEST_F(console, no_color_drops_the_colours)
 			setenv("NO_COLOR", c.value, 1);
 		else
 			unsetenv("NO_COLOR");
+		console_begin(); /* as a run begins */
 		size_t e0 = err().size(), m0 = msg().size();
 		report_error("x");
 		print_note("=== ");

@@ -74,6 +74,30 @@ TEST(locale_log, messages_in_a_file_are_in_the_locale)
 }
 
 /*
+ * A dirty file's messages, of more kinds than the converter keeps at
+ * hand and in changing order, each line the same as its C locale line
+ * converted; under a name of ASCII and under one that is not.
+ */
+TEST(locale_log, many_messages_of_many_kinds)
+{
+	std::string d = make_tmpdir();
+	const std::string lines[] = { "\x01x", std::string(100, 'a'), "\xF0\x40",
+		"\x87\x40", "\xEB\x9F", "a\x01" + std::string(90, 'b') };
+	std::string text = "T\r\n";
+	for (int i = 0; i < 40; i++)
+		text += lines[(i * 7 + i / 6) % 6] + "\r\n";
+	write_file(d + "/ART.TXT", text);
+	write_file(d + "/\x8b\x4c\x8e\x96.TXT", text); /* a Shift-JIS name */
+	for (const char *name : { "ART.TXT", "\x8b\x4c\x8e\x96.TXT" }) {
+		run_result c = run_moxel({ "/L0", "/O1", name, "OUT.TXT" }, d),
+			   u = run_moxel({ "/L0", "/O1", name, "OUT.TXT" }, d, { utf8 });
+		EXPECT_EQ(c.status, 1);
+		EXPECT_EQ(u.status, c.status);
+		EXPECT_EQ(u.err, as_log(c.err)) << name;
+	}
+}
+
+/*
  * The whole log of a run with counting passes and a UTF-8 name: a text
  * iconv reads, the name as it is among the converted messages (in the
  * locale's set where that is another).
