@@ -13,10 +13,10 @@
 /* ---- entry and file loop (main.cpp) ---- */
 struct in_node {
 	char *name; /* as found, without directory */
-	hident id;  /* its file, as the search found it */
-	int id_ok;  /* id holds it (not so for standard input) */
+	hident id;  /* its file, as the search found it; NO_DEV: none (standard input) */
 	in_node *next;
 };
+enum : unsigned long long { NO_DEV = ~0ull };
 
 extern char in_drive[DRVSZ], in_dir[DIRSZ], in_name[NAMESZ], in_ext[EXTSZ];
 extern char out_drive[DRVSZ], out_dir[DIRSZ], out_name[NAMESZ], out_ext[EXTSZ];
@@ -49,6 +49,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
     const char *name, const char *ext, const char *in_name);
 void fill_wildcards(const char *src, char *tmpl);
 int may_be_output(const char *file, const char *in_name);
+void reserve_inputs(size_t n);		       /* room for the run's n inputs */
 void note_input(in_node *n, const char *path); /* an input of the run: never written over */
 int is_input(const char *path);		       /* names an input of the run */
 int output_is_input(const char *in_path, const char *in_name);

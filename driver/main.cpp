@@ -22,14 +22,17 @@ in_node *cur_node;
 hident sig_ident;
 static const char *dash_out; /* an out_file "-": standard output */
 
-/* A node of the input list holding a copy of name. */
+/* A node of the input list holding a copy of name, in one block with it. */
 static in_node *input_node(const char *name)
 {
-	in_node *n = (in_node *)malloc(sizeof *n);
+	size_t k = strlen(name) + 1;
+	in_node *n = (in_node *)malloc(sizeof *n + k);
 
-	if (!n || !(n->name = strdup(name)))
+	if (!n)
 		fatal_error(M_NOMEM);
-	n->id_ok = 0;
+	n->name = (char *)(n + 1);
+	memcpy(n->name, name, k);
+	n->id.dev = NO_DEV;
 	n->next = 0;
 	return n;
 }
@@ -50,7 +53,6 @@ in_node *find_input_files(const char *pattern)
 	do {
 		*tail = input_node(f.name);
 		(*tail)->id = f.id;
-		(*tail)->id_ok = 1;
 		tail = &(*tail)->next;
 	} while (!hfind_next(&f));
 	hfind_close(&f);
@@ -312,6 +314,11 @@ static void refuse_later_input(void)
 	if (!out_file || !strcmp(out_file, "-") || out_dev)
 		return;
 	int fixed = !strpbrk(out_path, "*?");
+	size_t n = 0;
+	for (int k = 0; k < in_count; k++)
+		for (in_node *p = in_lists[k]; p; p = p->next)
+			n++;
+	reserve_inputs(n);
 	for (int pass = 0; pass < 2; pass++, first = 1)
 		for (int k = 0; k < in_count; k++) {
 			split_path(in_files[k], drv, dir, name, ext);

@@ -312,12 +312,17 @@ static int id_order(const void *a, const void *b)
 	return x->ino < y->ino ? -1 : x->ino > y->ino;
 }
 
-/* Room in the table *t of *cap records of size bytes for one more after count. */
+/*
+ * Room in the table t of *cap records of size bytes for one more after
+ * count: a table not made yet is made of *cap records, when set.
+ */
 static void *grow(void *t, size_t count, size_t *cap, size_t size)
 {
-	if (count < *cap)
+	if (t && count < *cap)
 		return t;
 	size_t nc = *cap ? *cap * 2 : 64;
+	if (!t && *cap)
+		nc = *cap;
 	void *n = realloc(t, nc * size);
 	if (!n)
 		fatal_error(M_NOMEM);
@@ -325,12 +330,18 @@ static void *grow(void *t, size_t count, size_t *cap, size_t size)
 	return n;
 }
 
+void reserve_inputs(size_t n)
+{
+	if (!in_ids)
+		in_id_cap = n;
+}
+
 /* The input n at path: the file its search found, else the one there now. */
 void note_input(in_node *n, const char *path)
 {
 	hident id;
 
-	if (n->id_ok)
+	if (n->id.dev != NO_DEV)
 		id = n->id;
 	else if (hident_named(path, &id))
 		return;
@@ -338,17 +349,24 @@ void note_input(in_node *n, const char *path)
 	in_ids[in_id_count++] = id;
 }
 
-int is_input(const char *path)
+/* The place of the input id among the run's inputs, sorted; -1 when none. */
+static long input_at(const hident *id)
 {
-	hident id;
-
-	if (!in_id_count || hident_named(path, &id))
-		return 0;
+	if (!in_id_count)
+		return -1;
 	if (in_id_sorted != in_id_count) {
 		qsort(in_ids, in_id_count, sizeof *in_ids, id_order);
 		in_id_sorted = in_id_count;
 	}
-	return bsearch(&id, in_ids, in_id_count, sizeof *in_ids, id_order) != 0;
+	const hident *at = (const hident *)bsearch(id, in_ids, in_id_count, sizeof *in_ids, id_order);
+	return at ? at - in_ids : -1;
+}
+
+int is_input(const char *path)
+{
+	hident id;
+
+	return in_id_count && !hident_named(path, &id) && input_at(&id) >= 0;
 }
 
 /*
@@ -399,38 +417,45 @@ int may_be_output(const char *file, const char *in_name)
 
 /*
  * The outputs this run has opened, each by its file, the name it was
- * opened by (a hash of it) and the file of the input it was written
- * for.  An existing file that is one of them holds an output of this
- * run, and is not written over when it is reached under another name (a
- * case variant found without regard to case, a link) or, with a name
- * made from the input's (a template, a directory), for another input:
- * x/a.txt and y/a.txt into one directory, as cp does not either.  One
- * fixed out_file is written by every input, as ever, and an input named
- * twice (in/a.txt and ./in/a.txt) is one input.
+ * opened by and the input it was written for, in 16 bytes.  An existing
+ * file that is one of them holds an output of this run, and is not
+ * written over when it is reached under another name (a case variant
+ * found without regard to case, a link) or, with a name made from the
+ * input's (a template, a directory), for another input: x/a.txt and
+ * y/a.txt into one directory, as cp does not either.  One fixed
+ * out_file is written by every input, as ever, and an input named twice
+ * (in/a.txt and ./in/a.txt) is one input.
  */
 struct out_rec {
-	hident id, in;
-	unsigned long long name;
+	unsigned long long file; /* the inode, mixed with its device */
+	u32 name;		 /* the hash of the name */
+	u32 in;			 /* the input's place among the run's inputs */
 };
 static out_rec *outs;
 static size_t out_count, out_cap;
 
-/* A hash of the path (FNV-1a). */
-static unsigned long long name_hash(const char *path)
+/* The file id as one number: inodes of one device stay apart. */
+static unsigned long long file_key(const hident *id)
 {
-	unsigned long long h = 14695981039346656037ull;
+	return id->ino ^ (id->dev * 0x9E3779B97F4A7C15ull);
+}
+
+/* A hash of the path (FNV-1a). */
+static u32 name_hash(const char *path)
+{
+	u32 h = 2166136261u;
 
 	for (const u8 *p = (const u8 *)path; *p; p++)
-		h = (h ^ *p) * 1099511628211ull;
+		h = (h ^ *p) * 16777619u;
 	return h;
 }
 
-/* The file of the current input; standard input stands for itself. */
-static hident cur_input(void)
+/* The current input's place among the run's inputs; standard input has none. */
+static u32 cur_input(void)
 {
-	hident none = { ~0ull, 0 };
+	long at = cur_node && cur_node->id.dev != NO_DEV ? input_at(&cur_node->id) : -1;
 
-	return cur_node && cur_node->id_ok ? cur_node->id : none;
+	return at < 0 ? 0xFFFFFFFFu : (u32)at;
 }
 
 /* The output f, just opened under path for the current input. */
@@ -440,9 +465,12 @@ static void note_output(hfile *f, const char *path)
 
 	if (hident_of(f, &id))
 		return;
+	/* one output an input, unless pages make more */
+	if (!outs)
+		out_cap = in_id_count;
 	outs = (out_rec *)grow(outs, out_count, &out_cap, sizeof *outs);
 	out_rec *n = outs + out_count++;
-	n->id = id;
+	n->file = file_key(&id);
 	n->in = cur_input();
 	n->name = name_hash(path);
 }
@@ -455,11 +483,10 @@ static int other_output(const char *path, const char *name, const char *ext)
 
 	if (!out_count || hident_named(path, &id))
 		return 0;
-	unsigned long long h = name_hash(path);
-	hident in = cur_input();
+	unsigned long long file = file_key(&id);
+	u32 h = name_hash(path), in = cur_input();
 	for (size_t i = 0; i < out_count; i++)
-		if (outs[i].id.dev == id.dev && outs[i].id.ino == id.ino &&
-		    (outs[i].name != h || (made && (outs[i].in.dev != in.dev || outs[i].in.ino != in.ino))))
+		if (outs[i].file == file && (outs[i].name != h || (made && outs[i].in != in)))
 			return 1;
 	return 0;
 }

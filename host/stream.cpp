@@ -439,8 +439,12 @@ size_t hread(void *buf, size_t n, hfile *f)
 {
 	if (f->rb) {
 		size_t got = 0;
-		/* a block or more wanted past the block: not copied through it */
-		while (f->rpos >= f->rlen && n - got >= HN_RBSZ) {
+		/*
+		 * a block or more wanted past the block: not copied through it;
+		 * but the file's first block is, so that going back to the start
+		 * (a look at a small file's first bytes) reads nothing again
+		 */
+		while (f->rpos >= f->rlen && n - got >= HN_RBSZ && f->rbase + (long)f->rlen > 0) {
 			size_t k = hn_read_past(f, (char *)buf + got, n - got);
 			if (!k)
 				return got;

@@ -102,12 +102,12 @@ static __attribute__((noinline)) int count_as_is(size_t len, unsigned bits, int 
 
 /*
  * count_as_is of a line as the reader scanned it, in place of its
- * normalising (its length is n then): the
- * n bytes in inbuf, the newline the last, and *pre their record.  Such
- * a line is left as it is by every step when it holds no tab, code, NUL
- * or macro, and ends in a byte that is not blank, nor may be part of a
- * full-width space or a lead byte alone; so that the line is the
- * refill's, and its newline the terminator's place.
+ * normalising (its length is n then): the n bytes in inbuf, the newline
+ * the last, and *pre their record.  Such a line is left as it is by
+ * every step when it holds no tab, code, NUL or macro, and ends in a
+ * byte that is not blank, nor may be part of a full-width space or a
+ * lead byte alone; so that the line is the refill's, and its newline
+ * the terminator's place.
  */
 static __attribute__((noinline)) int count_raw(int n, const line_rec *pre, line_rec *rec)
 {
