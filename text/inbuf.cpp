@@ -102,12 +102,12 @@ static __attribute__((noinline)) int count_as_is(size_t len, unsigned bits, int 
 
 /*
  * count_as_is of a line as the reader scanned it, in place of its
- * normalising (its length is n then): the
- * n bytes in inbuf, the newline the last, and *pre their record.  Such
- * a line is left as it is by every step when it holds no tab, code, NUL
- * or macro, and ends in a byte that is not blank, nor may be part of a
- * full-width space or a lead byte alone; so that the line is the
- * refill's, and its newline the terminator's place.
+ * normalising (its length is n then): the n bytes in inbuf, the newline
+ * the last, and *pre their record.  Such a line is left as it is by
+ * every step when it holds no tab, code, NUL or macro, and ends in a
+ * byte that is not blank, nor may be part of a full-width space or a
+ * lead byte alone; so that the line is the refill's, and its newline
+ * the terminator's place.
  */
 static __attribute__((noinline)) int count_raw(int n, const line_rec *pre, line_rec *rec)
 {
@@ -436,23 +436,12 @@ static int whole_line(char *buf, int n)
 static int broken_line(char *buf, int n)
 {
 	const char *s = inbuf + ib_cursor, *nl = strchr(s, '\n');
-	const u8 *p = (const u8 *)s;
-	int rem = n, last = 0; /* 1 single, 2 double */
 
 	if (!nl)
 		return 0;
-	while (p < (const u8 *)nl) {
-		int dbl = is_lead(*p) != 0;
-		int cost = dbl ? (last == 1 ? 4 : 2) : (last == 2 ? 3 : 1);
-		if (cost > rem)
-			break;
-		rem -= cost;
-		last = dbl ? 2 : 1;
-		p += dbl ? 2 : 1;
-	}
-	if (p >= (const u8 *)nl)
+	size_t len = fit_cols(s, (size_t)(nl - s), n);
+	if (len >= (size_t)(nl - s))
 		return 0;
-	size_t len = (size_t)(p - (const u8 *)s);
 	memcpy(buf, s, len);
 	buf[len] = 0;
 	ib_cursor += (int)len;

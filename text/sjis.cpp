@@ -261,6 +261,35 @@ unsigned kind_runs(const char *s, size_t n, int *lone)
 	return runs;
 }
 
+/*
+ * How many of the n bytes at s the first characters that fit cols host
+ * columns take: a column a byte, two more for each change of kind (the
+ * first character changes none), and a lead byte alone at the end two
+ * columns as a double-byte character.  n when every character fits.
+ * By the runs of one kind, sixteen bytes a look, not a character at a
+ * time.
+ */
+size_t fit_cols(const char *s, size_t n, int cols)
+{
+	const u8 *b = (const u8 *)s, *p = b, *e = p + n;
+	size_t rem = cols > 0 ? (size_t)cols : 0, change = 0;
+	int lone = 0;
+
+	for (; p < e; change = 2) {
+		size_t step = is_lead(*p) ? 2 : 1;
+		const u8 *q = step == 2 ? double_end(b, p, e, &lone) : single_end(b, p, e);
+		if (step + change > rem)
+			break;
+		rem -= change;
+		size_t chars = ((size_t)(q - p) + step - 1) / step, take = rem / step;
+		if (take < chars)
+			return (size_t)(p - b) + take * step;
+		rem -= chars * step;
+		p = q;
+	}
+	return (size_t)(p - b);
+}
+
 /* line_kind of the n bytes at s (no NUL among them), by its runs. */
 int line_kind_n(const char *s, size_t n)
 {

@@ -58,6 +58,7 @@ u16 disp_width(const char *s);
 int line_kind(const char *s);				/* 0 empty, 1 double, 2 single, 3 mixed */
 int line_kind_n(const char *s, size_t n);		/* of n bytes, no NUL among them */
 unsigned kind_runs(const char *s, size_t n, int *lone); /* runs of one kind */
+size_t fit_cols(const char *s, size_t n, int cols);	/* bytes of the characters that fit */
 char *upcase_name(char *s);
 int nth_byte_class(const char *s, int n);
 

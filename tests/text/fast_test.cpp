@@ -465,6 +465,35 @@ TEST(fast_paths, same_on_edge_cases)
 			same_both_ways(t.first.c_str(), t.second, args, 0);
 }
 
+/*
+ * Lines too wide for a display line, cut where each of the bytes and
+ * characters that the cut must weigh stands at every column of it: a
+ * double-byte character, a lead byte alone, a tab, NEC ruled-line and
+ * half-width codes, control bytes, blanks, a gaiji, a "!"; before
+ * single-byte, double-byte and mixed text, and more than one cut a line.
+ */
+TEST(fast_paths, same_cuts_of_over_wide_lines)
+{
+	static const char *const at_cut[] = { "\x8a\xbf", "\x88", "\t", "\x84\xa0", "\x85\x40",
+		"\x86\xa2", "\x01", "\x1b", "  ", "\x81\x40", "\xb1", "\xeb\x9f", "!", "\x87\x40" };
+	std::string text = "title\r\n", more;
+	for (int i = 0; i < 40; i++)
+		more += i % 5 == 4 ? "\tx" : i % 3 ? "\x8e\x9a"
+						   : "ab";
+	for (const char *thing : at_cut)
+		for (int k = 60; k <= 84; k++)
+			for (char kind : { 'a', 'k', 'm' })
+				text += cols(k, kind) + thing + (kind == 'k' ? "z" : "\x8a\xbf") + more +
+					thing + "\r\n";
+	const std::vector<std::vector<std::string>> option_sets = {
+		{ "IN.TXT", "OUT.TXT" },
+		{ "/M", "IN.TXT" },
+		{ "/CK3", "/CH1", "/T4", "IN.TXT", "OUT.TXT" },
+		{ "/RP3", "/S+SIG.TXT", "IN.TXT", "OUT.TXT" },
+	};
+	for (const auto &args : option_sets)
+		same_both_ways("over-wide lines", text, args);
+}
 }
 
 /*
