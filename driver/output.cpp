@@ -458,37 +458,72 @@ static u32 cur_input(void)
 	return at < 0 ? 0xFFFFFFFFu : (u32)at;
 }
 
-/* The output f, just opened under path for the current input. */
-static void note_output(hfile *f, const char *path)
+/* An output of the run, file (0 under a check), at path for the current input. */
+static void add_output(unsigned long long file, const char *path)
 {
-	hident id;
-
-	if (hident_of(f, &id))
-		return;
 	/* one output an input, unless pages make more */
 	if (!outs)
 		out_cap = in_id_count;
 	outs = (out_rec *)grow(outs, out_count, &out_cap, sizeof *outs);
 	out_rec *n = outs + out_count++;
-	n->file = file_key(&id);
+	n->file = file;
 	n->in = cur_input();
 	n->name = name_hash(path);
 }
 
-/* Whether path holds another output of this run (see above). */
+/* The output f, just opened under path for the current input. */
+static void note_output(hfile *f, const char *path)
+{
+	hident id;
+
+	if (!hident_of(f, &id))
+		add_output(file_key(&id), path);
+}
+
+/*
+ * Whether path holds another output of this run (see above).  A check
+ * makes no file: what it would have written is known by name alone, and
+ * a name of another input's output would be kept back as the run keeps
+ * it.
+ */
 static int other_output(const char *path, const char *name, const char *ext)
 {
 	hident id;
 	int made = strpbrk(name, "*?") || strpbrk(ext, "*?");
+	u32 h = name_hash(path), in = cur_input();
 
-	if (!out_count || hident_named(path, &id))
+	if (!out_count)
+		return 0;
+	if (long_set.check) {
+		for (size_t i = 0; made && i < out_count; i++)
+			if (outs[i].name == h && outs[i].in != in)
+				return 1;
+		return 0;
+	}
+	if (hident_named(path, &id))
 		return 0;
 	unsigned long long file = file_key(&id);
-	u32 h = name_hash(path), in = cur_input();
 	for (size_t i = 0; i < out_count; i++)
 		if (outs[i].file == file && (outs[i].name != h || (made && outs[i].in != in)))
 			return 1;
 	return 0;
+}
+
+/*
+ * An existing output that may not be written: said, and the run's
+ * status tells it; a page file ends the run.  The stream that drops
+ * what would have gone there.
+ */
+static hfile *keep_back(const char *path)
+{
+	if (option_set.split_mode)
+		fatal_error(M_ABORT);
+	print_note(N_KEPT1);
+	print_name(path);
+	print_note(N_KEPT2);
+	out_kept = 1;
+	pv_kept();
+	return hopen("NUL", "w");
 }
 
 /*
@@ -536,24 +571,19 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		fatal_error(M_SAMEFILE);
 	/* a check writes nothing and asks nothing: would the file open? */
 	if (long_set.check) {
+		if (other_output(path, name, ext))
+			return keep_back(path);
 		hfile *f = hopen_check(path);
 		if (!f)
 			fatal_error(M_OUTOPEN);
+		add_output(0, path); /* by name: a check makes no file */
 		return f;
 	}
 	hfile *f;
 	/* a descriptor of the run is written through: nothing is replaced */
-	if (file_exists(path) && !hheld_out(path) && (other_output(path, name, ext) || !confirm_overwrite())) {
-		if (split)
-			fatal_error(M_ABORT);
-		/* a file not written: said, and the run's status tells it */
-		print_note(N_KEPT1);
-		print_name(path);
-		print_note(N_KEPT2);
-		out_kept = 1;
-		pv_kept();
-		f = hopen("NUL", "w");
-	} else if ((f = hopen_out(path)) != 0) /* in place only once it is whole */
+	if (file_exists(path) && !hheld_out(path) && (other_output(path, name, ext) || !confirm_overwrite()))
+		f = keep_back(path);
+	else if ((f = hopen_out(path)) != 0) /* in place only once it is whole */
 		note_output(f, path);
 	if (!f)
 		fatal_error(M_OUTOPEN);

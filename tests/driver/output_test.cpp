@@ -408,7 +408,8 @@ TEST(overwrite, outputs_differing_in_case_are_all_kept)
  * too, as cp does not: x/a.txt and y/a.txt into d, a.doc and a.txt into
  * "*.out"; the later one is kept back and the status is 1.  The same
  * input given twice writes its output again, and one fixed out_file is
- * written by every input, the last one's staying.
+ * written by every input, the last one's staying.  A check before the
+ * run says and tells the same, and writes nothing.
  */
 TEST(overwrite, an_output_of_the_run_is_kept_from_another_input)
 {
@@ -456,9 +457,15 @@ TEST(overwrite, an_output_of_the_run_is_kept_from_another_input)
 		write_file(d + "/y/a.txt", "T\ny\n");
 		write_file(d + "/a.doc", "T\ndoc\n");
 		write_file(d + "/a.txt", "T\ntxt\n");
-		std::vector<std::string> args = { "/O1" };
+		std::vector<std::string> args = { "/O1", "--check" };
 		args.insert(args.end(), c.args.begin(), c.args.end());
+		/* a check first: what the run will do, and nothing written */
 		run_result r = run_detached(args, d);
+		EXPECT_EQ(r.status, c.status) << "--check " << c.args[0] << " " << c.args.back();
+		EXPECT_EQ(r.err, c.err) << "--check " << c.args[0] << " " << c.args.back();
+		EXPECT_NE(access((d + "/" + c.out).c_str(), F_OK), 0) << c.args[0] << " " << c.args.back();
+		args.erase(args.begin() + 1);
+		r = run_detached(args, d);
 		EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
 		EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args.back();
 		EXPECT_EQ(read_file(d + "/" + c.out), c.bytes) << c.args[0] << " " << c.args.back();
