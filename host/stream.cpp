@@ -330,15 +330,11 @@ int hputs(const char *s, hfile *f)
 	return hputn(s, strlen(s), f);
 }
 
-/*
- * hputn of text into the block of f when the block has room for it
- * even if every byte were a newline; 0 when it has not.
- */
-static int into_block(const char *s, size_t n, hfile *f)
+/* The n bytes of text at s into w, each "\n" as "\r\n"; their length there. */
+static size_t dos_lines(const char *s, size_t n, char *w)
 {
-	if (!f->wb || !f->text || f->tty || WBSZ - f->wlen < 2 * n)
-		return 0;
-	char *w = f->wb + f->wlen;
+	char *w0 = w;
+
 	for (const char *e = s + n; s < e;) {
 		const char *nl = n == 1 ? (*s == '\n' ? s : 0) : (const char *)memchr(s, '\n', (size_t)(e - s));
 		size_t k = (size_t)((nl ? nl : e) - s);
@@ -351,7 +347,18 @@ static int into_block(const char *s, size_t n, hfile *f)
 			s++;
 		}
 	}
-	f->wlen = (size_t)(w - f->wb);
+	return (size_t)(w - w0);
+}
+
+/*
+ * hputn of text into the block of f when the block has room for it
+ * even if every byte were a newline; 0 when it has not.
+ */
+static int into_block(const char *s, size_t n, hfile *f)
+{
+	if (!f->wb || !f->text || f->tty || WBSZ - f->wlen < 2 * n)
+		return 0;
+	f->wlen += dos_lines(s, n, f->wb + f->wlen);
 	return 1;
 }
 
@@ -379,6 +386,11 @@ int hputn(const char *s, size_t left, hfile *f)
 	/* a log keeps "\n" as it is: the text goes in one piece */
 	if (!f->text || f->log)
 		return put_bytes(f, s, left);
+	if (left <= 512) {
+		/* a message line and its line end as one piece */
+		char b[1024];
+		return put_bytes(f, b, dos_lines(s, left, b));
+	}
 	while (left) {
 		const char *nl = (const char *)memchr(s, '\n', left);
 		size_t n = nl ? (size_t)(nl - s) : left;
