@@ -1,5 +1,5 @@
 /*
- * driver.h - the driver: program entry and the file loop, the run of one
+ * driver.h - the driver: program entry, the file loop, the run of one
  * article and its pages, output file naming and paths, and the title
  * line with the signature.
  */
@@ -10,7 +10,12 @@
 #include "run/run.h"
 #include "text/text.h"
 
-/* ---- entry and file loop (main.cpp) ---- */
+/* ---- entry (main.cpp) ---- */
+extern char exe_drive[DRVSZ], exe_dir[DIRSZ];
+
+int moxel_main(int argc, char **argv);
+
+/* ---- the loop over the input files (files.cpp) ---- */
 struct in_node {
 	char *name; /* as found, without directory */
 	hident id;  /* its file, as the search found it; NO_DEV: none (standard input) */
@@ -20,12 +25,12 @@ enum : unsigned long long { NO_DEV = ~0ull };
 
 extern char in_drive[DRVSZ], in_dir[DIRSZ], in_name[NAMESZ], in_ext[EXTSZ];
 extern char out_drive[DRVSZ], out_dir[DIRSZ], out_name[NAMESZ], out_ext[EXTSZ];
-extern char exe_drive[DRVSZ], exe_dir[DIRSZ];
 extern in_node *input_list;
 extern in_node *cur_node; /* the input file being processed */
 extern hident sig_ident;  /* the signature file, as opened */
 
-int moxel_main(int argc, char **argv);
+void add_in_file(const char *name); /* one more in_file of the run */
+int file_loop(void);		    /* every input file in turn: the run's status */
 in_node *find_input_files(const char *pattern);
 void expand_out_dir(char *path);
 int starts_with_dotdot(hfile *f);

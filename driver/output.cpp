@@ -428,8 +428,8 @@ int may_be_output(const char *file, const char *in_name)
  */
 struct out_rec {
 	unsigned long long file; /* the inode, mixed with its device */
-	u32 name;		 /* the hash of the name */
-	u32 in;			 /* the input's place among the run's inputs */
+	unsigned name;		 /* the hash of the name (32 bits) */
+	unsigned in;		 /* the input's place among the run's inputs */
 };
 static out_rec *outs;
 static size_t out_count, out_cap;
@@ -441,9 +441,9 @@ static unsigned long long file_key(const hident *id)
 }
 
 /* A hash of the path (FNV-1a). */
-static u32 name_hash(const char *path)
+static unsigned name_hash(const char *path)
 {
-	u32 h = 2166136261u;
+	unsigned h = 2166136261u;
 
 	for (const u8 *p = (const u8 *)path; *p; p++)
 		h = (h ^ *p) * 16777619u;
@@ -451,11 +451,11 @@ static u32 name_hash(const char *path)
 }
 
 /* The current input's place among the run's inputs; standard input has none. */
-static u32 cur_input(void)
+static unsigned cur_input(void)
 {
 	long at = cur_node && cur_node->id.dev != NO_DEV ? input_at(&cur_node->id) : -1;
 
-	return at < 0 ? 0xFFFFFFFFu : (u32)at;
+	return at < 0 ? ~0u : (unsigned)at;
 }
 
 /* An output of the run, file (0 under a check), at path for the current input. */
@@ -490,7 +490,7 @@ static int other_output(const char *path, const char *name, const char *ext)
 {
 	hident id;
 	int made = strpbrk(name, "*?") || strpbrk(ext, "*?");
-	u32 h = name_hash(path), in = cur_input();
+	unsigned h = name_hash(path), in = cur_input();
 
 	if (!out_count)
 		return 0;

@@ -411,9 +411,10 @@ static int fits(const char *s, size_t len, int n, int fresh)
 /*
  * When the rest of the buffer's line, up to its newline, fits n columns:
  * it goes into buf whole, the newline is consumed, and 1 is returned.
- * A fresh line's record gives its length.
+ * A fresh line's record gives its length.  *end: the newline, or 0 when
+ * the buffer holds none.
  */
-static int whole_line(char *buf, int n)
+static int whole_line(char *buf, int n, const char **end)
 {
 	const char *s = inbuf + ib_cursor, *nl;
 	int fresh = ib_fresh && !ib_cursor;
@@ -422,6 +423,7 @@ static int whole_line(char *buf, int n)
 		nl = inbuf + ib_rec.len;
 	else
 		nl = strchr(s, '\n');
+	*end = nl;
 	size_t len = nl ? (size_t)(nl - s) : 0;
 
 	if (!nl || !fits(s, len, n, fresh))
@@ -433,13 +435,14 @@ static int whole_line(char *buf, int n)
 }
 
 /*
- * When the rest of the buffer's line does not fit n columns: as many of
- * its first characters as fit go into buf, the rest stays, and 1 is
- * returned.  0 when the line has no newline in the buffer, or fits.
+ * When the rest of the buffer's line, whose newline is nl, does not fit
+ * n columns: as many of its first characters as fit go into buf, the
+ * rest stays, and 1 is returned.  0 when the line has no newline in the
+ * buffer (nl 0), or fits.
  */
-static int broken_line(char *buf, int n)
+static int broken_line(char *buf, int n, const char *nl)
 {
-	const char *s = inbuf + ib_cursor, *nl = strchr(s, '\n');
+	const char *s = inbuf + ib_cursor;
 
 	if (!nl)
 		return 0;
@@ -469,7 +472,8 @@ int ibgets(hfile *f, char *buf, int n)
 			return IB_END;
 	if (fast_paths && n > 0) {
 		int fresh = ib_fresh && !ib_cursor;
-		if (whole_line(buf, n)) {
+		const char *nl;
+		if (whole_line(buf, n, &nl)) {
 			if (fresh)
 				ib_got = ib_rec;
 			ib_fresh = 0;
@@ -477,7 +481,7 @@ int ibgets(hfile *f, char *buf, int n)
 			return 0;
 		}
 		ib_fresh = 0;
-		if (broken_line(buf, n))
+		if (broken_line(buf, n, nl))
 			return 1;
 	}
 	return walk_line(f, buf, n);

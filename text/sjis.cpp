@@ -281,7 +281,7 @@ size_t fit_cols(const char *s, size_t n, int cols)
 		if (step + change > rem)
 			break;
 		rem -= change;
-		size_t chars = ((size_t)(q - p) + step - 1) / step, take = rem / step;
+		size_t chars = ((size_t)(q - p) + step - 1) >> (step - 1), take = rem >> (step - 1);
 		if (take < chars)
 			return (size_t)(p - b) + take * step;
 		rem -= chars * step;
