@@ -5,6 +5,7 @@
  * Shift-JIS.
  */
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -313,8 +314,9 @@ int hfind_first(const char *pattern, int attr, hfind *f)
 			continue; /* an output still being written is no input */
 		if (!wild_match(pat, e->d_name))
 			continue;
+		/* looked up in the open directory: its path is not walked again */
 		if (hn_join_path(path, dir, e->d_name) ||
-		    stat(path, &st) != 0 || !admitted(&st, attr))
+		    fstatat(dirfd(d), e->d_name, &st, 0) != 0 || !admitted(&st, attr))
 			continue;
 		if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
 			continue;
