@@ -134,21 +134,21 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 	 * text up to a NUL byte; the rest of the line is dropped.  What the
 	 * record says the line does not hold, no step looks for.
 	 */
-	line_rec r = { 0, LR_ALL, -1, -1, 2, 2 };
-	size_t len, m;
+	size_t len, m = (size_t)n;
 	unsigned bits = LR_ALL;
 	int settled = fast_paths;
 	if (fast_paths) {
 		/* up to a NUL; the newline is no control byte of the line */
-		m = (size_t)n - (inbuf[n - 1] == '\n');
+		line_rec r;
+		m -= inbuf[n - 1] == '\n';
 		if (pre)
 			r = *pre; /* scanned as it was read */
 		else
 			line_scan_n(inbuf, m, &r);
-		r.len = r.len < m ? r.len : (size_t)n;
+		m = r.len < m ? r.len : (size_t)n;
 		bits = r.bits;
-	}
-	m = r.len;
+	} else
+		m = 0;
 	unsigned white = bits & (LR_TAB | LR_CTRL);
 	if (bits & LR_TAB) {
 		m = expand_tabs_n(inbuf, m, bits);
@@ -191,21 +191,25 @@ static size_t normalise(int n, line_rec *rec, int *one, const line_rec *pre)
 		bits |= LR_PAIR | LR_WIDE;
 	}
 	rec->bits = bits | (settled ? LR_SETTLED : 0);
-	rec->kind = rec->width = -1;
-	rec->first = rec->last = 2;
 	if (fast_paths && *one && len <= 81) {
 		/* the line as it stands: its kind, and the columns ibgets charges */
 		rec->len = len - 1;
-		if ((bits & LR_HIGH) && marked && rec->len)
-			shape_marks(&mk, rec->len, rec);
-		else if (bits & LR_HIGH)
-			line_shape(inbuf, rec);
-		else {
+		if ((bits & LR_HIGH) && marked && rec->len) {
+			shape_marks(&mk, rec->len, rec); /* every measure of the record */
+			return len;
+		}
+		if (!(bits & LR_HIGH)) {
 			/* single-byte text: a column a byte */
 			rec->kind = rec->len ? 2 : 0;
 			rec->width = (int)rec->len;
+			rec->first = rec->last = 2;
+			return len;
 		}
 	}
+	rec->kind = rec->width = -1;
+	rec->first = rec->last = 2;
+	if (fast_paths && *one && len <= 81)
+		line_shape(inbuf, rec);
 	return len;
 }
 
