@@ -330,6 +330,7 @@ static void *grow(void *t, size_t count, size_t *cap, size_t size)
 	return n;
 }
 
+/* Room made for the run's n inputs at once, before the first is noted. */
 void reserve_inputs(size_t n)
 {
 	if (!in_ids)
@@ -427,7 +428,7 @@ int may_be_output(const char *file, const char *in_name)
  * (in/a.txt and ./in/a.txt) is one input.
  */
 struct out_rec {
-	unsigned long long file; /* the inode, mixed with its device */
+	unsigned long long file; /* the inode mixed with its device; a check's: the name's */
 	unsigned name;		 /* the hash of the name (32 bits) */
 	unsigned in;		 /* the input's place among the run's inputs */
 };
@@ -450,6 +451,16 @@ static unsigned name_hash(const char *path)
 	return h;
 }
 
+/* A wider hash of the path, for a check's outputs, known by name alone (FNV-1a). */
+static unsigned long long name_key(const char *path)
+{
+	unsigned long long h = 14695981039346656037ull;
+
+	for (const u8 *p = (const u8 *)path; *p; p++)
+		h = (h ^ *p) * 1099511628211ull;
+	return h;
+}
+
 /* The current input's place among the run's inputs; standard input has none. */
 static unsigned cur_input(void)
 {
@@ -458,7 +469,7 @@ static unsigned cur_input(void)
 	return at < 0 ? ~0u : (unsigned)at;
 }
 
-/* An output of the run, file (0 under a check), at path for the current input. */
+/* An output of the run, file (see above), at path for the current input. */
 static void add_output(unsigned long long file, const char *path)
 {
 	/* one output an input, unless pages make more */
@@ -495,8 +506,9 @@ static int other_output(const char *path, const char *name, const char *ext)
 	if (!out_count)
 		return 0;
 	if (long_set.check) {
+		unsigned long long key = name_key(path);
 		for (size_t i = 0; made && i < out_count; i++)
-			if (outs[i].name == h && outs[i].in != in)
+			if (outs[i].file == key && outs[i].name == h && outs[i].in != in)
 				return 1;
 		return 0;
 	}
@@ -576,7 +588,7 @@ hfile *open_output(char *path, const char *drv, const char *dir,
 		hfile *f = hopen_check(path);
 		if (!f)
 			fatal_error(M_OUTOPEN);
-		add_output(0, path); /* by name: a check makes no file */
+		add_output(name_key(path), path); /* by name: a check makes no file */
 		return f;
 	}
 	hfile *f;
