@@ -239,14 +239,45 @@ static inline AVX2 __m256i cut_at32(__m256i x, size_t k)
 }
 
 /*
- * x, as a value the compiler does not know: a constant of the walk made
- * once and kept, where it would otherwise be made anew in every look.
+ * The constants of the walk by thirty-two, a row of thirty-two bytes
+ * each, loaded from memory: made anew they would take three instructions
+ * each in every line, a load takes one or none (an operand).
  */
-static inline AVX2 __m256i kept(__m256i x)
+enum { K_NL,
+	K_CR,
+	K_SUB,
+	K_LOW4,
+	K_BLANK,
+	K_81,
+	K_40,
+	K_ROWS };
+struct walk_rows {
+	u8 b[K_ROWS][32];
+};
+static constexpr walk_rows make_walk_rows()
 {
+	const u8 v[K_ROWS] = { '\n', '\r', 0x1A, 0x0F, ' ', 0x81, 0x40 };
+	walk_rows r = {};
+	for (int i = 0; i < K_ROWS; i++)
+		for (int j = 0; j < 32; j++)
+			r.b[i][j] = v[i];
+	return r;
+}
+alignas(32) static constexpr walk_rows walk_k = make_walk_rows();
+
+/* The rows of walk_k at an address the compiler does not know, so that they are loaded as they stand. */
+static inline const walk_rows *walk_rows_at(void)
+{
+	const walk_rows *k = &walk_k;
 	__asm__(""
-		: "+x"(x));
-	return x;
+		: "+r"(k));
+	return k;
+}
+
+/* Row i of k. */
+static inline AVX2 __m256i row(const walk_rows *k, int i)
+{
+	return _mm256_load_si256((const __m256i *)k->b[i]);
 }
 
 /* The constants of the walk by thirty-two, and what the blocks of a line walked so far hold. */
@@ -256,14 +287,14 @@ struct walk32 {
 	unsigned pair, wide, psp, p81;		   /* pairs found; the last block's last blank, 0x81 */
 };
 
-static inline AVX2 void walk_start(walk32 *w)
+static inline AVX2 void walk_start(walk32 *w, const walk_rows *k)
 {
-	w->low4 = kept(_mm256_set1_epi8(0x0F));
+	w->low4 = row(k, K_LOW4);
 	w->lo_t = _mm256_load_si256((const __m256i *)lo_class);
 	w->hi_t = _mm256_load_si256((const __m256i *)hi_class);
-	w->blank = kept(_mm256_set1_epi8(' '));
-	w->a81 = kept(_mm256_set1_epi8((char)0x81));
-	w->a40 = kept(_mm256_set1_epi8(0x40));
+	w->blank = row(k, K_BLANK);
+	w->a81 = row(k, K_81);
+	w->a40 = row(k, K_40);
 	w->cls = _mm256_setzero_si256();
 	w->pair = w->wide = w->psp = w->p81 = 0;
 }
@@ -304,7 +335,7 @@ static AVX2 unsigned scan_n32(const u8 *s, size_t *np, size_t room)
 	size_t n = *np;
 	walk32 w;
 
-	walk_start(&w);
+	walk_start(&w, walk_rows_at());
 	for (size_t i = 0; i < n; i += 32) {
 		size_t rem = n - i;
 		__m256i x;
@@ -338,8 +369,8 @@ static AVX2 unsigned scan_n32(const u8 *s, size_t *np, size_t room)
  */
 static AVX2 int line_read32(hfile *f, char *buf, line_rec *r)
 {
-	const __m256i nl = kept(_mm256_set1_epi8('\n')), cr = kept(_mm256_set1_epi8('\r')),
-		      sub = kept(_mm256_set1_epi8(0x1A));
+	const walk_rows *kr = walk_rows_at();
+	const __m256i nl = row(kr, K_NL), cr = row(kr, K_CR), sub = row(kr, K_SUB);
 	size_t k, len = (size_t)-1, end = (size_t)-1;
 	const char *p = hpeek(f, &k);
 	walk32 w;
@@ -348,7 +379,7 @@ static AVX2 int line_read32(hfile *f, char *buf, line_rec *r)
 		return 0;
 	if (k > LINESZ - 1)
 		k = LINESZ - 1; /* as much as hgetline keeps */
-	walk_start(&w);
+	walk_start(&w, kr);
 	for (size_t i = 0; i + 32 <= k; i += 32) {
 		__m256i x = _mm256_loadu_si256((const __m256i *)(p + i));
 		_mm256_storeu_si256((__m256i *)(buf + i), x);
