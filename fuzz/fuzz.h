@@ -19,6 +19,7 @@
 
 #include "console/console.h"
 #include "driver/driver.h"
+#include "fuzz/reader.h"
 #include "join/join.h"
 #include "macro/macro.h"
 #include "settings/settings.h"
@@ -122,26 +123,6 @@ static inline void fz_env_reset(void)
 		free(p);
 	fz_env_all.clear();
 	fz_env_n = 0;
-}
-
-/* the settings bytes at the front of an input */
-struct fz_reader {
-	const uint8_t *p;
-	size_t n;
-};
-
-static inline unsigned fz_byte(fz_reader *r)
-{
-	if (!r->n)
-		return 0;
-	r->n--;
-	return *r->p++;
-}
-
-/* a value in lo..hi */
-static inline unsigned fz_range(fz_reader *r, unsigned lo, unsigned hi)
-{
-	return lo + fz_byte(r) % (hi - lo + 1);
 }
 
 static hfile *fz_null_text, *fz_null_bin;

@@ -5,9 +5,9 @@
  * (MOXEL, the pattern and option variables, PATH), the program image
  * with or without an option area, the signature, the console's answers,
  * the date and the article; moxel_main then runs in a private directory
- * of its own, with the file loop, the passes, pages and headers.  Every
- * name the program opens is kept inside that directory (whole_dir.cpp,
- * whole_host.cpp).  The last choices are the host's: temporaries named
+ * of its own, with the file loop, the passes, pages and headers
+ * (whole_pick.cpp makes the choices).  Every name the program opens is
+ * kept inside that directory (whole_dir.cpp, whole_host.cpp).  The last choices are the host's: temporaries named
  * from the start, output or messages on a pseudo-terminal in one of
  * several locales, the real clock, links and temporaries a killed run
  * left, an ELF program file, and one call that fails (a stream, a file
@@ -46,203 +46,6 @@ static int home_fd = -1;
 static pid_t gone_pid; /* a process that is not there */
 static hfile std_in, std_out, std_err;
 static FILE *null_w, *in_fp, *out_fp, *err_fp, *more_fp;
-
-/* =====================================================================
- * What the input chooses
- */
-
-static const char *const opt_names[] = {
-	"A", "AD", "B", "M", "CA", "CH", "CJ", "CK", "DV", "E", "H", "HELP",
-	"?", "K", "L", "LT", "NP", "ND", "NM", "NY", "N", "O", "RP", "R",
-	"SW", "S", "T", "WP", "W", "D", "X", "C", " ", "\t", "-", "/",
-	"--utf8", "--fold", "--help", "--version", "--x", "a", "lt", "s", "dv",
-	"--check", "--output-utf8", "--sjis", "--preview=PRE.HTM", "--signature=SIG.TXT",
-	"--preview=SUB", "--signature=NOSIG.TXT", "--preview=", "--preview=CON"
-};
-
-static const char *const sig_names[] = {
-	"SIG.TXT", "sig.txt", "BSIG.TXT", "NOSIG.TXT", "SUB", "NUL",
-	"A:SIG.TXT", "SUB\\SIG.TXT", "CON",
-	"SIGNATURE-NAME-THAT-GOES-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-"
-	"AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON-AND-ON.TXT"
-};
-
-static const char *const in_names[] = {
-	"IN.TXT", "*.TXT", "in.txt", "?N.TXT", "IN.*", "NONE.TXT", "SUB",
-	"A:IN.TXT", "SUB\\DEEP.TXT", "NUL", "SIG.TXT", "OUT.TXT", "*.*",
-	"  IN.TXT", ".\\IN.TXT", "SUB\\*.TXT", "B.TXT", "-",
-	/* Shift-JIS names, one with a second byte that is "\\" */
-	"表*.TXT", "*ト.TXT", "表.TXT", "?ソフト.TXT", "ｿﾌﾄ.*"
-};
-
-static const char *const out_names[] = {
-	"OUT.TXT", "OUT.*", "*.OUT", "SUB", "SUB\\", "SUB\\*.*", "O?T.TXT",
-	"IN.TXT", "SIG.TXT", "NUL", "CON", "OUT", "P*.TXT", "NOSUCH\\OUT.TXT",
-	"*.*", "A:OUT.TXT", "in.TXT", "OUT.TXT.LONGER", "VERYLONGNAME.TEXT",
-	"RESP.RSP", "BIN\\MOXEL.EXE", "OUT.", "OUT*.", "?", "-",
-	/* descriptors the run holds, and links */
-	"/dev/stdout", "/dev/stderr", "/dev/fd/3", "/proc/self/fd/0", "STDOUT",
-	"FD3", "LNK.TXT", "LOOP.TXT", "SUB\\UP.TXT", "/dev/stdin", "/proc/thread-self/fd/3"
-};
-
-static const char *const patterns[] = {
-	"*.TXT", "IN.TXT", "*", "X*.TXT;IN.*", "DIR\\IN.TXT", "?N.TXT", ".TXT",
-	"IN", "B.*;;*.OUT", "*.*", "I*", ""
-};
-
-static const char *const paths[] = {
-	0, "BIN", "NOPE;BIN", "X:\\;;BIN\\", ";", "BIN\\;NOPE", "NOPE"
-};
-
-#define COUNT(a) (sizeof(a) / sizeof(a)[0])
-
-static const char *pick(fz_reader *r, const char *const *set, size_t n)
-{
-	return set[fz_byte(r) % n];
-}
-
-/* The lines of a text, for the definitions to choose from. */
-static std::vector<std::string> lines_of(const std::string &t)
-{
-	std::vector<std::string> v;
-	size_t a = 0;
-
-	while (a < t.size()) {
-		size_t b = t.find('\n', a);
-		if (b == std::string::npos)
-			b = t.size();
-		v.push_back(t.substr(a, b - a));
-		a = b + 1;
-	}
-	return v;
-}
-
-static std::vector<std::string> defs;
-
-/* A value after an option letter: none, "+", "-", or digits. */
-static void put_value(fz_reader *r, std::string &s)
-{
-	char num[16];
-
-	switch (fz_byte(r) % 8) {
-	case 0:
-		return;
-	case 1:
-		s += '+';
-		return;
-	case 2:
-		s += '-';
-		return;
-	case 3:
-		snprintf(num, sizeof num, "%u", fz_byte(r) % 10);
-		break;
-	case 4:
-		snprintf(num, sizeof num, "%u", fz_byte(r));
-		break;
-	case 5:
-		snprintf(num, sizeof num, "%u", fz_byte(r) | fz_byte(r) << 8);
-		break;
-	case 6:
-		snprintf(num, sizeof num, "%u", 65530 + fz_byte(r) % 20);
-		break;
-	default:
-		snprintf(num, sizeof num, "%u", 100 + fz_byte(r) % 5);
-		break;
-	}
-	s += num;
-}
-
-/* An option argument of one to four options. */
-static std::string gen_options(fz_reader *r)
-{
-	std::string s;
-	unsigned lead = fz_byte(r);
-
-	if (lead & 4)
-		s += lead & 8 ? "\t " : " ";
-	s += lead & 1 ? '-' : '/';
-	for (unsigned k = 1 + fz_byte(r) % 4; k; k--) {
-		std::string name = pick(r, opt_names, COUNT(opt_names));
-		if (name.size() > 2 && name[0] == '-') {
-			/* a long option stands first or after a blank */
-			if (s.size() == 1)
-				s.clear();
-			else
-				s += ' ';
-			s += name + ' ';
-			continue;
-		}
-		s += name;
-		if (name == "S" || name == "s") {
-			switch (fz_byte(r) % 4) {
-			case 0:
-				s += pick(r, sig_names, COUNT(sig_names));
-				break;
-			case 1:
-				s += '-';
-				break;
-			case 2:
-				s += '0';
-				break;
-			default:
-				s += '+';
-				s += pick(r, sig_names, COUNT(sig_names));
-			}
-		} else if (name == "D") {
-			if (fz_byte(r) % 4 == 0)
-				put_value(r, s);
-			else
-				s += '+';
-			if (!defs.empty())
-				s += defs[fz_byte(r) % defs.size()];
-			return s; /* a definition takes the rest of the text */
-		} else
-			put_value(r, s);
-	}
-	return s;
-}
-
-/* =====================================================================
- * The files of one run
- */
-
-/* The next text of the input, after its two-byte length. */
-static std::string take(const uint8_t **p, size_t *n)
-{
-	size_t len = 0;
-
-	if (*n >= 2) {
-		len = (*p)[0] | (*p)[1] << 8;
-		*p += 2;
-		*n -= 2;
-	} else {
-		*p += *n;
-		*n = 0;
-	}
-	if (len > *n)
-		len = *n;
-	std::string s((const char *)*p, len);
-	*p += len;
-	*n -= len;
-	return s;
-}
-
-/* A date the clock gives: every field inside its range. */
-static void pick_date(fz_reader *r, htime *t)
-{
-	static const htime fixed = { 1994, 3, 9, 3, 21, 5, 7 };
-
-	*t = fixed;
-	if (fz_byte(r) & 1) {
-		t->year = 1980 + (int)fz_byte(r);
-		t->month = 1 + (int)fz_byte(r) % 12;
-		t->day = 1 + (int)fz_byte(r) % 31;
-		t->wday = (int)fz_byte(r) % 7;
-		t->hour = (int)fz_byte(r) % 24;
-		t->minute = (int)fz_byte(r) % 60;
-		t->second = (int)fz_byte(r) % 60;
-	}
-}
 
 /* =====================================================================
  * One input
@@ -352,9 +155,6 @@ struct host_plan {
 	int fault, fault_at, fault_all;
 };
 
-static const char *const locales[] = { 0, "C.UTF-8", "ja_JP.eucJP", "en_US.ISO-8859-1",
-	"POSIX", "ja_JP.SJIS", "xx_XX.NONE" };
-
 /*
  * One run of the program as it starts, with its standard streams (the
  * output a file, the null device or a terminal; the messages kept in a
@@ -428,9 +228,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	fz_reader r = { data + 1, nk };
 	const uint8_t *p = data + (size ? 1 : 0) + nk;
 	size_t n = size - (size ? 1 : 0) - nk;
-	std::string sig = take(&p, &n), deftext = take(&p, &n);
-	std::string area = take(&p, &n), answers = take(&p, &n);
-	std::string patlist = take(&p, &n), article((const char *)p, n);
+	std::string sig = fz_take(&p, &n), deftext = fz_take(&p, &n);
+	std::string area = fz_take(&p, &n), answers = fz_take(&p, &n);
+	std::string patlist = fz_take(&p, &n), article((const char *)p, n);
 	std::vector<std::string> args;
 	uint8_t image[FZ_IMAGE_BYTES] = { 0 };
 
@@ -438,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		return 0;
 	fz_empty_dir(fz_root_fd);
 	fz_files_clear();
-	defs = lines_of(deftext);
+	fz_set_defs(deftext);
 	fz_env_reset();
 
 	/* the files */
@@ -475,18 +275,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	fz_exe_known = !(where & 8);
 	fz_guard_kind = (int)(where >> 4) % 3;
 	htime date;
-	pick_date(&r, &date);
+	fz_pick_date(&r, &date);
 
 	/* the response file */
 	std::string resp;
 	for (unsigned k = fz_byte(&r) % 7; k; k--) {
 		unsigned c = fz_byte(&r);
 		if (c % 3 == 0)
-			resp += pick(&r, in_names, COUNT(in_names));
+			resp += fz_pick_in(&r);
 		else if (c % 3 == 1)
-			resp += pick(&r, out_names, COUNT(out_names));
+			resp += fz_pick_out(&r);
 		else
-			resp += gen_options(&r);
+			resp += fz_gen_options(&r);
 		if (k > 1 || (c & 8))
 			resp += c & 4 ? "\r\n" : "\n";
 	}
@@ -495,8 +295,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	/* the environment */
 	unsigned env = fz_byte(&r);
 	if (env & 1)
-		fz_setenv("MOXEL", gen_options(&r).c_str());
-	const char *path = pick(&r, paths, COUNT(paths));
+		fz_setenv("MOXEL", fz_gen_options(&r).c_str());
+	const char *path = fz_pick_path(&r);
 	if (path)
 		fz_setenv("PATH", path);
 	for (unsigned k = env / 2 % 4; k; k--) {
@@ -506,9 +306,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (c & 1)
 			fz_setenv(
 			    var, c & 2 ? patlist.c_str()
-				       : pick(&r, patterns, COUNT(patterns)));
+				       : fz_pick_pattern(&r));
 		var[5] = 'O';
-		fz_setenv(var, gen_options(&r).c_str());
+		fz_setenv(var, fz_gen_options(&r).c_str());
 	}
 	fz_setenv("E", "value");
 	fz_setenv("DOLLAR", "$d$$t$");
@@ -517,20 +317,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	args.push_back(fz_exe_known ? "moxel" : "MOXEL.EXE");
 	unsigned shape = fz_byte(&r);
 	for (unsigned k = shape % 8; k; k--)
-		args.push_back(gen_options(&r));
+		args.push_back(fz_gen_options(&r));
 	if (!(shape & 8))
-		args.push_back(pick(&r, in_names, COUNT(in_names)));
+		args.push_back(fz_pick_in(&r));
 	if (shape & 16)
-		args.push_back(pick(&r, out_names, COUNT(out_names)));
+		args.push_back(fz_pick_out(&r));
 	if (shape & 32) {
-		static const char *const resps[] = { "@RESP.RSP", "@NONE.RSP", "@SUB", "@", "@NUL" };
 		args.insert(args.begin() + 1 + fz_byte(&r) % args.size(),
-		    pick(&r, resps, COUNT(resps)));
+		    fz_pick_resp(&r));
 	}
 	for (unsigned k = shape / 64; k; k--)
 		args.insert(args.begin() + 1 + fz_byte(&r) % args.size(),
-		    fz_byte(&r) & 1 ? gen_options(&r)
-				    : pick(&r, out_names, COUNT(out_names)));
+		    fz_byte(&r) & 1 ? fz_gen_options(&r)
+				    : fz_pick_out(&r));
 
 	std::vector<char *> argv;
 	for (std::string &a : args)
@@ -547,7 +346,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	hp.pty_out = host >> 1 & 1;
 	hp.pty_err = host >> 2 & 1;
 	hp.real_clock = host >> 3 & 1 && !(how & 2); /* two runs must see one date */
-	hp.locale = hp.pty_out || hp.pty_err ? locales[fz_byte(&r) % COUNT(locales)] : 0;
+	hp.locale = hp.pty_out || hp.pty_err ? fz_pick_locale(&r) : 0;
 	hp.fault = (int)(fault % FZ_F_KINDS);
 	hp.fault_at = (int)(fault / FZ_F_KINDS % 8);
 	hp.fault_all = fault / FZ_F_KINDS / 8 & 1;
@@ -601,7 +400,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		}
 	}
 	fz_env_reset();
-	defs.clear();
+	fz_set_defs("");
 	if (fchdir(home_fd)) {
 		/* the next input changes into its own directory anyway */
 	}

@@ -1,10 +1,11 @@
 /*
  * whole.h - what the parts of the whole-run target (fuzz_run.cpp) share:
- * its private directory and the files made there for one input
- * (whole_dir.cpp), and the system as the run sees it (whole_host.cpp):
- * names kept inside the directory, the program image, descriptors the
- * run is given, a pseudo-terminal, faults put into the calls that make,
- * name and rename files, and what a fatal stop leaves open.
+ * what an input chooses (whole_pick.cpp), its private directory and the
+ * files made there for one input (whole_dir.cpp), and the system as the
+ * run sees it (whole_host.cpp): names kept inside the directory, the
+ * program image, descriptors the run is given, a pseudo-terminal,
+ * faults put into the calls that make, name and rename files, and what
+ * a fatal stop leaves open.
  */
 #ifndef FUZZ_WHOLE_H
 #define FUZZ_WHOLE_H
@@ -15,6 +16,21 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+struct fz_reader;
+struct htime;
+
+/* whole_pick.cpp: what the input chooses, a settings byte at a time */
+std::string fz_gen_options(fz_reader *r);	   /* an argument of one to four options */
+const char *fz_pick_in(fz_reader *r);		   /* an input name */
+const char *fz_pick_out(fz_reader *r);		   /* an output name */
+const char *fz_pick_pattern(fz_reader *r);	   /* a pattern list */
+const char *fz_pick_path(fz_reader *r);		   /* PATH, or 0 for none */
+const char *fz_pick_resp(fz_reader *r);		   /* "@" and a response file */
+const char *fz_pick_locale(fz_reader *r);	   /* LC_ALL, or 0 */
+void fz_pick_date(fz_reader *r, htime *t);	   /* what the clock gives */
+void fz_set_defs(const std::string &text);	   /* the lines a /D takes from */
+std::string fz_take(const uint8_t **p, size_t *n); /* a text after its length */
 
 /* whole_dir.cpp: the private directory */
 extern char fz_root[]; /* absolute, without a last "/" */

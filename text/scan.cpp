@@ -227,15 +227,15 @@ static inline AVX2 unsigned cls_bits32(__m256i cls, const char *s, size_t len)
 	return class_lr.bits[cl];
 }
 
-/* The bytes of a block before k as they are, "A" from k on. */
-static inline AVX2 __m256i cut_at32(__m256i x, size_t k)
+/* The bytes of a block before k as they are, those of fill ("A") from k on. */
+static inline AVX2 __m256i cut_at32(__m256i x, size_t k, __m256i fill)
 {
 	static const u8 tail[64] = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 		0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 		0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
 	__m256i m = _mm256_loadu_si256((const __m256i *)(tail + 32 - k));
 
-	return _mm256_blendv_epi8(_mm256_set1_epi8('A'), x, m);
+	return _mm256_blendv_epi8(fill, x, m);
 }
 
 /*
@@ -250,13 +250,14 @@ enum { K_NL,
 	K_BLANK,
 	K_81,
 	K_40,
+	K_A,
 	K_ROWS };
 struct walk_rows {
 	u8 b[K_ROWS][32];
 };
 static constexpr walk_rows make_walk_rows()
 {
-	const u8 v[K_ROWS] = { '\n', '\r', 0x1A, 0x0F, ' ', 0x81, 0x40 };
+	const u8 v[K_ROWS] = { '\n', '\r', 0x1A, 0x0F, ' ', 0x81, 0x40, 'A' };
 	walk_rows r = {};
 	for (int i = 0; i < K_ROWS; i++)
 		for (int j = 0; j < 32; j++)
@@ -335,7 +336,8 @@ static AVX2 unsigned scan_n32(const u8 *s, size_t *np, size_t room)
 	size_t n = *np;
 	walk32 w;
 
-	walk_start(&w, walk_rows_at());
+	const walk_rows *kr = walk_rows_at();
+	walk_start(&w, kr);
 	for (size_t i = 0; i < n; i += 32) {
 		size_t rem = n - i;
 		__m256i x;
@@ -353,7 +355,7 @@ static AVX2 unsigned scan_n32(const u8 *s, size_t *np, size_t room)
 		if (cut) {
 			/* the line ends at its NUL, or the block at the line's end */
 			size_t c = (size_t)__builtin_ctz(cut);
-			x = cut_at32(x, c);
+			x = cut_at32(x, c, row(kr, K_A));
 			if (c < rem)
 				n = *np = i + c;
 		}
@@ -393,7 +395,7 @@ static AVX2 int line_read32(hfile *f, char *buf, line_rec *r)
 			unsigned cut = z | stop;
 			if (cut) {
 				size_t c = (size_t)__builtin_ctz(cut);
-				x = cut_at32(x, c);
+				x = cut_at32(x, c, row(kr, K_A));
 				len = i + c;
 			}
 			walk_block(&w, x);
@@ -425,9 +427,9 @@ static int line_read16(hfile *f, char *buf, line_rec *r);
 int line_read(hfile *f, char *buf, line_rec *r)
 {
 #if defined(SCAN_AVX2)
-	if (wide_scan < 0)
-		wide_scan = __builtin_cpu_supports("avx2") != 0;
-	if (wide_scan)
+	if (__builtin_expect(wide_scan > 0, 1))
+		return line_read32(f, buf, r);
+	if (wide_scan < 0 && (wide_scan = __builtin_cpu_supports("avx2") != 0))
 		return line_read32(f, buf, r);
 #endif
 	return line_read16(f, buf, r);
