@@ -441,17 +441,7 @@ static unsigned long long file_key(const hident *id)
 	return id->ino ^ (id->dev * 0x9E3779B97F4A7C15ull);
 }
 
-/* A hash of the path (FNV-1a). */
-static unsigned name_hash(const char *path)
-{
-	unsigned h = 2166136261u;
-
-	for (const u8 *p = (const u8 *)path; *p; p++)
-		h = (h ^ *p) * 16777619u;
-	return h;
-}
-
-/* A wider hash of the path, for a check's outputs, known by name alone (FNV-1a). */
+/* A hash of the path (FNV-1a), 64 bits for a check's outputs, known by name alone. */
 static unsigned long long name_key(const char *path)
 {
 	unsigned long long h = 14695981039346656037ull;
@@ -459,6 +449,14 @@ static unsigned long long name_key(const char *path)
 	for (const u8 *p = (const u8 *)path; *p; p++)
 		h = (h ^ *p) * 1099511628211ull;
 	return h;
+}
+
+/* The hash of the path in 32 bits. */
+static unsigned name_hash(const char *path)
+{
+	unsigned long long h = name_key(path);
+
+	return (unsigned)(h ^ (h >> 32));
 }
 
 /* The current input's place among the run's inputs; standard input has none. */
