@@ -12,7 +12,7 @@
 
 struct stat;
 
-/* names.cpp */
+/* dosname.cpp */
 int hn_sep(char c);		    /* "\" or "/" */
 int hn_lead(char c);		    /* a Shift-JIS lead byte */
 int hn_trail(char c);		    /* a byte that may follow one */
@@ -21,14 +21,16 @@ const char *hn_last_piece(const char *p);
 int hn_device(const char *piece, const char *dev); /* the bare name */
 int hn_fold(char c);				   /* ASCII letters in upper case */
 int hn_same_name(const char *a, const char *b);	   /* without regard to case */
-int hn_find_nocase(const char *dir, char *want);   /* 0 when found */
-void hn_created(const char *path);		   /* a file this run made there */
-void hn_created_as_found(const char *path);	   /* one made at the name as looked up */
-extern unsigned hn_moved;			   /* changes of the run that may move what a name finds */
-void hn_wrote_at(const char *path);		   /* a file this run put in place */
-int hn_host_name(const char *name, char *out);	   /* host_name; -1 known missing */
-int hn_stat(const char *path, struct stat *st);	   /* stat, after hn_host_name of it */
-int hn_absent(const char *path);		   /* nothing there, by the look just made */
+
+/* names.cpp */
+int hn_find_nocase(const char *dir, char *want); /* 0 when found */
+void hn_created(const char *path);		 /* a file this run made there */
+void hn_created_as_found(const char *path);	 /* one made at the name as looked up */
+extern unsigned hn_moved;			 /* changes of the run that may move what a name finds */
+void hn_wrote_at(const char *path);		 /* a file this run put in place */
+int hn_host_name(const char *name, char *out);	 /* host_name; -1 known missing */
+int hn_stat(const char *path, struct stat *st);	 /* stat, after hn_host_name of it */
+int hn_absent(const char *path);		 /* nothing there, by the look just made */
 
 /* find.cpp: dir "/" name into out (PATHSZ bytes); -1 when it does not fit */
 int hn_join_path(char *out, const char *dir, const char *name);
